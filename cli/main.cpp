@@ -1,0 +1,69 @@
+// ringjump-cli: the ring model without a window.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <string>
+
+#include "common/locale_separator.h"
+#include "common/number_text.h"
+#include "trace.h"
+
+namespace {
+
+using namespace ringjump;
+
+// Adds an option whose value is a decimal number in the user's locale.
+CLI::Option* AddDecimal(CLI::App* app, const std::string& name, double& target, const std::string& sep,
+                        const std::string& help) {
+  return app
+      ->add_option_function<std::string>(
+          name,
+          [&target, name, sep](const std::string& text) {
+            const auto v = ParseDecimal(text, sep);
+            if (!v) throw CLI::ValidationError(name, NotAFloatMessage(text));
+            target = *v;
+          },
+          help)
+      ->type_name("NUM");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string sep = UserDecimalSeparator();
+
+  CLI::App app{"ringjump-cli: the elastic ring model without a window. Numbers use the decimal "
+               "separator of the user's locale (LC_ALL, LC_NUMERIC, LANG)."};
+  app.name("ringjump-cli");
+  app.require_subcommand(1);
+
+  cli::TraceOptions trace;
+  CLI::App* traceCmd = app.add_subcommand("trace", "Step one ring and print time, height, vel and est every M steps");
+  AddDecimal(traceCmd, "--length", trace.params.RingLength, sep, "ring length in m (default 0.255)");
+  AddDecimal(traceCmd, "--weight", trace.params.LoadMass, sep, "load mass in kg (default 0.12)");
+  AddDecimal(traceCmd, "--bend", trace.params.BendCoeff, sep, "bending coefficient in N m (default 0.00165)");
+  AddDecimal(traceCmd, "--dissip", trace.params.Dissip, sep, "dissipation coefficient in Pa s (default 3900)");
+  traceCmd->add_flag("--load", trace.load, "attach the load to the top node");
+  traceCmd->add_flag("--settle", trace.settle, "switch the settling damping on");
+  traceCmd->add_flag("--disforce", trace.disForce, "switch the DisForce on");
+  traceCmd->add_option("--steps", trace.steps, "number of steps (default 1000000)")
+      ->check(CLI::NonNegativeNumber)
+      ->type_name("K");
+  traceCmd->add_option("--every", trace.every, "print a row after every M-th step (default 1000)")
+      ->check(CLI::PositiveNumber)
+      ->type_name("M");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "ringjump-cli: %s\n", e.what());
+    return 2;
+  }
+
+  if (traceCmd->parsed()) return cli::RunTrace(trace, sep, stdout, stderr);
+  return 2;
+}

@@ -1,0 +1,94 @@
+#include "number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+#include "model/fpcheck.h"
+
+namespace ringjump {
+
+std::string FormatGeneral(double v, std::string_view decimalSeparator) {
+  if (v == 0.0) return "0";
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v < 0 ? "-Inf" : "Inf";
+
+  // %.15g picks fixed notation exactly when the exponent after rounding to
+  // 15 digits lies in [-4, 15), and drops trailing zeros; to_chars does it
+  // without the C locale.
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+  const std::string_view raw(buf, static_cast<std::size_t>(res.ptr - buf));
+
+  const std::size_t e = raw.find('e');
+  const std::string_view mantissa = raw.substr(0, e);
+  std::string out;
+  for (char c : mantissa) {
+    if (c == '.')
+      out += decimalSeparator;
+    else
+      out += c;
+  }
+  if (e != std::string_view::npos) {
+    std::string_view exponent = raw.substr(e + 1);
+    out += 'E';
+    if (exponent.front() == '-') out += '-';
+    if (exponent.front() == '-' || exponent.front() == '+') exponent.remove_prefix(1);
+    while (exponent.size() > 1 && exponent.front() == '0') exponent.remove_prefix(1);
+    out += exponent;
+  }
+  return out;
+}
+
+std::string FormatShown(double v, std::string_view decimalSeparator) {
+  const double scaled = std::nearbyint(v * 10000);  // default rounding: ties to even
+  constexpr double kTwoTo63 = 9223372036854775808.0;
+  if (!(scaled >= -kTwoTo63 && scaled < kTwoTo63)) throw ArithmeticError("Invalid floating point operation");
+  const auto ticks = static_cast<std::int64_t>(scaled);
+  return FormatGeneral(static_cast<double>(ticks) / 10000, decimalSeparator);
+}
+
+std::optional<double> ParseDecimal(std::string_view text, std::string_view decimalSeparator) {
+  auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+
+  // Rebuild the number with '.' so that from_chars reads it whatever the locale.
+  std::string plain;
+  std::size_t i = 0;
+  auto isDigit = [&](std::size_t k) { return k < text.size() && text[k] >= '0' && text[k] <= '9'; };
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    if (text[i] == '-') plain += '-';
+    ++i;
+  }
+  int digits = 0;
+  for (; isDigit(i); ++i, ++digits) plain += text[i];
+  if (!decimalSeparator.empty() && text.substr(i).starts_with(decimalSeparator)) {
+    plain += '.';
+    i += decimalSeparator.size();
+    for (; isDigit(i); ++i, ++digits) plain += text[i];
+  }
+  if (digits == 0) return std::nullopt;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    plain += 'e';
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) plain += text[i++];
+    if (!isDigit(i)) return std::nullopt;
+    for (; isDigit(i); ++i) plain += text[i];
+  }
+  if (i != text.size()) return std::nullopt;
+
+  double value = 0.0;
+  const auto res = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+  if (res.ec != std::errc() || res.ptr != plain.data() + plain.size()) return std::nullopt;
+  return value;
+}
+
+std::string NotAFloatMessage(std::string_view text) {
+  std::string message = "'";
+  message.append(text);
+  message.append("' is not a valid floating point value");
+  return message;
+}
+
+}  // namespace ringjump

@@ -1,0 +1,40 @@
+#pragma once
+// Arithmetic faults as errors: a division by zero, an invalid operation
+// (0/0, sqrt or asin out of range) or an overflow raises ArithmeticError.
+// Underflow and inexact results pass. The floating-point status flags are
+// cleared before a unit of work and tested once after it, which costs a few
+// nanoseconds instead of a test after every operation.
+
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+
+namespace ringjump {
+
+class ArithmeticError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Clears the fault flags of the calling thread.
+void ClearFpFaults();
+
+// Throws ArithmeticError naming the fault if a flag has been raised since
+// the last ClearFpFaults on this thread; clears the flags before throwing.
+void RaiseIfFpFault();
+
+// Runs work with the fault flags cleared before and tested after.
+template <typename F>
+auto FpChecked(F&& work) {
+  ClearFpFaults();
+  if constexpr (std::is_void_v<decltype(work())>) {
+    work();
+    RaiseIfFpFault();
+  } else {
+    auto result = work();
+    RaiseIfFpFault();
+    return result;
+  }
+}
+
+}  // namespace ringjump

@@ -1,0 +1,47 @@
+#include "observables.h"
+
+#include <cmath>
+
+#include "fpcheck.h"
+
+namespace ringjump {
+
+namespace {
+
+// Mean over the 40 nodes of the whole ring of a quantity equal on a node and
+// its mirror image: the axis nodes count once, nodes 1..N-6 twice.
+template <typename Component>
+double TrapezoidMean(const TModel& m, Component q) {
+  const int n = m.NodeCount;
+  if (n < 5) return 0.0;  // before the first reset there is no ring to average
+  double sum = 0.0;
+  for (int i = 1; i <= n - 6; ++i) sum = sum + 2 * q(i);
+  sum = sum + q(0);
+  sum = sum + q(n - 5);
+  return sum / 2 / (n - 5);
+}
+
+}  // namespace
+
+void ComputeHeight(TModel& m) {
+  FpChecked([&] {
+    const double mean = TrapezoidMean(m, [&](int i) { return m.Pos[i].Y; });
+    m.Height = mean - m.Radius - HalfThickness;
+  });
+}
+
+void ComputeCenterVel(TModel& m) {
+  FpChecked([&] { m.CenterVel = TrapezoidMean(m, [&](int i) { return m.Vel[i].Y; }); });
+}
+
+// Apex = Height + ln(1 + k v^2 / g) / (2 k), the rise of a point mass launched
+// at v against gravity g and drag deceleration k v^2.
+void ComputeApexEstimate(TModel& m) {
+  FpChecked([&] {
+    const double x = m.DragCoeff / 9.81 * m.CenterVel * m.CenterVel;
+    const double rise = std::log(x + 1) / 2 / m.DragCoeff;
+    m.ApexEstimate = rise + m.Height;
+  });
+}
+
+}  // namespace ringjump

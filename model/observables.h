@@ -1,0 +1,19 @@
+#pragma once
+// Observables, computed on demand from the node state. Each throws
+// ArithmeticError on a division by zero, an invalid operation or an overflow.
+
+#include "state.h"
+
+namespace ringjump {
+
+// Height: rise of the whole ring's centre of mass above its resting height.
+void ComputeHeight(TModel& m);
+
+// CenterVel: vertical velocity of the whole ring's centre of mass.
+void ComputeCenterVel(TModel& m);
+
+// ApexEstimate: Height plus the rise of a point launched at CenterVel under
+// gravity and quadratic drag; reads the stored Height and CenterVel.
+void ComputeApexEstimate(TModel& m);
+
+}  // namespace ringjump

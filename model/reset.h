@@ -1,0 +1,34 @@
+#pragma once
+// Parameters and reset: derived quantities and the initial ring.
+
+#include <functional>
+
+#include "state.h"
+
+namespace ringjump {
+
+enum class TParameter { RingLength, LoadMass, BendCoeff, Dissip };
+
+// Supplies one parameter's value, or throws to abort the reset.
+using TReadParameter = std::function<double(TParameter)>;
+
+// Reads the four parameters in the order RingLength, LoadMass, BendCoeff,
+// Dissip (each stored before the next is asked for), derives the quantities
+// the force laws need and stands the ring upright and at rest on the floor.
+// An exception from read leaves the parameters read so far stored and
+// everything after them untouched. AttachedLoad, DisForceOn and the
+// observables are left as they were.
+void ResetModel(TModel& m, const TReadParameter& read);
+
+// Parameters as plain numbers, for callers that have no entries to read.
+struct TParameters {
+  double RingLength;  // m
+  double LoadMass;    // kg
+  double BendCoeff;   // N m
+  double Dissip;      // Pa s
+};
+
+// ResetModel with a source that returns the given values.
+void ResetModel(TModel& m, TParameters p);
+
+}  // namespace ringjump
