@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "trig.h"
+
 namespace ringjump {
 
 // T = strain * area * modulus, applied along the segment as T / NodeMass.
@@ -27,8 +29,8 @@ void BendForce(TModel& m, int a, int b, int c) {
   // A turn of at most arcsin(0.001) counts as straight: no push at all.
   if (std::fabs(cross) <= m.SegLen * m.SegLen / 1000) return;
   if (std::fabs(cross) > m.SegLen * m.SegLen) cross = Sign(cross) * m.SegLen * m.SegLen * 0.9999;
-  const double theta = std::asin(cross / m.SegLen / m.SegLen);
-  const double kappa = std::tan(theta / 2) * 2 / m.SegLen;
+  const double theta = ArcSin(cross / m.SegLen / m.SegLen);
+  const double kappa = Tangent(theta / 2) * 2 / m.SegLen;
   const double f = std::fabs((NaturalBendRadius - 1 / kappa) * m.BendCoeff * kappa / m.SegLen / m.NodeMass);
   const TVec2 u1 = VecScale(e1, 1 / VecLength(e1));
   const TVec2 u2 = VecScale(e2, 1 / VecLength(e2));

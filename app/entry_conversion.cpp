@@ -1,0 +1,17 @@
+#include "entry_conversion.h"
+
+#include "common/locale_separator.h"
+#include "common/number_text.h"
+
+namespace ringjump {
+
+double EntryToDouble(const QString& text) {
+  const std::string utf8 = text.toStdString();
+  const auto value = ParseDecimal(utf8, UserDecimalSeparator());
+  if (!value) throw ConversionError(NotAFloatMessage(utf8));
+  return *value;
+}
+
+QString DoubleToEntry(double v) { return QString::fromStdString(FormatGeneral(v, UserDecimalSeparator())); }
+
+}  // namespace ringjump

@@ -1,0 +1,23 @@
+#pragma once
+// The numbers in the window's entries.
+
+#include <stdexcept>
+
+#include <QString>
+
+namespace ringjump {
+
+// An entry's text is not a plain decimal number in the user's locale.
+class ConversionError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The value of an entry's text, written with the user's decimal separator;
+// throws ConversionError naming the text otherwise.
+double EntryToDouble(const QString& text);
+
+// The text an entry shows for v, in the user's locale.
+QString DoubleToEntry(double v);
+
+}  // namespace ringjump

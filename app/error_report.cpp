@@ -1,0 +1,54 @@
+#include "error_report.h"
+
+#include <utility>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace ringjump {
+
+namespace {
+
+// The window that owns the box: the active one, or the main window while it
+// is still being created and not yet shown.
+QWidget* BoxParent() {
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<QMainWindow*>(w)) return w;
+  return nullptr;
+}
+
+// One message box, shown without blocking and reused: a timer tick that
+// fails every 20 ms updates the open box instead of stacking new ones, and
+// the user can still press "Stop" while it is open.
+void ShowMessageBox(const QString& text) {
+  static QPointer<QMessageBox> box;
+  if (!box) {
+    box = new QMessageBox(QMessageBox::Critical, QCoreApplication::applicationName(), text, QMessageBox::Ok,
+                          BoxParent());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+  } else if (box->text() != text) {
+    box->setText(text);
+  }
+  box->show();
+  box->raise();
+}
+
+TErrorReport& InstalledReport() {
+  static TErrorReport report = ShowMessageBox;
+  return report;
+}
+
+}  // namespace
+
+TErrorReport SetErrorReport(TErrorReport report) {
+  if (!report) report = ShowMessageBox;
+  return std::exchange(InstalledReport(), std::move(report));
+}
+
+void ReportError(const QString& text) { InstalledReport()(text); }
+
+}  // namespace ringjump

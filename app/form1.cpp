@@ -1,0 +1,147 @@
+// The window's layout and the wiring of its events.
+#include "form1.h"
+
+#include <iterator>
+
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "entry_conversion.h"
+#include "error_report.h"
+#include "scene_image.h"
+
+namespace ringjump {
+
+namespace {
+
+// Extent of the layout; the window scrolls when its client area is smaller.
+constexpr QSize kLayoutExtent(905, 745);
+
+// A label at its place, sized to its text.
+QLabel* PlaceLabel(QWidget* parent, int left, int top, const char* caption) {
+  auto* label = new QLabel(QString::fromLatin1(caption), parent);
+  label->move(left, top);
+  label->adjustSize();
+  return label;
+}
+
+// A push button with its caption.
+QPushButton* PlaceButton(QWidget* parent, const QRect& geometry, const char* caption) {
+  auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+  button->setGeometry(geometry);
+  return button;
+}
+
+// A single-line entry holding the text of v in the user's locale.
+QLineEdit* PlaceEntry(QWidget* parent, const QRect& geometry, double v) {
+  auto* entry = new QLineEdit(DoubleToEntry(v), parent);
+  entry->setGeometry(geometry);
+  return entry;
+}
+
+// A scroll bar over 0..200 that takes keyboard focus like the other controls.
+QScrollBar* PlaceScrollBar(QWidget* parent, Qt::Orientation orientation, const QRect& geometry, int position) {
+  auto* bar = new QScrollBar(orientation, parent);
+  bar->setGeometry(geometry);
+  bar->setRange(0, 200);
+  bar->setSingleStep(1);
+  bar->setPageStep(0);
+  bar->setValue(position);
+  bar->setFocusPolicy(Qt::StrongFocus);
+  return bar;
+}
+
+// A handler run through the error report, for connecting to a signal.
+auto Guarded(TForm1* form, void (TForm1::*handler)()) {
+  return [form, handler] { RunHandler([form, handler] { (form->*handler)(); }); };
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+  setWindowTitle(QStringLiteral("Form1"));
+  // 8 points at 96 dpi; Qt substitutes a sans-serif face where the family is missing.
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(11);
+  setFont(font);
+
+  BuildLayout();
+  WireEvents();
+  move(288, 61);
+  resize(1013, 649);
+  RunHandler([this] { FormCreate(); });
+}
+
+// Creates every control at its design place; the order of creation is the
+// tab order, confirmed explicitly at the end.
+void TForm1::BuildLayout() {
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  auto* client = new QWidget;
+  client->setMinimumSize(kLayoutExtent);
+  client->setBackgroundRole(QPalette::Button);
+  client->setAutoFillBackground(true);
+  scroll->setWidget(client);
+  setCentralWidget(scroll);
+
+  Image1 = new TSceneImage(client);
+  Image1->setGeometry(160, 8, 577, 705);
+
+  Label1 = PlaceLabel(client, 24, 376, "Time");
+  Label2 = PlaceLabel(client, 24, 408, "Height (over radius)");
+  Label3 = PlaceLabel(client, 784, 24, "Length");
+  Label4 = PlaceLabel(client, 784, 80, "Weight");
+  Label5 = PlaceLabel(client, 784, 136, "BendCoeff");
+  Label6 = PlaceLabel(client, 784, 192, "Dissip");
+  Label7 = PlaceLabel(client, 24, 440, "Center Vel");
+  Label8 = PlaceLabel(client, 24, 464, "Label8");
+
+  ScrollBar1 = PlaceScrollBar(client, Qt::Vertical, {744, 8, 25, 513}, 200);
+  Button1 = PlaceButton(client, {16, 16, 113, 41}, "Reset + Picture");
+  Button2 = PlaceButton(client, {16, 64, 113, 41}, "1 Step + Picture");
+  Button3 = PlaceButton(client, {16, 112, 113, 41}, "MoreSteps + Picture");
+  Button4 = PlaceButton(client, {16, 160, 113, 41}, "Start");
+  ScrollBar2 = PlaceScrollBar(client, Qt::Horizontal, {160, 720, 577, 25}, 100);
+  Button5 = PlaceButton(client, {16, 232, 113, 41}, "weight");
+  // Design values; the texts follow the user's decimal separator.
+  Edit1 = PlaceEntry(client, {784, 40, 121, 21}, 0.255);
+  Edit2 = PlaceEntry(client, {784, 96, 121, 21}, 0.12);
+  Button6 = PlaceButton(client, {16, 280, 113, 41}, "starting position force");
+  Button7 = PlaceButton(client, {16, 496, 113, 41}, "measurement");
+  Edit3 = PlaceEntry(client, {784, 152, 121, 21}, 0.00165);
+  Edit4 = PlaceEntry(client, {784, 208, 121, 21}, 3900);
+  Button8 = PlaceButton(client, {16, 328, 113, 33}, "DisForce");
+
+  QWidget* const tabOrder[] = {ScrollBar1, Button1, Button2, Button3, Button4, ScrollBar2, Button5,
+                               Edit1,      Edit2,   Button6, Button7, Edit3,   Edit4,      Button8};
+  for (std::size_t i = 1; i < std::size(tabOrder); ++i)
+    setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(20);
+  Timer1->setTimerType(Qt::PreciseTimer);
+}
+
+// Connects every control and the timer to its handler.
+void TForm1::WireEvents() {
+  connect(Button1, &QPushButton::clicked, this, Guarded(this, &TForm1::Button1Click));
+  connect(Button2, &QPushButton::clicked, this, Guarded(this, &TForm1::Button2Click));
+  connect(Button3, &QPushButton::clicked, this, Guarded(this, &TForm1::Button3Click));
+  connect(Button4, &QPushButton::clicked, this, Guarded(this, &TForm1::Button4Click));
+  connect(Button5, &QPushButton::clicked, this, Guarded(this, &TForm1::Button5Click));
+  connect(Button6, &QPushButton::clicked, this, Guarded(this, &TForm1::Button6Click));
+  connect(Button7, &QPushButton::clicked, this, Guarded(this, &TForm1::Button7Click));
+  connect(Button8, &QPushButton::clicked, this, Guarded(this, &TForm1::Button8Click));
+  connect(ScrollBar1, &QScrollBar::valueChanged, this, Guarded(this, &TForm1::ScrollBar1Change));
+  connect(ScrollBar2, &QScrollBar::valueChanged, this, Guarded(this, &TForm1::ScrollBar2Change));
+  connect(Timer1, &QTimer::timeout, this, Guarded(this, &TForm1::Timer1Timer));
+}
+
+}  // namespace ringjump

@@ -1,0 +1,88 @@
+#pragma once
+// The main window: the scene image, the parameter entries, the buttons, the
+// scroll bars that shift the view, the status labels and the run timer.
+
+#include <QMainWindow>
+
+#include "model/state.h"
+#include "view/draw_scene.h"
+#include "view/screen_mapping.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+class QTimer;
+
+namespace ringjump {
+
+class TSceneImage;
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+
+  // The components, named as in the layout. They are public like the
+  // members of a designed form, so tests reach them as a user would.
+  TSceneImage* Image1 = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* Label3 = nullptr;
+  QLabel* Label4 = nullptr;
+  QLabel* Label5 = nullptr;
+  QLabel* Label6 = nullptr;
+  QLabel* Label7 = nullptr;
+  QLabel* Label8 = nullptr;
+  QScrollBar* ScrollBar1 = nullptr;
+  QScrollBar* ScrollBar2 = nullptr;
+  QPushButton* Button1 = nullptr;
+  QPushButton* Button2 = nullptr;
+  QPushButton* Button3 = nullptr;
+  QPushButton* Button4 = nullptr;
+  QPushButton* Button5 = nullptr;
+  QPushButton* Button6 = nullptr;
+  QPushButton* Button7 = nullptr;
+  QPushButton* Button8 = nullptr;
+  QLineEdit* Edit1 = nullptr;
+  QLineEdit* Edit2 = nullptr;
+  QLineEdit* Edit3 = nullptr;
+  QLineEdit* Edit4 = nullptr;
+  QTimer* Timer1 = nullptr;
+
+  // The ring, the view geometry, and whether Button4 has the timer running.
+  TModel Model;
+  TViewState View;
+  bool TimerRunning = false;
+
+  // Event handlers. Each may throw; the connections run them through
+  // RunHandler, which reports the error.
+  void FormCreate();
+  void Button1Click();
+  void Button2Click();
+  void Button3Click();
+  void Button4Click();
+  void Button5Click();
+  void Button6Click();
+  void Button7Click();
+  void Button8Click();
+  void ScrollBar1Change();
+  void ScrollBar2Change();
+  void Timer1Timer();
+
+  // Stops the timer, resets the model from the entries, takes the view
+  // offsets from the scroll bars and draws: the one way into ResetModel.
+  void ResetFromEntries();
+
+  // Draws the scene onto Image1 and writes the status labels.
+  void DrawScene();
+
+ private:
+  void BuildLayout();
+  void WireEvents();
+  void StopTimer();
+  void ShowStatus(TStatusLabel which, const std::string& text);
+};
+
+}  // namespace ringjump

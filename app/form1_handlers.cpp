@@ -1,0 +1,129 @@
+// What the window does: the start-up, the reset, the buttons, the scroll
+// bars and the timer tick.
+#include "form1.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "entry_conversion.h"
+#include "model/reset.h"
+#include "model/step.h"
+#include "scene_image.h"
+
+namespace ringjump {
+
+// Start-up: size the scene to the image, reset from the entries and draw.
+// Qt widgets paint double-buffered already, so redraws at the timer's rate
+// do not flicker.
+void TForm1::FormCreate() {
+  Image1->Canvas() = QImage(Image1->size(), QImage::Format_RGB32);
+  Image1->Canvas().fill(Qt::white);
+  View.ImageWidth = Image1->width();
+  View.ImageHeight = Image1->height();
+  View.BottomMargin = 20;
+  ResetFromEntries();
+  DrawScene();
+}
+
+// Stopped state: timer off, the button offers "Start".
+void TForm1::StopTimer() {
+  Timer1->stop();
+  TimerRunning = false;
+  Button4->setText(QStringLiteral("Start"));
+}
+
+void TForm1::ResetFromEntries() {
+  StopTimer();
+  ResetModel(Model, [this](TParameter which) {
+    switch (which) {
+      case TParameter::RingLength: return EntryToDouble(Edit1->text());
+      case TParameter::LoadMass: return EntryToDouble(Edit2->text());
+      case TParameter::BendCoeff: return EntryToDouble(Edit3->text());
+      case TParameter::Dissip: return EntryToDouble(Edit4->text());
+    }
+    return 0.0;
+  });
+  View.ViewOffsetX = ViewOffsetXFromBar(ScrollBar2->value(), ScrollBar2->maximum());
+  View.ViewOffsetY = ViewOffsetYFromBar(ScrollBar1->value(), ScrollBar1->maximum());
+  DrawScene();
+}
+
+void TForm1::DrawScene() {
+  // Asked first, so a picture finished before a failing label still shows.
+  Image1->update();
+  ::ringjump::DrawScene(Model, View, Image1->Canvas(),
+                        [this](TStatusLabel which, const std::string& text) { ShowStatus(which, text); });
+}
+
+// Writes a status text into its label, which fits itself to the text.
+void TForm1::ShowStatus(TStatusLabel which, const std::string& text) {
+  QLabel* label = nullptr;
+  switch (which) {
+    case TStatusLabel::Time: label = Label1; break;
+    case TStatusLabel::Height: label = Label2; break;
+    case TStatusLabel::Vel: label = Label7; break;
+    case TStatusLabel::Est: label = Label8; break;
+  }
+  label->setText(QString::fromStdString(text));
+  label->adjustSize();
+}
+
+// "Reset + Picture".
+void TForm1::Button1Click() {
+  ResetFromEntries();
+  DrawScene();
+}
+
+// "1 Step + Picture".
+void TForm1::Button2Click() {
+  StepModel(Model);
+  DrawScene();
+}
+
+// "MoreSteps + Picture".
+void TForm1::Button3Click() {
+  StepBatch(Model);
+  DrawScene();
+}
+
+// "Start" / "Stop": the caption names the next action. The first batch
+// runs at the first tick.
+void TForm1::Button4Click() {
+  if (TimerRunning) {
+    StopTimer();
+  } else {
+    Timer1->start();
+    TimerRunning = true;
+    Button4->setText(QStringLiteral("Stop"));
+  }
+}
+
+// "weight", "starting position force" and "DisForce" change the model only;
+// their effect shows from the next step on.
+void TForm1::Button5Click() { ToggleLoad(Model); }
+void TForm1::Button6Click() { ToggleStartPosForce(Model); }
+void TForm1::Button8Click() { ToggleDisForce(Model); }
+
+// Moves the scene down by up to a metre.
+void TForm1::ScrollBar1Change() {
+  View.ViewOffsetY = ViewOffsetYFromBar(ScrollBar1->value(), ScrollBar1->maximum());
+  DrawScene();
+}
+
+// Moves the scene sideways by up to half a metre.
+void TForm1::ScrollBar2Change() {
+  View.ViewOffsetX = ViewOffsetXFromBar(ScrollBar2->value(), ScrollBar2->maximum());
+  DrawScene();
+}
+
+// One tick while running: 0.5 ms of simulated time, then the picture. A
+// failing tick leaves the timer running.
+void TForm1::Timer1Timer() {
+  StepBatch(Model);
+  DrawScene();
+}
+
+}  // namespace ringjump
