@@ -54,6 +54,8 @@ int main(int argc, char** argv) {
       ->type_name("M");
 
   try {
+    // CLI11 would only say that a command is missing; name the stranger.
+    if (argc > 1 && argv[1][0] != '-') app.get_subcommand(argv[1]);
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
@@ -61,6 +63,9 @@ int main(int argc, char** argv) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     std::fprintf(stderr, "ringjump-cli: %s\n", e.what());
+    return 2;
+  } catch (const CLI::OptionNotFound&) {
+    std::fprintf(stderr, "ringjump-cli: unknown command '%s'\n", argv[1]);
     return 2;
   }
 

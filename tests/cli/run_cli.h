@@ -1,0 +1,52 @@
+#pragma once
+// Runs the headless program as a user would, capturing its output streams.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+namespace ringjump::test {
+
+struct CliResult {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+inline std::string ReadAll(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// `env` is a prefix such as "LC_ALL=de_DE.UTF-8" (POSIX shells only).
+inline CliResult RunCli(const std::string& args, const std::string& env = "LC_ALL=C") {
+  // Test processes run in parallel: every capture file needs a name of its own.
+  const auto dir = std::filesystem::temp_directory_path();
+  const std::string tag = std::to_string(std::random_device{}()) + "_" + std::to_string(std::random_device{}());
+  const auto out = dir / ("ringjump_cli_out_" + tag);
+  const auto err = dir / ("ringjump_cli_err_" + tag);
+  std::string cmd = std::string(RINGJUMP_CLI) + " " + args + " >" + out.string() + " 2>" + err.string();
+#ifndef _WIN32
+  cmd = "env -u LANG -u LC_NUMERIC -u LC_ALL " + env + " " + cmd;
+#endif
+  int status = std::system(cmd.c_str());
+#ifndef _WIN32
+  status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+  CliResult r{status, ReadAll(out), ReadAll(err)};
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  return r;
+}
+
+}  // namespace ringjump::test
