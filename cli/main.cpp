@@ -1,11 +1,15 @@
 // ringjump-cli: the ring model without a window.
 #include <CLI/CLI.hpp>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "common/locale_separator.h"
 #include "common/number_text.h"
+#include "sweep.h"
 #include "trace.h"
 
 namespace {
@@ -25,6 +29,21 @@ CLI::Option* AddDecimal(CLI::App* app, const std::string& name, double& target, 
           },
           help)
       ->type_name("NUM");
+}
+
+// Adds the options of one run that the sweep and the run command share.
+void AddRunOptions(CLI::App* app, TRunArgs& args, const std::string& sep) {
+  AddDecimal(app, "--bend", args.bend, sep, "bending coefficient in N m (default 0.14)");
+  AddDecimal(app, "--damp", args.damp, sep, "dissipation coefficient in Pa s (default 500)");
+  AddDecimal(app, "--weight", args.weight, sep, "load mass in kg (default 500)");
+  AddDecimal(app, "--mode", args.mode, sep, "0 presses with the load, any other value with the DisForce (default 1)");
+}
+
+// Ctrl-C asks the sweep to stop; a second one ends the program at once.
+std::atomic<bool> g_stop = false;
+extern "C" void OnInterrupt(int) {
+  g_stop = true;
+  std::signal(SIGINT, SIG_DFL);
 }
 
 }  // namespace
@@ -53,6 +72,25 @@ int main(int argc, char** argv) {
       ->check(CLI::PositiveNumber)
       ->type_name("M");
 
+  cli::SweepOptions sweep;
+  sweep.jobs = std::max(1u, std::thread::hardware_concurrency());
+  TRunArgs sweepArgs = RunArgsFor(sweep.plan, sweep.plan.from);
+  CLI::App* sweepCmd = app.add_subcommand("sweep", "Run the measurement sweep over ring lengths into a result file");
+  sweepCmd->add_option("-o,--output", sweep.output, "result file (default 1.txt)")->type_name("FILE");
+  sweepCmd->add_option("--jobs", sweep.jobs, "runs at a time (default: the number of cores)")
+      ->check(CLI::PositiveNumber)
+      ->type_name("N");
+  AddDecimal(sweepCmd, "--from", sweep.plan.from, sep, "first length in m (default 1.195)");
+  AddDecimal(sweepCmd, "--to", sweep.plan.to, sep, "runs continue while the length is at least this (default 0.3)");
+  AddDecimal(sweepCmd, "--step", sweep.plan.step, sep, "length decrement in m (default 0.025)");
+  AddRunOptions(sweepCmd, sweepArgs, sep);
+  sweepCmd->add_flag("--quiet", sweep.quiet, "no progress on stderr");
+
+  TRunArgs single = RunArgsFor(sweep.plan, 0);
+  CLI::App* runCmd = app.add_subcommand("run", "Run one experiment and print its result row (no header)");
+  AddDecimal(runCmd, "--length", single.length, sep, "ring length in m")->required();
+  AddRunOptions(runCmd, single, sep);
+
   try {
     // CLI11 would only say that a command is missing; name the stranger.
     if (argc > 1 && argv[1][0] != '-') app.get_subcommand(argv[1]);
@@ -70,5 +108,14 @@ int main(int argc, char** argv) {
   }
 
   if (traceCmd->parsed()) return cli::RunTrace(trace, sep, stdout, stderr);
+  if (runCmd->parsed()) return cli::RunSingle(single, sep, stdout, stderr);
+  if (sweepCmd->parsed()) {
+    sweep.plan.bend = sweepArgs.bend;
+    sweep.plan.damp = sweepArgs.damp;
+    sweep.plan.weight = sweepArgs.weight;
+    sweep.plan.mode = sweepArgs.mode;
+    std::signal(SIGINT, OnInterrupt);
+    return cli::RunSweep(sweep, sep, g_stop, stderr);
+  }
   return 2;
 }

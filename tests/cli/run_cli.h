@@ -28,8 +28,9 @@ inline std::string ReadAll(const std::filesystem::path& p) {
   return s.str();
 }
 
-// `env` is a prefix such as "LC_ALL=de_DE.UTF-8" (POSIX shells only).
-inline CliResult RunCli(const std::string& args, const std::string& env = "LC_ALL=C") {
+// `env` is a prefix such as "LC_ALL=de_DE.UTF-8" (POSIX shells only); `cwd`
+// the working folder, if not the test's own.
+inline CliResult RunCli(const std::string& args, const std::string& env = "LC_ALL=C", const std::string& cwd = "") {
   // Test processes run in parallel: every capture file needs a name of its own.
   const auto dir = std::filesystem::temp_directory_path();
   const std::string tag = std::to_string(std::random_device{}()) + "_" + std::to_string(std::random_device{}());
@@ -38,6 +39,7 @@ inline CliResult RunCli(const std::string& args, const std::string& env = "LC_AL
   std::string cmd = std::string(RINGJUMP_CLI) + " " + args + " >" + out.string() + " 2>" + err.string();
 #ifndef _WIN32
   cmd = "env -u LANG -u LC_NUMERIC -u LC_ALL " + env + " " + cmd;
+  if (!cwd.empty()) cmd = "cd " + cwd + " && " + cmd;
 #endif
   int status = std::system(cmd.c_str());
 #ifndef _WIN32

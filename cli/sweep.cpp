@@ -1,0 +1,169 @@
+#include "sweep.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "common/number_text.h"
+#include "model/fpcheck.h"
+#include "model/observables.h"
+#include "model/reset.h"
+
+namespace ringjump::cli {
+
+std::string MeasureOne(const TRunArgs& args, const std::string& sep, const std::atomic<bool>& stop) {
+  TModel m;
+  // The window resets from its entries, which hold the arguments as texts.
+  ResetModel(m, TParameters{ThroughEntry(args.length), ThroughEntry(args.weight), ThroughEntry(args.bend),
+                            ThroughEntry(args.damp)});
+  const TRunEnd end = PressAndRelease(m, args, [&stop](const TModel&) { return stop.load(); });
+  if (end == TRunEnd::Cancelled) return {};
+  // The window draws once more before the row; the draw recomputes these.
+  ComputeHeight(m);
+  ComputeCenterVel(m);
+  ComputeApexEstimate(m);
+  return MeasurementRow(m, args, RowApex(m, end), sep);
+}
+
+namespace {
+
+// One slot per run, filled by whichever worker ran it.
+struct RunResult {
+  bool done = false;
+  std::string row;                  // empty when abandoned
+  std::exception_ptr error;         // the run's arithmetic error, if any
+};
+
+struct SharedRuns {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<RunResult> results;
+  std::size_t next = 0;  // next run to hand out
+};
+
+void Worker(SharedRuns& shared, const std::vector<TRunArgs>& runs, const std::string& sep,
+            const std::atomic<bool>& abandon) {
+  for (;;) {
+    std::size_t index;
+    {
+      std::lock_guard lock(shared.mutex);
+      if (shared.next >= runs.size() || abandon) return;
+      index = shared.next++;
+    }
+    RunResult result;
+    try {
+      result.row = MeasureOne(runs[index], sep, abandon);
+    } catch (...) {
+      result.error = std::current_exception();
+    }
+    result.done = true;
+    std::lock_guard lock(shared.mutex);
+    shared.results[index] = std::move(result);
+    shared.changed.notify_all();
+  }
+}
+
+std::string Seconds(double s) { return std::to_string(static_cast<long>(s + 0.5)) + " s"; }
+
+}  // namespace
+
+int RunSweep(const SweepOptions& options, const std::string& sep, const std::atomic<bool>& stop, std::FILE* err) {
+  const std::vector<double> lengths = SweepLengths(options.plan);
+  std::vector<TRunArgs> runs;
+  for (double length : lengths) runs.push_back(RunArgsFor(options.plan, length));
+
+  std::optional<TMeasureFile> file;
+  try {
+    file.emplace(options.output);
+    file->WriteLine(MeasurementHeader());
+  } catch (const FileError& e) {
+    std::fprintf(err, "ringjump-cli: %s\n", e.what());
+    return 1;
+  }
+
+  SharedRuns shared;
+  shared.results.resize(runs.size());
+  // Workers also stop once an error has ended the sweep.
+  std::atomic<bool> abandon = false;
+  const unsigned jobs = std::max(1u, std::min<unsigned>(options.jobs, static_cast<unsigned>(runs.size())));
+  std::vector<std::thread> workers;
+  for (unsigned j = 0; j < jobs; ++j)
+    workers.emplace_back(Worker, std::ref(shared), std::cref(runs), std::cref(sep), std::cref(abandon));
+
+  const auto start = std::chrono::steady_clock::now();
+  int status = 0;
+  std::size_t written = 0;
+  std::unique_lock lock(shared.mutex);
+  while (written < runs.size() && status == 0) {
+    // Wake now and then to notice an interrupt even while every run is busy.
+    shared.changed.wait_for(lock, std::chrono::milliseconds(100));
+    if (stop) abandon = true;
+    // Rows go out in sweep order, each as soon as it and all before it are done.
+    while (written < runs.size() && shared.results[written].done && status == 0) {
+      RunResult& r = shared.results[written];
+      if (r.error) {
+        try {
+          std::rethrow_exception(r.error);
+        } catch (const std::exception& e) {
+          std::fprintf(err, "ringjump-cli: run %zu (length %s m): %s\n", written + 1,
+                       FormatGeneral(runs[written].length, sep).c_str(), e.what());
+        }
+        status = 1;
+        break;
+      }
+      if (r.row.empty()) break;  // abandoned by an interrupt
+      try {
+        file->WriteLine(r.row);
+      } catch (const FileError& e) {
+        std::fprintf(err, "ringjump-cli: %s\n", e.what());
+        status = 1;
+        break;
+      }
+      ++written;
+      if (!options.quiet) {
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double left = elapsed / static_cast<double>(written) * static_cast<double>(runs.size() - written);
+        std::fprintf(err, "ringjump-cli: %zu/%zu runs done (length %s m), %s elapsed, about %s left\n", written,
+                     runs.size(), FormatGeneral(runs[written - 1].length, sep).c_str(), Seconds(elapsed).c_str(),
+                     Seconds(left).c_str());
+      }
+    }
+    if (abandon && status == 0) {
+      status = 130;
+      break;
+    }
+  }
+  abandon = true;
+  lock.unlock();
+  for (std::thread& w : workers) w.join();
+
+  if (status == 1) return 1;  // the rows so far stay; no closing line marks the file as cut short
+  try {
+    file->WriteLine("");
+    file->Close();
+  } catch (const FileError& e) {
+    std::fprintf(err, "ringjump-cli: %s\n", e.what());
+    return 1;
+  }
+  if (status == 130) std::fprintf(err, "ringjump-cli: interrupted after %zu of %zu runs\n", written, runs.size());
+  return status;
+}
+
+int RunSingle(const TRunArgs& args, const std::string& sep, std::FILE* out, std::FILE* err) {
+  const std::atomic<bool> never = false;
+  try {
+    const std::string row = MeasureOne(args, sep, never);
+    std::fprintf(out, "%s\n", row.c_str());
+    return 0;
+  } catch (const ArithmeticError& e) {
+    std::fprintf(err, "ringjump-cli: %s\n", e.what());
+    return 1;
+  }
+}
+
+}  // namespace ringjump::cli

@@ -1,0 +1,51 @@
+#include "experiment.h"
+
+#include "observables.h"
+#include "step.h"
+
+namespace ringjump {
+
+namespace {
+
+void StepRunBatch(TModel& m) {
+  for (int k = 0; k < RunBatchSteps; ++k) StepModel(m);
+}
+
+}  // namespace
+
+bool LiftedOff(const TModel& m) { return m.Pos[m.NodeCount - 5].Y - HalfThickness > LiftOffClearance; }
+
+TRunEnd PressAndRelease(TModel& m, const TRunArgs& args, const TRunPoll& poll) {
+  // Press: the load or the DisForce, under the settling damping.
+  if (args.mode == 0)
+    m.AttachedLoad = args.weight;
+  else
+    m.DisForceOn = true;
+  m.StartPosForceOn = true;
+  do {
+    StepRunBatch(m);
+    if (poll && poll(m)) return TRunEnd::Cancelled;
+  } while (!(m.SimTime > PressDuration));
+
+  // Release; the clock now counts from here.
+  if (args.mode == 0)
+    m.AttachedLoad = 0;
+  else
+    m.DisForceOn = false;
+  m.StartPosForceOn = false;
+  m.SimTime = 0;
+
+  for (;;) {
+    StepRunBatch(m);
+    ComputeHeight(m);
+    if (LiftedOff(m)) {
+      ComputeCenterVel(m);
+      ComputeApexEstimate(m);
+      return TRunEnd::LiftedOff;
+    }
+    if (m.SimTime > LiftOffTimeout) return TRunEnd::TimedOut;
+    if (poll && poll(m)) return TRunEnd::Cancelled;
+  }
+}
+
+}  // namespace ringjump

@@ -1,0 +1,141 @@
+// The headless sweep and single run: file layout, parallel runs, errors and
+// interrupts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "run_cli.h"
+
+namespace ringjump {
+namespace {
+
+using test::ReadAll;
+using test::RunCli;
+
+// A folder of its own for each test's result files.
+class SweepFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("ringjump_sweep_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
+    std::filesystem::remove_all(dir_);
+  }
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+  std::filesystem::path dir_;
+};
+
+std::vector<std::string> CrLfLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  EXPECT_EQ(start, text.size()) << "text after the last CR LF";
+  return lines;
+}
+
+// The two shortest rings: cheap enough to run several times.
+const char* kShortSweep = "--from 0,345 --to 0,3 --quiet";
+
+TEST_F(SweepFiles, RowsAreTheSameWhateverTheNumberOfJobs) {
+  const auto one = RunCli(std::string("sweep --jobs 1 ") + kShortSweep + " -o " + Path("one.txt"), "LC_ALL=de_DE.UTF-8");
+  const auto two = RunCli(std::string("sweep --jobs 2 ") + kShortSweep + " -o " + Path("two.txt"), "LC_ALL=de_DE.UTF-8");
+  ASSERT_EQ(one.code, 0) << one.err;
+  ASSERT_EQ(two.code, 0) << two.err;
+  EXPECT_EQ(one.err, "");  // --quiet
+  const std::string file = ReadAll(Path("one.txt"));
+  EXPECT_EQ(file, ReadAll(Path("two.txt")));
+
+  const auto lines = CrLfLines(file);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "thick\tbend\tdamp\tlength\tweight\theigth");
+  EXPECT_TRUE(lines[1].starts_with("0,00605\t0,14\t500\t0,345\t1\t500\t1,2")) << lines[1];
+  EXPECT_TRUE(lines[2].starts_with("0,00605\t0,14\t500\t0,32\t1\t500\t1,2")) << lines[2];
+  EXPECT_EQ(lines[3], "");
+
+  // A single run prints the same row, for the same length.
+  const auto run = RunCli("run --length 0,32", "LC_ALL=de_DE.UTF-8");
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out, lines[2] + "\n");
+}
+
+TEST_F(SweepFiles, WritesOneTxtInTheWorkingFolderAndReportsProgress) {
+  const auto r = RunCli("sweep --from 0,32 --jobs 1", "LC_ALL=de_DE.UTF-8", dir_.string());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(CrLfLines(ReadAll(Path("1.txt"))).size(), 3u);
+  EXPECT_NE(r.err.find("1/1 runs done (length 0,32 m)"), std::string::npos) << r.err;
+}
+
+TEST_F(SweepFiles, FileErrorsCarryTheSystemsMessage) {
+  struct Case {
+    std::string output, message;
+  };
+  std::vector<Case> cases = {{Path("missing/1.txt"), "No such file or directory"}, {dir_.string(), "Is a directory"}};
+  if (std::filesystem::exists("/dev/full")) cases.push_back({"/dev/full", "No space left on device"});
+  for (const Case& c : cases) {
+    const auto r = RunCli("sweep --quiet -o " + c.output);
+    EXPECT_EQ(r.code, 1) << c.output;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(SweepFiles, ReadOnlyFolderIsReported) {
+  std::filesystem::permissions(dir_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  if (std::ofstream(Path("probe")).is_open()) GTEST_SKIP() << "this user writes into read-only folders";
+  const auto r = RunCli("sweep --quiet -o " + Path("1.txt"));
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+}
+
+TEST_F(SweepFiles, ArithmeticErrorKeepsTheRowsBeforeIt) {
+  // The second length is 0: its first step divides by zero.
+  const auto r = RunCli("sweep --quiet --jobs 2 --from 0.32 --step 0.32 --to -1 -o " + Path("1.txt"));
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("run 2 (length 0 m): Invalid floating point operation"), std::string::npos) << r.err;
+  const auto lines = CrLfLines(ReadAll(Path("1.txt")));
+  ASSERT_EQ(lines.size(), 2u);  // header and the first row; no closing line
+  EXPECT_TRUE(lines[1].starts_with("0.00605\t0.14\t500\t0.32\t1\t500\t1.2")) << lines[1];
+}
+
+#ifndef _WIN32
+TEST_F(SweepFiles, InterruptLeavesTheFinishedRowsIntact) {
+  // Interrupt once the first row is in the file.
+  const std::string out = Path("1.txt");
+  const std::string script = "env LC_ALL=C " + std::string(RINGJUMP_CLI) + " sweep --quiet --jobs 1 -o " + out +
+                             " 2>" + Path("err") + " & pid=$!; "
+                             "while [ \"$(grep -c 500 " + out + " 2>/dev/null)\" != 1 ]; do sleep 0.05; done; "
+                             "kill -INT $pid; wait $pid; echo $? >" + Path("status");
+  ASSERT_EQ(std::system(("sh -c '" + script + "'").c_str()), 0);
+  EXPECT_EQ(ReadAll(Path("status")), "130\n");
+  EXPECT_NE(ReadAll(Path("err")).find("interrupted after"), std::string::npos);
+  const auto lines = CrLfLines(ReadAll(out));
+  ASSERT_GE(lines.size(), 3u);
+  ASSERT_LT(lines.size(), 38u);
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+    EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), '\t'), 6) << lines[i];
+    EXPECT_EQ(lines[i].find("NaN"), std::string::npos);
+  }
+  EXPECT_EQ(lines.back(), "");
+}
+#endif
+
+TEST(Run, NeedsALengthAndReadsTheLocale) {
+  EXPECT_EQ(RunCli("run").code, 2);
+  const auto r = RunCli("run --length 0.32", "LC_ALL=de_DE.UTF-8");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("'0.32' is not a valid floating point value"), std::string::npos);
+  const auto zero = RunCli("run --length 0");
+  EXPECT_EQ(zero.code, 1);
+  EXPECT_EQ(zero.out, "");
+}
+
+}  // namespace
+}  // namespace ringjump

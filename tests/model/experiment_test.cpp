@@ -1,0 +1,82 @@
+// One jump experiment: press, release and the lift-off test.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "fixtures.h"
+#include "model/experiment.h"
+#include "model/reset.h"
+
+namespace ringjump {
+namespace {
+
+TEST(LiftOff, BottomNodeMustClearItsContactHeightBy3mm) {
+  TModel m = test::DefaultRing();
+  EXPECT_FALSE(LiftedOff(m));  // standing on the floor
+  m.Pos[20].Y = HalfThickness + LiftOffClearance;
+  EXPECT_FALSE(LiftedOff(m));
+  m.Pos[20].Y = std::nextafter(m.Pos[20].Y, 1.0);
+  EXPECT_TRUE(LiftedOff(m));
+}
+
+struct JumpCase {
+  double length;
+  double apexLow, apexHigh;  // m
+};
+
+void PrintTo(const JumpCase& c, std::ostream* os) { *os << "length " << c.length; }
+
+class Jump : public testing::TestWithParam<JumpCase> {};
+
+TEST_P(Jump, SweepRingsLaunchShortlyAfterRelease) {
+  TModel m;
+  const TRunArgs args{0.14, 500, GetParam().length, 500, 1};
+  ResetModel(m, TParameters{args.length, args.weight, args.bend, args.damp});
+  EXPECT_EQ(PressAndRelease(m, args), TRunEnd::LiftedOff);
+  // Lift-off comes after the ring has sprung up, not in the first batch.
+  EXPECT_GT(m.SimTime, 0.005);
+  EXPECT_LT(m.SimTime, 0.060);
+  EXPECT_GT(m.CenterVel, 0.0);
+  EXPECT_GT(m.ApexEstimate, GetParam().apexLow);
+  EXPECT_LT(m.ApexEstimate, GetParam().apexHigh);
+  EXPECT_FALSE(m.DisForceOn);
+  EXPECT_FALSE(m.StartPosForceOn);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, Jump, testing::Values(JumpCase{1.195, 0.13, 0.17}, JumpCase{0.32, 1.2, 1.35}));
+
+TEST(Jump, RingThatNeverLeavesTheFloorTimesOut) {
+  // Mode 0 with no load: nothing presses the ring, so it never jumps.
+  TModel m;
+  const TRunArgs args{0.14, 500, 0.5, 0, 0};
+  ResetModel(m, TParameters{args.length, args.weight, args.bend, args.damp});
+  int polls = 0;
+  EXPECT_EQ(PressAndRelease(m, args, [&](const TModel&) { return ++polls < 0; }), TRunEnd::TimedOut);
+  EXPECT_GT(m.SimTime, LiftOffTimeout);
+  EXPECT_LT(m.SimTime, LiftOffTimeout + 0.0002);
+  EXPECT_GT(polls, 15000);
+}
+
+TEST(Jump, LoadModePressesWithTheWeightAndTakesItOff) {
+  TModel m = test::DefaultRing();
+  const TRunArgs args{0.00165, 3900, 0.255, 0.12, 0};
+  bool sawLoad = false;
+  const TRunEnd end = PressAndRelease(m, args, [&](const TModel& s) {
+    sawLoad = sawLoad || s.AttachedLoad == 0.12;
+    return false;
+  });
+  EXPECT_TRUE(sawLoad);
+  EXPECT_EQ(m.AttachedLoad, 0.0);
+  EXPECT_FALSE(m.DisForceOn);
+  EXPECT_NE(end, TRunEnd::Cancelled);
+}
+
+TEST(Jump, PollCanAbandonTheRun) {
+  TModel m = test::DefaultRing();
+  EXPECT_EQ(PressAndRelease(m, TRunArgs{0.14, 500, 0.5, 500, 1}, [](const TModel& s) { return s.SimTime > 0.01; }),
+            TRunEnd::Cancelled);
+  EXPECT_LT(m.SimTime, 0.0102);
+}
+
+}  // namespace
+}  // namespace ringjump
