@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,10 +31,17 @@ QLabel* PlaceLabel(QWidget* parent, int left, int top, const char* caption) {
   return label;
 }
 
-// A push button with its caption.
+// A push button with its caption. The substitute font runs wider than the
+// one the layout was designed with, so a caption that would be clipped gets
+// a smaller font.
 QPushButton* PlaceButton(QWidget* parent, const QRect& geometry, const char* caption) {
   auto* button = new QPushButton(QString::fromLatin1(caption), parent);
   button->setGeometry(geometry);
+  constexpr int kTextMargin = 12;
+  QFont font = button->font();
+  while (font.pixelSize() > 8 && QFontMetrics(font).horizontalAdvance(button->text()) > geometry.width() - kTextMargin)
+    font.setPixelSize(font.pixelSize() - 1);
+  if (font != button->font()) button->setFont(font);
   return button;
 }
 
@@ -63,6 +71,7 @@ auto Guarded(TForm1* form, void (TForm1::*handler)()) {
 
 }  // namespace
 
+// Builds the window from its layout and runs the start-up before it is shown.
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   setWindowTitle(QStringLiteral("Form1"));
   // 8 points at 96 dpi; Qt substitutes a sans-serif face where the family is missing.
@@ -78,8 +87,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   RunHandler([this] { FormCreate(); });
 }
 
-// Creates every control at its design place; the order of creation is the
-// tab order, confirmed explicitly at the end.
+// Creates every control at its design place, inside a scroll area so that a
+// window smaller than the layout scrolls its content.
 void TForm1::BuildLayout() {
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -119,6 +128,7 @@ void TForm1::BuildLayout() {
   Edit4 = PlaceEntry(client, {784, 208, 121, 21}, 3900);
   Button8 = PlaceButton(client, {16, 328, 113, 33}, "DisForce");
 
+  // Keyboard focus follows the designed tab order.
   QWidget* const tabOrder[] = {ScrollBar1, Button1, Button2, Button3, Button4, ScrollBar2, Button5,
                                Edit1,      Edit2,   Button6, Button7, Edit3,   Edit4,      Button8};
   for (std::size_t i = 1; i < std::size(tabOrder); ++i)

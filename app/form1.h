@@ -4,12 +4,15 @@
 
 #include <QMainWindow>
 
+#include "common/measurement.h"
+#include "model/experiment.h"
 #include "model/state.h"
 #include "view/draw_scene.h"
 #include "view/screen_mapping.h"
 
 class QLabel;
 class QLineEdit;
+class QProgressDialog;
 class QPushButton;
 class QScrollBar;
 class QTimer;
@@ -77,6 +80,16 @@ class TForm1 : public QMainWindow {
 
   // Draws the scene onto Image1 and writes the status labels.
   void DrawScene();
+
+  // One run of the measurement sweep and its row in file: the arguments go
+  // into the entries, the ring is reset from them, pressed, released and run
+  // until lift-off, drawn, and the row is written.
+  void RunMeasurement(const TRunArgs& args, TMeasureFile& file);
+
+  // The measurement sweep's lengths and fixed arguments.
+  TSweepPlan SweepPlan;
+  // The sweep's progress dialog while a sweep runs, otherwise null.
+  QProgressDialog* SweepProgress = nullptr;
 
  private:
   void BuildLayout();

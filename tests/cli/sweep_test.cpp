@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,31 @@ TEST_F(SweepFiles, RowsAreTheSameWhateverTheNumberOfJobs) {
   const auto run = RunCli("run --length 0,32", "LC_ALL=de_DE.UTF-8");
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(run.out, lines[2] + "\n");
+}
+
+// The one end-to-end run of the whole sweep.
+TEST_F(SweepFiles, FullSweepLaunchesEveryRing) {
+  const auto r = RunCli("sweep --quiet --jobs 2 -o " + Path("1.txt"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto lines = CrLfLines(ReadAll(Path("1.txt")));
+  ASSERT_EQ(lines.size(), 38u);
+  EXPECT_EQ(lines[37], "");
+  double previousApex = 0;
+  for (std::size_t i = 1; i <= 36; ++i) {
+    std::vector<std::string> fields;
+    std::istringstream row(lines[i]);
+    for (std::string f; std::getline(row, f, '\t');) fields.push_back(f);
+    ASSERT_EQ(fields.size(), 7u) << lines[i];
+    EXPECT_EQ(fields[0] + fields[1] + fields[2] + fields[4] + fields[5], "0.006050.145001500") << lines[i];
+    const double apex = std::stod(fields[6]);
+    EXPECT_GT(apex, previousApex) << "shorter rings jump higher: " << lines[i];
+    previousApex = apex;
+  }
+  EXPECT_TRUE(lines[9].starts_with("0.00605\t0.14\t500\t0.995000000000001\t1\t500\t")) << lines[9];
+  EXPECT_TRUE(lines[16].starts_with("0.00605\t0.14\t500\t0.820000000000001\t1\t500\t")) << lines[16];
+  EXPECT_TRUE(lines[17].starts_with("0.00605\t0.14\t500\t0.795\t1\t500\t")) << lines[17];
+  EXPECT_NEAR(std::stod(lines[1].substr(lines[1].rfind('\t') + 1)), 0.15, 0.02);
+  EXPECT_NEAR(std::stod(lines[36].substr(lines[36].rfind('\t') + 1)), 1.27, 0.05);
 }
 
 TEST_F(SweepFiles, WritesOneTxtInTheWorkingFolderAndReportsProgress) {

@@ -1,0 +1,177 @@
+// The window's measurement sweep: the file it writes, the state it leaves,
+// Cancel and file errors.
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "app/error_report.h"
+#include "app/form1.h"
+
+using namespace ringjump;
+
+namespace {
+
+std::string ReadBytes(const QString& path) {
+  std::ifstream in(path.toStdString(), std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+QStringList Lines(const std::string& bytes) {
+  QStringList lines = QString::fromStdString(bytes).split(QStringLiteral("\r\n"));
+  lines.removeLast();  // what follows the last line end
+  return lines;
+}
+
+}  // namespace
+
+class MeasurementTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TForm1> form;
+  std::unique_ptr<QTemporaryDir> folder;
+  QString previousFolder;
+  QStringList errors;
+  TErrorReport previousReport;
+
+  // A window in a folder of its own, sweeping from `from` down to 0.3 m.
+  TForm1& Open(double from, const QLocale& locale) {
+    QLocale::setDefault(locale);
+    form = std::make_unique<TForm1>();
+    form->SweepPlan.from = from;
+    return *form;
+  }
+
+ private slots:
+  void init() {
+    folder = std::make_unique<QTemporaryDir>();
+    previousFolder = QDir::currentPath();
+    QDir::setCurrent(folder->path());
+    errors.clear();
+    previousReport = SetErrorReport([this](const QString& text) { errors << text; });
+  }
+  void cleanup() {
+    form.reset();
+    SetErrorReport(previousReport);
+    QDir::setCurrent(previousFolder);
+    folder.reset();
+    QLocale::setDefault(QLocale::c());
+  }
+
+  void writesTheHeadlessFileAndLeavesTheLastRun();
+  void loadAttachedBeforeStaysAttached();
+  void cancelEndsAfterTheCurrentRun();
+  void fileErrorsAreReported_data();
+  void fileErrorsAreReported();
+};
+
+// The same file as the headless sweep, byte for byte, in the same locale;
+// afterwards the entries show the last run and the ring is released.
+void MeasurementTest::writesTheHeadlessFileAndLeavesTheLastRun() {
+  TForm1& f = Open(0.345, QLocale(QLocale::German, QLocale::Germany));
+  {
+    std::ofstream old("1.txt");
+    old << "a longer file from an earlier sweep, to be replaced\n";
+  }
+  f.Button4->click();  // running: the sweep's first reset stops it
+  f.Button7->click();
+  QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+
+  const std::string window = ReadBytes(QStringLiteral("1.txt"));
+  const QStringList lines = Lines(window);
+  QCOMPARE(lines.size(), 4);
+  QCOMPARE(lines[0], QStringLiteral("thick\tbend\tdamp\tlength\tweight\theigth"));
+  QVERIFY(lines[1].startsWith(QStringLiteral("0,00605\t0,14\t500\t0,345\t1\t500\t1,")));
+  QVERIFY(lines[2].startsWith(QStringLiteral("0,00605\t0,14\t500\t0,32\t1\t500\t1,")));
+  QCOMPARE(lines[3], QString());
+
+  const std::string command = std::string("env -u LANG -u LC_NUMERIC LC_ALL=de_DE.UTF-8 ") + RINGJUMP_CLI +
+                              " sweep --quiet --jobs 2 --from 0,345 -o headless.txt";
+  QCOMPARE(std::system(command.c_str()), 0);
+  QVERIFY(window == ReadBytes(QStringLiteral("headless.txt")));
+
+  QCOMPARE(f.Edit1->text(), QStringLiteral("0,32"));
+  QCOMPARE(f.Edit2->text(), QStringLiteral("500"));
+  QCOMPARE(f.Edit3->text(), QStringLiteral("0,14"));
+  QCOMPARE(f.Edit4->text(), QStringLiteral("500"));
+  QVERIFY(!f.Model.DisForceOn);
+  QVERIFY(!f.Model.StartPosForceOn);
+  QVERIFY(!f.TimerRunning);
+  QVERIFY(!f.Timer1->isActive());
+  QCOMPARE(f.Button4->text(), QStringLiteral("Start"));
+  QVERIFY(f.Model.SimTime > 0.005 && f.Model.SimTime < 0.06);  // the time of lift-off after the release
+  QVERIFY(f.Label1->text().startsWith(QStringLiteral("Time: 0,0")));
+  QVERIFY(f.SweepProgress == nullptr);
+}
+
+void MeasurementTest::loadAttachedBeforeStaysAttached() {
+  TForm1& f = Open(0.32, QLocale(QLocale::English, QLocale::UnitedStates));
+  f.Button5->click();
+  f.Button7->click();
+  QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+  QCOMPARE(f.Model.AttachedLoad, 0.12);  // the default Weight, attached before the sweep
+  QCOMPARE(Lines(ReadBytes(QStringLiteral("1.txt"))).size(), 3);
+}
+
+void MeasurementTest::cancelEndsAfterTheCurrentRun() {
+  TForm1& f = Open(0.395, QLocale(QLocale::English, QLocale::UnitedStates));  // four runs
+  QTimer canceller;
+  QObject::connect(&canceller, &QTimer::timeout, [&f] {
+    if (f.SweepProgress) f.SweepProgress->cancel();
+  });
+  canceller.start(10);
+  f.Button7->click();
+  QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+  const QStringList lines = Lines(ReadBytes(QStringLiteral("1.txt")));
+  QCOMPARE(lines.size(), 3);  // header, the run under way when Cancel came, closing line
+  QVERIFY(lines[1].startsWith(QStringLiteral("0.00605\t0.14\t500\t0.395\t1\t500\t")));
+  QCOMPARE(lines[2], QString());
+  QCOMPARE(f.Edit1->text(), QStringLiteral("0.395"));
+}
+
+void MeasurementTest::fileErrorsAreReported_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("folder in the way") << "folder" << "Is a directory";
+  if (std::filesystem::exists("/dev/full")) QTest::newRow("full disk") << "full" << "No space left on device";
+}
+
+void MeasurementTest::fileErrorsAreReported() {
+  QFETCH(QString, kind);
+  QFETCH(QString, message);
+  if (kind == QLatin1String("folder"))
+    std::filesystem::create_directory("1.txt");
+  else
+    std::filesystem::create_symlink("/dev/full", "1.txt");
+  TForm1& f = Open(0.32, QLocale(QLocale::English, QLocale::UnitedStates));
+  const QString entryBefore = f.Edit1->text();
+  f.Button7->click();
+  QCOMPARE(errors.size(), 1);
+  QVERIFY2(errors[0].contains(message), qPrintable(errors[0]));
+  QCOMPARE(f.Edit1->text(), entryBefore);  // the sweep ended before its first run
+  QVERIFY(f.SweepProgress == nullptr);
+}
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  MeasurementTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "measurement_test.moc"

@@ -1,0 +1,268 @@
+// The scene view: pixel mappings, view offsets, the drawn picture and the
+// status texts.
+#include <QGuiApplication>
+#include <QLocale>
+#include <QTest>
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/fpcheck.h"
+#include "model/reset.h"
+#include "view/draw_scene.h"
+#include "view/screen_mapping.h"
+
+using namespace ringjump;
+
+namespace {
+
+// The view of the design layout at the given scroll bar positions.
+TViewState DesignView(int verticalPosition = 200, int horizontalPosition = 100) {
+  TViewState v;
+  v.ImageWidth = 577;
+  v.ImageHeight = 705;
+  v.BottomMargin = 20;
+  v.ViewOffsetX = ViewOffsetXFromBar(horizontalPosition, 200);
+  v.ViewOffsetY = ViewOffsetYFromBar(verticalPosition, 200);
+  return v;
+}
+
+TModel DesignRing() {
+  TModel m;
+  ResetModel(m, TParameters{0.255, 0.12, 0.00165, 3900});
+  return m;
+}
+
+QImage BlankCanvas() {
+  QImage image(577, 705, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  return image;
+}
+
+// Status texts in the order they were written.
+struct TStatusLog {
+  std::vector<std::pair<TStatusLabel, std::string>> entries;
+  TSetStatus Sink() {
+    return [this](TStatusLabel which, const std::string& text) { entries.emplace_back(which, text); };
+  }
+};
+
+}  // namespace
+
+class SceneViewTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void cleanup() { QLocale::setDefault(QLocale::c()); }
+
+  void mapping_data();
+  void mapping();
+  void offsetsFromBars_data();
+  void offsetsFromBars();
+  void unroundableCoordinates();
+  void pictureAfterReset();
+  void pictureFollowsOffsets();
+  void noRingBeforeFirstReset();
+  void labelsAfterReset();
+  void timeLabelUsesLocaleSeparator_data();
+  void timeLabelUsesLocaleSeparator();
+  void labelErrorKeepsLaterLabels();
+  void unshowableTimeStopsBeforeObservables();
+};
+
+void SceneViewTest::mapping_data() {
+  QTest::addColumn<int>("verticalPosition");
+  QTest::addColumn<int>("horizontalPosition");
+  QTest::addColumn<bool>("isX");
+  QTest::addColumn<double>("metres");
+  QTest::addColumn<int>("pixel");
+
+  // Design positions: 288.5 and 1038.5 round to the even neighbour.
+  QTest::newRow("axis") << 200 << 100 << true << 0.0 << 288;
+  QTest::newRow("1 mm right") << 200 << 100 << true << 0.001 << 290;
+  QTest::newRow("1 mm left") << 200 << 100 << true << -0.001 << 287;
+  QTest::newRow("floor") << 200 << 100 << false << 0.0 << 685;
+  QTest::newRow("1 m line off the top") << 200 << 100 << false << 1.0 << -815;
+  const int tickRows[] = {610, 535, 460, 385, 310, 235, 160, 85, 10, -65};
+  for (int k = 1; k <= 10; ++k)
+    QTest::addRow("tick %d", k) << 200 << 100 << false << k * 0.05 << tickRows[k - 1];
+  QTest::newRow("vertical bar at top: 1 m line on the floor row") << 0 << 100 << false << 1.0 << 685;
+  QTest::newRow("vertical bar at top: floor below the image") << 0 << 100 << false << 0.0 << 2185;
+  QTest::newRow("horizontal bar at left end") << 200 << 0 << true << 0.0 << 1038;
+  QTest::newRow("horizontal bar at right end") << 200 << 200 << true << 0.0 << -462;
+  QTest::newRow("one unit of the bar is 7.5 px") << 200 << 99 << true << 0.0 << 296;
+}
+
+void SceneViewTest::mapping() {
+  QFETCH(int, verticalPosition);
+  QFETCH(int, horizontalPosition);
+  QFETCH(bool, isX);
+  QFETCH(double, metres);
+  QFETCH(int, pixel);
+  const TViewState view = DesignView(verticalPosition, horizontalPosition);
+  QCOMPARE(isX ? ScreenX(view, metres) : ScreenY(view, metres), pixel);
+}
+
+void SceneViewTest::offsetsFromBars_data() {
+  QTest::addColumn<int>("position");
+  QTest::addColumn<double>("offsetX");
+  QTest::addColumn<double>("offsetY");
+  QTest::newRow("top / left end") << 0 << 750.0 << 1500.0;
+  QTest::newRow("middle") << 100 << 0.0 << 750.0;
+  QTest::newRow("bottom / right end") << 200 << -750.0 << 0.0;
+}
+
+void SceneViewTest::offsetsFromBars() {
+  QFETCH(int, position);
+  QFETCH(double, offsetX);
+  QFETCH(double, offsetY);
+  QCOMPARE(ViewOffsetXFromBar(position, 200), offsetX);
+  QCOMPARE(ViewOffsetYFromBar(position, 200), offsetY);
+}
+
+// A coordinate that cannot become a pixel is an arithmetic fault, not
+// undefined behaviour; one that is merely far off stays far off.
+void SceneViewTest::unroundableCoordinates() {
+  const TViewState view = DesignView();
+  QVERIFY_THROWS_EXCEPTION(ArithmeticError, ScreenX(view, std::numeric_limits<double>::quiet_NaN()));
+  QVERIFY_THROWS_EXCEPTION(ArithmeticError, ScreenY(view, 1e300));
+  QCOMPARE(ScreenX(view, 1e7), std::numeric_limits<std::int32_t>::max());
+  QCOMPARE(ScreenY(view, 1e7), std::numeric_limits<std::int32_t>::min());
+  QVERIFY_THROWS_EXCEPTION(ArithmeticError, ViewOffsetXFromBar(0, 0));
+}
+
+// Every pixel is black except the floor row, the ticks at the left edge and
+// the ring, which covers every node and its mirror image; no blending.
+void SceneViewTest::pictureAfterReset() {
+  TModel m = DesignRing();
+  const TViewState view = DesignView();
+  QImage canvas = BlankCanvas();
+  TStatusLog log;
+  DrawScene(m, view, canvas, log.Sink());
+
+  const std::vector<int> tickRows = {610, 535, 460, 385, 310, 235, 160, 85, 10};
+  const int ringLeft = ScreenX(view, -m.Radius) - 1, ringRight = ScreenX(view, m.Radius) + 1;
+  const int ringTop = ScreenY(view, m.Pos[0].Y) - 1, ringBottom = ScreenY(view, m.Pos[20].Y) + 1;
+  for (int y = 0; y < canvas.height(); ++y) {
+    const bool tickRow = std::find(tickRows.begin(), tickRows.end(), y) != tickRows.end();
+    for (int x = 0; x < canvas.width(); ++x) {
+      const QRgb c = canvas.pixel(x, y);
+      const bool silverAllowed = y == 685 || (tickRow && x <= 10);
+      const bool inRingBox = x >= ringLeft && x <= ringRight && y >= ringTop && y <= ringBottom;
+      if (silverAllowed) {
+        if (c != SceneSilver) QFAIL(qPrintable(QString("(%1,%2) not silver").arg(x).arg(y)));
+      } else if (c != SceneBlack && !(inRingBox && c == SceneYellow)) {
+        QFAIL(qPrintable(QString("(%1,%2) is %3").arg(x).arg(y).arg(c, 8, 16)));
+      }
+    }
+  }
+  QCOMPARE(canvas.pixel(11, 610), SceneBlack);  // ticks are 10 px long
+  for (int i = 0; i <= 20; ++i) {
+    const int row = ScreenY(view, m.Pos[i].Y);
+    QCOMPARE(canvas.pixel(ScreenX(view, m.Pos[i].X), row), SceneYellow);
+    QCOMPARE(canvas.pixel(ScreenX(view, -m.Pos[i].X), row), SceneYellow);
+  }
+  QCOMPARE(canvas.pixel(288, (ringTop + ringBottom) / 2), SceneBlack);  // the ring is hollow
+}
+
+// The scroll offsets move the scene, and each draw replaces the whole picture.
+void SceneViewTest::pictureFollowsOffsets() {
+  TModel m = DesignRing();
+  QImage canvas = BlankCanvas();
+  TStatusLog log;
+  DrawScene(m, DesignView(), canvas, log.Sink());
+  const int topRow = ScreenY(DesignView(), m.Pos[0].Y);
+  QCOMPARE(canvas.pixel(288, topRow), SceneYellow);
+
+  DrawScene(m, DesignView(0, 0), canvas, log.Sink());  // ring off to the right, floor below
+  QCOMPARE(canvas.pixel(288, topRow), SceneBlack);
+  QCOMPARE(canvas.pixel(300, 685), SceneSilver);  // the 1 m line, full width
+  QCOMPARE(canvas.pixel(300, 686), SceneBlack);
+  QCOMPARE(canvas.pixel(5, 610), SceneBlack);  // the ticks moved down with the floor
+  for (int x = 0; x < canvas.width(); ++x)
+    for (int y = 0; y < canvas.height(); ++y)
+      if (canvas.pixel(x, y) == SceneYellow) QFAIL("ring drawn inside the image");
+}
+
+void SceneViewTest::noRingBeforeFirstReset() {
+  TModel m;  // NodeCount 0
+  QImage canvas = BlankCanvas();
+  TStatusLog log;
+  try {
+    DrawScene(m, DesignView(), canvas, log.Sink());
+  } catch (const ArithmeticError&) {
+    // Without a ring the apex estimate divides zero by zero; the picture is done by then.
+  }
+  QCOMPARE(canvas.pixel(288, 685), SceneSilver);
+  QCOMPARE(canvas.pixel(288, 300), SceneBlack);
+}
+
+void SceneViewTest::labelsAfterReset() {
+  TModel m = DesignRing();
+  QImage canvas = BlankCanvas();
+  TStatusLog log;
+  DrawScene(m, DesignView(), canvas, log.Sink());
+  const decltype(log.entries) expected = {{TStatusLabel::Time, "Time: 0s"},
+                                          {TStatusLabel::Height, "Height: 0m"},
+                                          {TStatusLabel::Vel, "Vel: 0m/s"},
+                                          {TStatusLabel::Est, "Est: 0m"}};
+  QVERIFY(log.entries == expected);
+}
+
+void SceneViewTest::timeLabelUsesLocaleSeparator_data() {
+  QTest::addColumn<QLocale>("locale");
+  QTest::addColumn<QString>("timeText");
+  QTest::newRow("point") << QLocale(QLocale::English, QLocale::UnitedStates) << "Time: 0.0005s";
+  QTest::newRow("comma") << QLocale(QLocale::German, QLocale::Germany) << "Time: 0,0005s";
+}
+
+void SceneViewTest::timeLabelUsesLocaleSeparator() {
+  QFETCH(QLocale, locale);
+  QFETCH(QString, timeText);
+  QLocale::setDefault(locale);
+  TModel m = DesignRing();
+  m.SimTime = 0.00049;
+  QImage canvas = BlankCanvas();
+  TStatusLog log;
+  DrawScene(m, DesignView(), canvas, log.Sink());
+  QCOMPARE(QString::fromStdString(log.entries.at(0).second), timeText);
+}
+
+// A zero-length ring has no drag, so the apex estimate divides 0 by 0: the
+// three labels before it are written, the estimate is not.
+void SceneViewTest::labelErrorKeepsLaterLabels() {
+  TModel m;
+  ResetModel(m, TParameters{0.0, 0.12, 0.00165, 3900});
+  QImage canvas = BlankCanvas();
+  TStatusLog log;
+  QVERIFY_THROWS_EXCEPTION(ArithmeticError, DrawScene(m, DesignView(), canvas, log.Sink()));
+  QCOMPARE(log.entries.size(), std::size_t{3});
+  QCOMPARE(log.entries.back().first, TStatusLabel::Vel);
+  QCOMPARE(canvas.pixel(288, 685), SceneSilver);
+}
+
+// A time too large to round stops the draw at the first label: the picture
+// is finished, no observable is recomputed.
+void SceneViewTest::unshowableTimeStopsBeforeObservables() {
+  TModel m = DesignRing();
+  m.SimTime = 1e300;
+  m.Height = 42.0;
+  QImage canvas = BlankCanvas();
+  TStatusLog log;
+  QVERIFY_THROWS_EXCEPTION(ArithmeticError, DrawScene(m, DesignView(), canvas, log.Sink()));
+  QVERIFY(log.entries.empty());
+  QCOMPARE(m.Height, 42.0);
+  QCOMPARE(canvas.pixel(288, 685), SceneSilver);
+}
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  SceneViewTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "scene_view_test.moc"
