@@ -41,10 +41,7 @@ std::string FormatGeneral(double v, std::string_view decimalSeparator) {
 }
 
 std::string FormatShown(double v, std::string_view decimalSeparator) {
-  const double scaled = std::nearbyint(v * 10000);  // default rounding: ties to even
-  constexpr double kTwoTo63 = 9223372036854775808.0;
-  if (!(scaled >= -kTwoTo63 && scaled < kTwoTo63)) throw ArithmeticError("Invalid floating point operation");
-  const auto ticks = static_cast<std::int64_t>(scaled);
+  const std::int64_t ticks = RoundToInt64(v * 10000);
   return FormatGeneral(static_cast<double>(ticks) / 10000, decimalSeparator);
 }
 

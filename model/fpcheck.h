@@ -5,6 +5,7 @@
 // cleared before a unit of work and tested once after it, which costs a few
 // nanoseconds instead of a test after every operation.
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -22,6 +23,10 @@ void ClearFpFaults();
 // Throws ArithmeticError naming the fault if a flag has been raised since
 // the last ClearFpFaults on this thread; clears the flags before throwing.
 void RaiseIfFpFault();
+
+// v rounded to the nearest 64-bit integer, ties to even. A NaN or a value
+// out of the integer's range is an invalid operation, raised as such.
+std::int64_t RoundToInt64(double v);
 
 // Runs work with the fault flags cleared before and tested after.
 template <typename F>

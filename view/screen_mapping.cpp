@@ -14,9 +14,7 @@ namespace {
 // an integer; a value that fits 64 but not 32 bits lies far outside any
 // image and is held at the 32-bit limit, so the line keeps its side.
 std::int32_t RoundPixel(double v) {
-  const double r = std::nearbyint(v);
-  constexpr double kTwoTo63 = 9223372036854775808.0;
-  if (!(r >= -kTwoTo63 && r < kTwoTo63)) throw ArithmeticError("Invalid floating point operation");
+  const double r = static_cast<double>(RoundToInt64(v));
   constexpr double kLow = std::numeric_limits<std::int32_t>::min();
   constexpr double kHigh = std::numeric_limits<std::int32_t>::max();
   return static_cast<std::int32_t>(r < kLow ? kLow : (r > kHigh ? kHigh : r));
