@@ -5,6 +5,7 @@
 #include "forces.h"
 #include "fpcheck.h"
 #include "stages.h"
+#include "step_fast.h"
 
 namespace ringjump {
 
@@ -38,7 +39,12 @@ void StepModelReference(TModel& m) {
   m.SimTime = m.SimTime + TimeStep;
 }
 
-void StepModel(TModel& m) { StepModelReference(m); }
+// The variant is chosen once, on first use; the choice is thread-safe and
+// every later step only calls through the pointer.
+void StepModel(TModel& m) {
+  static const TStepFunction step = ChooseStep();
+  step(m);
+}
 
 void StepBatch(TModel& m) {
   for (int k = 0; k < BatchSize; ++k) StepModel(m);

@@ -51,37 +51,42 @@ L AsinRational(L z) {
 
 }  // namespace trig_detail
 
+// Arcsine for |x| < 0.5: the series about 0.
+template <typename L>
+L ArcSinSmall(L x) {
+  return x + x * trig_detail::AsinRational<L>(x * x);
+}
+
 // Arcsine of x in [-1, 1]; NaN (raising invalid) for |x| > 1.
 template <typename L>
 L ArcSin(L x) {
   using namespace trig_detail;
   const L ax = Abs(x);
-  // Small arguments: the series about 0.
-  const L small = x + x * AsinRational<L>(x * x);
+  const L small = ArcSinSmall(x);
   // Large arguments: asin(x) = pi/2 - 2 asin(sqrt((1 - x) / 2)). For
   // |x| > 1, z < 0 and the square root raises invalid, as it should.
   const L z = (1.0 - ax) * 0.5;
   const L s = Sqrt(z);
   const L r = AsinRational<L>(z);
-  const L nearOne = kPio2Hi - (2.0 * (s + s * r) - kPio2Lo);
+  const auto nearOne = ax >= kAsinNearOne;
+  const L atOne = kPio2Hi - (2.0 * (s + s * r) - kPio2Lo);
   // f + c = sqrt(z) to double-double accuracy keeps the result within an ulp.
+  // Lanes near one do not use c; their denominator may be 0 (at |x| = 1).
   const L f = ClearLow32(s);
-  const L c = (z - f * f) / (s + f);
+  const L c = (z - f * f) / Select(nearOne, L(1.0), s + f);
   const L middle = 0.5 * kPio2Hi - (2.0 * s * r - (kPio2Lo - 2.0 * c) - (0.5 * kPio2Hi - 2.0 * f));
-  const L large = CopySignOf(Select(ax >= kAsinNearOne, nearOne, middle), x);
+  const L large = CopySignOf(Select(nearOne, atOne, middle), x);
   return Select(ax < 0.5, small, large);
 }
 
-// Tangent of x in [-pi/4, pi/4] (no argument reduction).
+namespace trig_detail {
+
+// tan(x) - x for |x| <= pi/4, with the odd terms split over even and odd
+// powers of x^4 for accuracy.
 template <typename L>
-L Tangent(L x) {
-  using namespace trig_detail;
-  const auto big = Abs(x) >= kTanBig;
-  // Near pi/4, tan(x) = tan(pi/4 - y) with y = pi/4 - |x| computed in two parts.
-  const L xs = Select(big, (kPio4 - Abs(x)) + kPio4Lo, x);
-  const L z = xs * xs;
+L TanTail(L x) {
+  const L z = x * x;
   const L w = z * z;
-  // Odd terms split over even and odd powers of w for accuracy.
   const L r1 = 1.33333333333201242699e-01 +
                w * (2.18694882948595424599e-02 +
                     w * (3.59207910759131235356e-03 +
@@ -92,10 +97,28 @@ L Tangent(L x) {
                         w * (1.45620945432529025516e-03 +
                              w * (2.46463134818469906812e-04 +
                                   w * (7.14072491382608190305e-05 + w * 2.59073051863633712884e-05)))));
-  const L s = z * xs;
-  const L r = z * (s * (r1 + v)) + s * 3.33333333333334091986e-01;
+  const L s = z * x;
+  return z * (s * (r1 + v)) + s * 3.33333333333334091986e-01;
+}
+
+}  // namespace trig_detail
+
+// Tangent for |x| < 0.6743 (kTanBig): the series about 0.
+template <typename L>
+L TangentSmall(L x) {
+  return x + trig_detail::TanTail(x);
+}
+
+// Tangent of x in [-pi/4, pi/4] (no argument reduction).
+template <typename L>
+L Tangent(L x) {
+  using namespace trig_detail;
+  const auto big = Abs(x) >= kTanBig;
+  // Near pi/4, tan(x) = tan(pi/4 - y) with y = pi/4 - |x| computed in two parts.
+  const L xs = Select(big, (kPio4 - Abs(x)) + kPio4Lo, x);
+  const L r = TanTail(xs);
   const L t = xs + r;
-  // tan(pi/4 - y) = 1 - 2 (y + r - t^2 / (t + 1)), with t = tan(y) - y + y.
+  // tan(pi/4 - y) = 1 - 2 (y + r - t^2 / (t + 1)), with t = tan(y).
   const L nearQuarter = 1.0 - 2.0 * (xs + (r - t * t / (t + 1.0)));
   return Select(big, CopySignOf(nearQuarter, x), t);
 }

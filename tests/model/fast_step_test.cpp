@@ -1,0 +1,319 @@
+// The fast step against the reference step: the same bits after every step,
+// for every compiled variant that this CPU runs, and the same faults.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "fixtures.h"
+#include "model/fpcheck.h"
+#include "model/step.h"
+#include "model/step_fast.h"
+
+namespace ringjump {
+namespace {
+
+// The compiled variants that this CPU can run.
+std::vector<TStepVariant> RunnableVariants() {
+  std::vector<TStepVariant> out;
+  for (const TStepVariant& v : StepVariants())
+    if (v.Supported()) out.push_back(v);
+  return out;
+}
+
+// What one step did: the error's text, or empty.
+std::string StepOnce(TStepFunction step, TModel& m) {
+  try {
+    step(m);
+  } catch (const ArithmeticError& e) {
+    return e.what();
+  }
+  return {};
+}
+
+// The reference and each runnable variant, each stepping its own copy of
+// one start state; after every step all copies must agree bit for bit.
+class Lockstep {
+ public:
+  explicit Lockstep(const TModel& start) : ref_(start) {
+    for (const TStepVariant& v : RunnableVariants()) fast_.push_back({v, start});
+  }
+
+  // Applies change to every copy (toggles, the sweep's phase switches).
+  void Change(const std::function<void(TModel&)>& change) {
+    change(ref_);
+    for (auto& f : fast_) change(f.model);
+  }
+
+  // Steps every copy once; false, with a failure that names the variant,
+  // on the first disagreement. The reference's fault, if any, is in Fault().
+  bool Step() {
+    fault_ = StepOnce(StepModelReference, ref_);
+    ++steps_;
+    for (auto& f : fast_) {
+      const std::string fault = StepOnce(f.variant.Step, f.model);
+      if (fault != fault_ || !SameState(f.model)) {
+        ADD_FAILURE() << f.variant.Name << " differs from the reference at step " << steps_ << " (faults: \""
+                      << fault << "\" vs \"" << fault_ << "\")" << FirstDifference(f.model);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Steps until stop() holds after a batch of `batch` steps; false on a
+  // disagreement or a fault.
+  bool RunBatchesUntil(int batch, const std::function<bool(const TModel&)>& stop) {
+    do {
+      for (int k = 0; k < batch; ++k)
+        if (!Step() || !fault_.empty()) return false;
+    } while (!stop(ref_));
+    return true;
+  }
+
+  const TModel& Reference() const { return ref_; }
+  const std::string& Fault() const { return fault_; }
+  long Steps() const { return steps_; }
+
+ private:
+  struct Copy {
+    TStepVariant variant;
+    TModel model;
+  };
+
+  // Bit for bit, except that any NaN equals any NaN: a NaN's sign and
+  // payload follow the operand order that the compiler picks for + and *,
+  // and a NaN only ever comes with the invalid-operation fault.
+  static bool SameValue(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+  }
+  static bool SameArray(const TNodeArray& a, const TNodeArray& b) {
+    for (int i = 0; i < kNodeSlots; ++i)
+      if (!SameValue(a[i].X, b[i].X) || !SameValue(a[i].Y, b[i].Y)) return false;
+    return true;
+  }
+  bool SameState(const TModel& m) const {
+    return SameArray(m.Pos, ref_.Pos) && SameArray(m.Vel, ref_.Vel) && SameArray(m.Acc, ref_.Acc) &&
+           SameValue(m.SimTime, ref_.SimTime);
+  }
+
+  std::string FirstDifference(const TModel& m) const {
+    const struct {
+      const char* name;
+      const TNodeArray& a;
+      const TNodeArray& b;
+    } arrays[] = {{"Pos", m.Pos, ref_.Pos}, {"Vel", m.Vel, ref_.Vel}, {"Acc", m.Acc, ref_.Acc}};
+    for (const auto& arr : arrays)
+      for (int i = 0; i < kNodeSlots; ++i)
+        if (!SameValue(arr.a[i].X, arr.b[i].X) || !SameValue(arr.a[i].Y, arr.b[i].Y))
+          return std::string(", first at ") + arr.name + "[" + std::to_string(i) + "]: (" +
+                 std::to_string(arr.a[i].X) + ", " + std::to_string(arr.a[i].Y) + ") vs (" +
+                 std::to_string(arr.b[i].X) + ", " + std::to_string(arr.b[i].Y) + ")";
+    return ", in SimTime";
+  }
+
+  TModel ref_;
+  std::vector<Copy> fast_;
+  std::string fault_;
+  long steps_ = 0;
+};
+
+TEST(FastStep, EveryVariantIsListedAndStepModelUsesTheWidestRunnable) {
+  const std::vector<TStepVariant> runnable = RunnableVariants();
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  // SSE2 is part of x86-64: there is always a fast step here.
+  ASSERT_FALSE(runnable.empty());
+  EXPECT_STREQ(runnable.back().Name, "sse2");
+#endif
+  EXPECT_STREQ(StepModelVariant(), runnable.empty() ? "reference" : runnable.front().Name);
+  EXPECT_EQ(ChooseStep(), runnable.empty() ? StepModelReference : runnable.front().Step);
+}
+
+// Rings stepped at the same time on their own threads (as the sweep does)
+// end as the reference leaves them: the fast step shares nothing between
+// calls, and the variant is chosen once for all threads.
+TEST(FastStep, ThreadsStepTheirOwnRings) {
+  const TParameters sets[] = {test::kWindowDefaults, test::kSweepLong, test::kSweepShort};
+  constexpr int kSteps = 20000;
+  std::vector<TModel> fast(3), ref(3);
+  for (int i = 0; i < 3; ++i) {
+    ResetModel(fast[i], sets[i]);
+    fast[i].DisForceOn = fast[i].StartPosForceOn = true;
+    ref[i] = fast[i];
+  }
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 3; ++i)
+    threads.emplace_back([&m = fast[i]] {
+      for (int k = 0; k < kSteps; ++k) StepModel(m);
+    });
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < 3; ++i) {
+    for (int k = 0; k < kSteps; ++k) StepModelReference(ref[i]);
+    EXPECT_TRUE(test::SameBits(fast[i].Pos, ref[i].Pos) && test::SameBits(fast[i].Vel, ref[i].Vel) &&
+                test::SameBits(fast[i].Acc, ref[i].Acc))
+        << "ring " << i;
+  }
+}
+
+// --- Long runs, every step compared ---------------------------------------
+
+struct Toggles {
+  bool load, settle, disForce;
+};
+
+void PrintTo(const Toggles& t, std::ostream* os) {
+  *os << "load " << t.load << " settle " << t.settle << " disforce " << t.disForce;
+}
+
+constexpr int kLongRunSteps = 200000;
+
+class FastStepLongRun : public testing::TestWithParam<std::tuple<TParameters, Toggles>> {};
+
+TEST_P(FastStepLongRun, EqualsReferenceAfterEveryStep) {
+  const auto& [params, toggles] = GetParam();
+  TModel start;
+  ResetModel(start, params);
+  if (toggles.load) ToggleLoad(start);
+  if (toggles.settle) ToggleStartPosForce(start);
+  if (toggles.disForce) ToggleDisForce(start);
+  Lockstep run(start);
+  for (int k = 0; k < kLongRunSteps; ++k) {
+    ASSERT_TRUE(run.Step());
+    // After a fault (the reference's too, at the same step: Step checks
+    // that) the state is no longer comparable.
+    if (!run.Fault().empty()) break;
+  }
+}
+
+constexpr Toggles kAllToggles[] = {{false, false, false}, {true, false, false}, {false, true, false},
+                                   {false, false, true},  {true, true, false},  {true, false, true},
+                                   {false, true, true},   {true, true, true}};
+
+std::string LongRunName(const testing::TestParamInfo<FastStepLongRun::ParamType>& info) {
+  const auto& [params, toggles] = info.param;
+  const char* const names[] = {"Window", "SweepLong", "SweepShort"};
+  const TParameters sets[] = {test::kWindowDefaults, test::kSweepLong, test::kSweepShort};
+  std::string name = "Other";
+  for (int i = 0; i < 3; ++i)
+    if (std::memcmp(&params, &sets[i], sizeof params) == 0) name = names[i];
+  return name + (toggles.load ? "_Load" : "") + (toggles.settle ? "_Settle" : "") +
+         (toggles.disForce ? "_DisForce" : "") + (toggles.load || toggles.settle || toggles.disForce ? "" : "_Free");
+}
+
+INSTANTIATE_TEST_SUITE_P(ParametersAndToggles, FastStepLongRun,
+                         testing::Combine(testing::Values(test::kWindowDefaults, test::kSweepLong,
+                                                          test::kSweepShort),
+                                          testing::ValuesIn(kAllToggles)),
+                         LongRunName);
+
+// One run of the measurement sweep: press with the DisForce under settling
+// damping until SimTime > 1.5 s, release, and run on for 0.1 s.
+TEST(FastStepSweep, EqualsReferenceOverAWholeRun) {
+  TModel start;
+  ResetModel(start, test::kSweepShort);
+  Lockstep run(start);
+  run.Change([](TModel& m) {
+    m.DisForceOn = true;
+    m.StartPosForceOn = true;
+  });
+  ASSERT_TRUE(run.RunBatchesUntil(100, [](const TModel& m) { return m.SimTime > 1.5; }));
+  run.Change([](TModel& m) {
+    m.DisForceOn = false;
+    m.StartPosForceOn = false;
+    m.SimTime = 0;
+  });
+  ASSERT_TRUE(run.RunBatchesUntil(100, [](const TModel& m) { return m.SimTime > 0.1; }));
+  EXPECT_GT(run.Steps(), 1600000);
+}
+
+// --- Hand-placed joints and faults ------------------------------------------
+
+// A power-of-two SegLen keeps the hand-placed cross products exact.
+constexpr double kGridSegLen = 0x1p-7;
+
+// Places nodes 9, 10, 11 so that the joint at node 10 has the edges
+// (SegLen, 0) and e2 exactly, on a ring whose SegLen is kGridSegLen.
+void PlaceJoint(TModel& m, TVec2 e2) {
+  m.SegLen = kGridSegLen;
+  m.Pos[9] = {0.25, 0.0};
+  m.Pos[10] = {0.25 + kGridSegLen, 0.0};
+  m.Pos[11] = {0.25 + kGridSegLen + e2.X, e2.Y};
+}
+
+struct StateCase {
+  const char* name;
+  std::function<void(TModel&)> setup;  // on a ring reset with the window's defaults
+  const char* fault;                   // the reference's error text, or nullptr for none
+};
+
+void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
+
+class FastStepStates : public testing::TestWithParam<StateCase> {};
+
+// One step from a hand-made state: the reference's fault (or none) and the
+// reference's state, bit for bit.
+TEST_P(FastStepStates, OneStepAsTheReference) {
+  TModel start = test::DefaultRing();
+  GetParam().setup(start);
+  Lockstep run(start);
+  ASSERT_TRUE(run.Step());
+  EXPECT_EQ(run.Fault(), GetParam().fault ? GetParam().fault : "");
+  if (GetParam().fault) {
+    EXPECT_EQ(run.Reference().SimTime, start.SimTime);
+  }
+  // And the same on from there while nothing faults.
+  for (int k = 0; k < 200 && run.Fault().empty(); ++k) ASSERT_TRUE(run.Step());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FastStepStates,
+    testing::Values(
+        // The straight-joint test skips a joint entirely, at and below the bound.
+        StateCase{"StraightJoint", [](TModel& m) { PlaceJoint(m, {kGridSegLen, 0.0}); }, nullptr},
+        StateCase{"JointAtStraightBound",
+                  [](TModel& m) { PlaceJoint(m, {kGridSegLen, kGridSegLen * kGridSegLen / 1000 / kGridSegLen}); },
+                  nullptr},
+        StateCase{"JointJustAboveStraightBound",
+                  [](TModel& m) {
+                    PlaceJoint(m, {kGridSegLen, std::nextafter(kGridSegLen * kGridSegLen / 1000 / kGridSegLen, 1.0)});
+                  },
+                  nullptr},
+        // Turns beyond a quarter are clamped; a turn of exactly SegLen^2 is
+        // not, and takes the arcsine of exactly -1, which is no fault.
+        StateCase{"QuarterTurn", [](TModel& m) { PlaceJoint(m, {0.0, -kGridSegLen}); }, nullptr},
+        StateCase{"SharpTurnClamped", [](TModel& m) { PlaceJoint(m, {0.0, -2 * kGridSegLen}); }, nullptr},
+        StateCase{"SharpTurnOtherSense", [](TModel& m) { PlaceJoint(m, {-kGridSegLen, 3 * kGridSegLen}); }, nullptr},
+        // A straight joint next to a zero-length edge: the stretch law faults,
+        // the bend law's skipped lanes add nothing of their own.
+        StateCase{"CoincidentNodes", [](TModel& m) { m.Pos[6] = m.Pos[5]; }, "Invalid floating point operation"},
+        StateCase{"ZeroLength", [](TModel& m) { ResetModel(m, TParameters{0, 0.12, 0.00165, 3900}); },
+                  "Invalid floating point operation"},
+        StateCase{"LoadCancellingNodeMass", [](TModel& m) { m.AttachedLoad = -m.NodeMass; },
+                  "Floating point division by zero"},
+        StateCase{"FarFlungNode", [](TModel& m) { m.Pos[7] = {1e200, 1e200}; }, "Invalid floating point operation"},
+        // Off the axis, the pushes on node 0 from its two sides no longer
+        // mirror each other, so the order of their sums shows.
+        StateCase{"AxisNodesOffTheAxis",
+                  [](TModel& m) {
+                    m.Pos[0].X = 0.002;
+                    m.Vel[0].X = 0.3;
+                    m.Pos[20].X = -0.001;
+                  },
+                  nullptr},
+        StateCase{"FastMovingNodes",
+                  [](TModel& m) {
+                    for (int i = 0; i <= 20; ++i) m.Vel[i] = {std::sin(7.0 * i) * 40, std::cos(3.0 * i) * 40};
+                  },
+                  nullptr},
+        // Outside the fast step's parameter range the reference runs, once.
+        StateCase{"HugeBendCoeff", [](TModel& m) { m.BendCoeff = 1e40; }, nullptr},
+        StateCase{"TinyRing", [](TModel& m) { ResetModel(m, TParameters{1e-40, 0.12, 0.00165, 3900}); }, nullptr}),
+    [](const testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace ringjump
