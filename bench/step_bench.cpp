@@ -1,9 +1,13 @@
 // Benchmarks of the time step: the reference step and each fast variant
-// that this CPU runs, a window tick's batch, and one run of the sweep.
+// that this CPU runs, a window tick's batch, one run of the sweep, and the
+// whole sweep.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <filesystem>
 #include <string>
 
+#include "cli/sweep.h"
 #include "model/experiment.h"
 #include "model/reset.h"
 #include "model/step.h"
@@ -44,30 +48,29 @@ void BM_StepBatch(benchmark::State& state) {
 }
 BENCHMARK(BM_StepBatch);
 
-// One run of the sweep (its shortest ring) with the given step, as
-// PressAndRelease runs it: press with the DisForce under the settling
-// damping for 1.5 s, release, and step until lift-off.
+// One run of the sweep (its shortest ring) with the given step.
 void BM_SweepRun(benchmark::State& state, TStepFunction step) {
-  long steps = 0;
-  const auto batch = [&](TModel& m) {
-    for (int k = 0; k < RunBatchSteps; ++k) step(m);
-    steps += RunBatchSteps;
-  };
   for (auto _ : state) {
     TModel m;
-    ResetModel(m, TParameters{0.32, 500, 0.14, 500});
-    m.DisForceOn = true;
-    m.StartPosForceOn = true;
-    do batch(m);
-    while (!(m.SimTime > PressDuration));
-    m.DisForceOn = false;
-    m.StartPosForceOn = false;
-    m.SimTime = 0;
-    do batch(m);
-    while (!LiftedOff(m) && !(m.SimTime > LiftOffTimeout));
-    benchmark::DoNotOptimize(m.Pos);
+    const TRunArgs args{0.14, 500, 0.32, 500, 1};
+    ResetModel(m, TParameters{args.length, args.weight, args.bend, args.damp});
+    benchmark::DoNotOptimize(PressAndRelease(m, args, {}, step));
   }
-  state.SetItemsProcessed(steps);
+}
+
+// The whole sweep as `ringjump-cli sweep` runs it, with the given step and
+// number of jobs: 36 runs, some 55 million steps.
+void BM_Sweep(benchmark::State& state, TStepFunction step, unsigned jobs) {
+  cli::SweepOptions options;
+  options.output = std::filesystem::temp_directory_path() / "ringjump_bench_sweep.txt";
+  options.jobs = jobs;
+  options.quiet = true;
+  options.step = step;
+  const std::atomic<bool> never = false;
+  for (auto _ : state) {
+    if (cli::RunSweep(options, ".", never, stderr) != 0) state.SkipWithError("the sweep failed");
+  }
+  std::filesystem::remove(options.output);
 }
 
 // The fast variants are known at run time only.
@@ -83,6 +86,17 @@ void RegisterByVariant() {
                                ChooseStep())
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
+  // The goal: the default sweep on two cores against a serial sweep with
+  // the reference step. Run them with --benchmark_filter=BM_Sweep/.
+  benchmark::RegisterBenchmark("BM_Sweep/reference/jobs:1", BM_Sweep, StepModelReference, 1u)
+      ->Unit(benchmark::kSecond)
+      ->Iterations(1)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark(("BM_Sweep/" + std::string(StepModelVariant()) + "/jobs:2").c_str(), BM_Sweep,
+                               ChooseStep(), 2u)
+      ->Unit(benchmark::kSecond)
+      ->Iterations(1)
+      ->UseRealTime();
 }
 
 }  // namespace

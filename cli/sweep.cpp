@@ -16,12 +16,13 @@
 
 namespace ringjump::cli {
 
-std::string MeasureOne(const TRunArgs& args, const std::string& sep, const std::atomic<bool>& stop) {
+std::string MeasureOne(const TRunArgs& args, const std::string& sep, const std::atomic<bool>& stop,
+                       TStepFunction step) {
   TModel m;
   // The window resets from its entries, which hold the arguments as texts.
   ResetModel(m, TParameters{ThroughEntry(args.length), ThroughEntry(args.weight), ThroughEntry(args.bend),
                             ThroughEntry(args.damp)});
-  const TRunEnd end = PressAndRelease(m, args, [&stop](const TModel&) { return stop.load(); });
+  const TRunEnd end = PressAndRelease(m, args, [&stop](const TModel&) { return stop.load(); }, step);
   if (end == TRunEnd::Cancelled) return {};
   // The window draws once more before the row; the draw recomputes these.
   ComputeHeight(m);
@@ -47,7 +48,7 @@ struct SharedRuns {
 };
 
 void Worker(SharedRuns& shared, const std::vector<TRunArgs>& runs, const std::string& sep,
-            const std::atomic<bool>& abandon) {
+            const std::atomic<bool>& abandon, TStepFunction step) {
   for (;;) {
     std::size_t index;
     {
@@ -57,7 +58,7 @@ void Worker(SharedRuns& shared, const std::vector<TRunArgs>& runs, const std::st
     }
     RunResult result;
     try {
-      result.row = MeasureOne(runs[index], sep, abandon);
+      result.row = MeasureOne(runs[index], sep, abandon, step);
     } catch (...) {
       result.error = std::current_exception();
     }
@@ -93,7 +94,7 @@ int RunSweep(const SweepOptions& options, const std::string& sep, const std::ato
   const unsigned jobs = std::max(1u, std::min<unsigned>(options.jobs, static_cast<unsigned>(runs.size())));
   std::vector<std::thread> workers;
   for (unsigned j = 0; j < jobs; ++j)
-    workers.emplace_back(Worker, std::ref(shared), std::cref(runs), std::cref(sep), std::cref(abandon));
+    workers.emplace_back(Worker, std::ref(shared), std::cref(runs), std::cref(sep), std::cref(abandon), options.step);
 
   const auto start = std::chrono::steady_clock::now();
   int status = 0;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/measurement.h"
+#include "model/step.h"
 
 namespace ringjump::cli {
 
@@ -16,6 +17,7 @@ struct SweepOptions {
   std::filesystem::path output = "1.txt";
   unsigned jobs = 1;
   bool quiet = false;
+  TStepFunction step = StepModel;  // benchmarks compare the reference step
 };
 
 // Runs the sweep into options.output. Returns the exit status: 0 when done,
@@ -30,6 +32,7 @@ int RunSingle(const TRunArgs& args, const std::string& decimalSeparator, std::FI
 // The row of one run, exactly as the window's sweep writes it: parameters
 // pass through 15-digit entry texts, the ring is reset, pressed and released.
 // Empty when `stop` abandoned the run. Throws ArithmeticError.
-std::string MeasureOne(const TRunArgs& args, const std::string& decimalSeparator, const std::atomic<bool>& stop);
+std::string MeasureOne(const TRunArgs& args, const std::string& decimalSeparator, const std::atomic<bool>& stop,
+                       TStepFunction step = StepModel);
 
 }  // namespace ringjump::cli

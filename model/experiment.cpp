@@ -1,21 +1,15 @@
 #include "experiment.h"
 
 #include "observables.h"
-#include "step.h"
 
 namespace ringjump {
 
-namespace {
-
-void StepRunBatch(TModel& m) {
-  for (int k = 0; k < RunBatchSteps; ++k) StepModel(m);
-}
-
-}  // namespace
-
 bool LiftedOff(const TModel& m) { return m.Pos[m.NodeCount - 5].Y - HalfThickness > LiftOffClearance; }
 
-TRunEnd PressAndRelease(TModel& m, const TRunArgs& args, const TRunPoll& poll) {
+TRunEnd PressAndRelease(TModel& m, const TRunArgs& args, const TRunPoll& poll, TStepFunction step) {
+  const auto batch = [&m, step] {
+    for (int k = 0; k < RunBatchSteps; ++k) step(m);
+  };
   // Press: the load or the DisForce, under the settling damping.
   if (args.mode == 0)
     m.AttachedLoad = args.weight;
@@ -23,7 +17,7 @@ TRunEnd PressAndRelease(TModel& m, const TRunArgs& args, const TRunPoll& poll) {
     m.DisForceOn = true;
   m.StartPosForceOn = true;
   do {
-    StepRunBatch(m);
+    batch();
     if (poll && poll(m)) return TRunEnd::Cancelled;
   } while (!(m.SimTime > PressDuration));
 
@@ -36,7 +30,7 @@ TRunEnd PressAndRelease(TModel& m, const TRunArgs& args, const TRunPoll& poll) {
   m.SimTime = 0;
 
   for (;;) {
-    StepRunBatch(m);
+    batch();
     ComputeHeight(m);
     if (LiftedOff(m)) {
       ComputeCenterVel(m);

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "state.h"
+#include "step.h"
 
 namespace ringjump {
 
@@ -32,8 +33,9 @@ using TRunPoll = std::function<bool(const TModel&)>;
 bool LiftedOff(const TModel& m);
 
 // Presses, releases and runs the ring until lift-off, the timeout or a
-// cancel. At lift-off Height, CenterVel and ApexEstimate hold the launch
-// values; SimTime counts from the release. Throws ArithmeticError.
-TRunEnd PressAndRelease(TModel& m, const TRunArgs& args, const TRunPoll& poll = {});
+// cancel, each time step taken by `step`. At lift-off Height, CenterVel and
+// ApexEstimate hold the launch values; SimTime counts from the release.
+// Throws ArithmeticError.
+TRunEnd PressAndRelease(TModel& m, const TRunArgs& args, const TRunPoll& poll = {}, TStepFunction step = StepModel);
 
 }  // namespace ringjump

@@ -5,6 +5,9 @@
 
 namespace ringjump {
 
+// One time step of some implementation.
+using TStepFunction = void (*)(TModel& m);
+
 // Steps 3-6 of a time step: the stretch, bend, stretch-damping and
 // bend-damping passes over all segments and joints, adding into Acc.
 void RunForcePasses(TModel& m);

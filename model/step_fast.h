@@ -7,10 +7,9 @@
 #include <span>
 
 #include "state.h"
+#include "step.h"
 
 namespace ringjump {
-
-using TStepFunction = void (*)(TModel& m);
 
 // One compiled variant of the fast step.
 struct TStepVariant {
