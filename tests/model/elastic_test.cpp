@@ -138,12 +138,13 @@ TEST(BendForce, NegativeCoefficientPushesLikeItsMagnitude) {
   EXPECT_TRUE(test::SameBits(pos.Acc, neg.Acc));
 }
 
-TEST(Trig, AgreesWithTheLibraryToOneUlp) {
+TEST(Trig, AgreesWithTheLibraryWithinTwoUlps) {
+  // Each is within an ulp of the exact value, as the library's are.
   for (double x = -1.0; x <= 1.0; x += 0.0009765625) {
-    EXPECT_LE(std::fabs(ArcSin(x) - std::asin(x)), std::fabs(std::asin(x)) * 2.3e-16) << x;
+    EXPECT_LE(std::fabs(ArcSin(x) - std::asin(x)), std::fabs(std::asin(x)) * 4.5e-16) << x;
   }
   for (double x = -Pi / 4; x <= Pi / 4; x += 0.0009765625) {
-    EXPECT_LE(std::fabs(Tangent(x) - std::tan(x)), std::fabs(std::tan(x)) * 2.3e-16) << x;
+    EXPECT_LE(std::fabs(Tangent(x) - std::tan(x)), std::fabs(std::tan(x)) * 4.5e-16) << x;
   }
 }
 
