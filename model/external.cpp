@@ -16,9 +16,12 @@ void ApplyLoad(TModel& m) {
 
 // A drag of StartPosDampingCoeff per unit velocity; on node 0 divided by
 // NodeMass alone, since it comes after the load.
+void SettleNode(TModel& m, int i) {
+  m.Acc[i] = VecAdd(m.Acc[i], VecScale(m.Vel[i], -StartPosDampingCoeff / m.NodeMass));
+}
+
 void ApplySettlingDamping(TModel& m) {
-  for (int i = 0; i <= m.NodeCount - 5; ++i)
-    m.Acc[i] = VecAdd(m.Acc[i], VecScale(m.Vel[i], -StartPosDampingCoeff / m.NodeMass));
+  for (int i = 0; i <= m.NodeCount - 5; ++i) SettleNode(m, i);
 }
 
 // DisForceScale / RingLength newtons drive node 0 towards the height

@@ -15,6 +15,9 @@ void ApplyLoad(TModel& m);
 // Step 8: settling damping on every integrated node (while StartPosForceOn).
 void ApplySettlingDamping(TModel& m);
 
+// Step 8 on node i alone.
+void SettleNode(TModel& m, int i);
+
 // Step 9: the DisForce on node 0 (while DisForceOn).
 void ApplyDisForce(TModel& m);
 

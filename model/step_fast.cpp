@@ -123,7 +123,7 @@ void StepFast(TModel& m, const TStepKernels& kernels) {
   // DisForce in the reference's order, on the model itself.
   m.Acc[0] = SumPasses<AddToSlot0>(w);
   ApplyLoad(m);
-  if (m.StartPosForceOn) m.Acc[0] = VecAdd(m.Acc[0], VecScale(m.Vel[0], -StartPosDampingCoeff / m.NodeMass));
+  if (m.StartPosForceOn) SettleNode(m, 0);
   if (m.DisForceOn) ApplyDisForce(m);
   const TVec2 acc1 = SumPasses<AddToSlot1>(w);
   w.Slot0AccX = m.Acc[0].X;
