@@ -11,7 +11,6 @@
 
 #include "common/number_text.h"
 #include "model/fpcheck.h"
-#include "model/observables.h"
 #include "model/reset.h"
 
 namespace ringjump::cli {
@@ -24,10 +23,8 @@ std::string MeasureOne(const TRunArgs& args, const std::string& sep, const std::
                             ThroughEntry(args.damp)});
   const TRunEnd end = PressAndRelease(m, args, [&stop](const TModel&) { return stop.load(); }, step);
   if (end == TRunEnd::Cancelled) return {};
-  // The window draws once more before the row; the draw recomputes these.
-  ComputeHeight(m);
-  ComputeCenterVel(m);
-  ComputeApexEstimate(m);
+  // The window draws once more before the row; that draw recomputes the
+  // observables on the same state, so the apex at lift-off stands as it is.
   return MeasurementRow(m, args, RowApex(m, end), sep);
 }
 
