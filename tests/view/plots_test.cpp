@@ -80,6 +80,7 @@ class PlotsTest : public QObject {
   void sweepPlotsTheTablesPoints();
   void energiesWithPhasesMarked();
   void frameStripKeepsRingsRound();
+  void frameStripLabelsNeverOverlap();
   void liveTraceKeepsItsWindow();
   void dataSavesAsRoundTripCsv();
 };
@@ -187,6 +188,8 @@ void PlotsTest::frameStripKeepsRingsRound() {
   for (const QSize size : {QSize(1200, 400), QSize(500, 900)}) {
     QCustomPlot plot;
     plot.resize(size);
+    plot.show();  // lays the plot out at its size
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
     SetUpPlot(plot);
     PlotFrameStrip(plot, frames);
     plot.replot();
@@ -210,6 +213,35 @@ void PlotsTest::frameStripKeepsRingsRound() {
     QVERIFY(!ticks.isEmpty());
     const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : plot.yAxis->range().size();
     QVERIFY(ticks.back() > plot.yAxis->range().upper - 2 * step);
+  }
+}
+
+// Eight frames' time labels: all shown where there is room, and where
+// there is not, only some, none running into the next.
+void PlotsTest::frameStripLabelsNeverOverlap() {
+  std::vector<TRingFrame> frames;
+  for (int k = 0; k < 8; ++k) frames.push_back(Circle(0.0309 * k - 0.0001, 0.05));
+  for (const int width : {1600, 360}) {
+    QCustomPlot plot;
+    plot.resize(width, 400);
+    plot.show();  // lays the plot out at its size
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    SetUpPlot(plot);
+    PlotFrameStrip(plot, frames);
+    plot.replot();
+    std::vector<QRectF> shown;
+    for (int i = 0; i < plot.itemCount(); ++i) {
+      auto* label = qobject_cast<QCPItemText*>(plot.item(i));
+      if (!label || !label->visible()) continue;
+      const double x = label->position->pixelPosition().x();
+      const double w = QFontMetrics(label->font()).horizontalAdvance(label->text());
+      shown.push_back(QRectF(x - w / 2, 0, w, 1));
+    }
+    if (width == 1600) QCOMPARE(shown.size(), std::size_t{8});
+    QVERIFY(shown.size() >= 2);
+    std::sort(shown.begin(), shown.end(), [](const QRectF& a, const QRectF& b) { return a.left() < b.left(); });
+    for (std::size_t k = 1; k < shown.size(); ++k)
+      QVERIFY2(shown[k].left() > shown[k - 1].right(), qPrintable(QStringLiteral("at width %1").arg(width)));
   }
 }
 

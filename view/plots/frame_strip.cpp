@@ -2,8 +2,10 @@
 
 #include <qcustomplot.h>
 
+#include <QFontMetrics>
 #include <QLocale>
 #include <algorithm>
+#include <cmath>
 
 #include "plot_style.h"
 
@@ -19,6 +21,8 @@ constexpr const char* kFrameIndexProperty = "ringjumpFrameIndex";
 // Pixels kept free under the floor for the time labels and above the highest ring.
 constexpr double kLabelRoom = 30;
 constexpr double kTopRoom = 12;
+// The least gap between two time labels, in pixels.
+constexpr int kLabelGap = 12;
 // The least distance between neighbouring frames, in ring widths.
 constexpr double kLeastPitch = 1.25;
 
@@ -43,10 +47,20 @@ void PlaceFrames(QCustomPlot& plot) {
     for (auto it = curve->data()->begin(); it != curve->data()->end(); ++it) it->key += moved;
     ring->setProperty(kXShiftProperty, shift);
   }
+  // Where the labels would run into each other, only every second (third,
+  // ...) frame keeps its label.
+  int widest = 0;
+  for (int i = 0; i < plot.itemCount(); ++i)
+    if (auto* label = qobject_cast<QCPItemText*>(plot.item(i)); label && label->property(kFrameIndexProperty).isValid())
+      widest = std::max(widest, QFontMetrics(label->font()).horizontalAdvance(label->text()));
+  const double pitchPixels = static_cast<double>(rect.width()) / count;
+  const int every = std::max(1, static_cast<int>(std::ceil((widest + kLabelGap) / pitchPixels)));
   for (int i = 0; i < plot.itemCount(); ++i) {
     const QVariant frame = plot.item(i)->property(kFrameIndexProperty);
-    if (auto* label = qobject_cast<QCPItemText*>(plot.item(i)); label && frame.isValid())
+    if (auto* label = qobject_cast<QCPItemText*>(plot.item(i)); label && frame.isValid()) {
       label->position->setCoords(pitch * (frame.toInt() + 0.5), 0);
+      label->setVisible(frame.toInt() % every == 0);
+    }
   }
   plot.xAxis->setRange(0, rect.width() * perPixel);
   const double floorAt = -perPixel * kLabelRoom;
