@@ -15,17 +15,12 @@
 #include "model/fpcheck.h"
 #include "model/step.h"
 #include "model/step_fast.h"
+#include "variants.h"
 
 namespace ringjump {
 namespace {
 
-// The compiled variants that this CPU can run.
-std::vector<TStepVariant> RunnableVariants() {
-  std::vector<TStepVariant> out;
-  for (const TStepVariant& v : StepVariants())
-    if (v.Supported()) out.push_back(v);
-  return out;
-}
+using test::RunnableVariants;
 
 // What one step did: the error's text, or empty.
 std::string StepOnce(TStepFunction step, TModel& m) {

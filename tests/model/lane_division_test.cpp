@@ -11,19 +11,11 @@
 #include <vector>
 
 #include "model/step_fast.h"
+#include "variants.h"
 
 namespace ringjump {
-namespace {
 
-// The compiled variants that this CPU can run.
-std::vector<TStepVariant> RunnableVariants() {
-  std::vector<TStepVariant> out;
-  for (const TStepVariant& v : StepVariants())
-    if (v.Supported()) out.push_back(v);
-  return out;
-}
-
-}  // namespace
+using test::RunnableVariants;
 
 void PrintTo(const TStepVariant& v, std::ostream* os) { *os << v.Name; }
 
