@@ -18,7 +18,8 @@ std::vector<TVec2> RingOutline(const TModel& m) {
 }
 
 TRunHooks SeriesHooks(TRunSeries& series, std::int64_t every, std::int64_t frameEvery, TRunHooks base) {
-  // One sampler serves both: it runs every gcd(every, frameEvery) steps.
+  // One sampler serves both: it runs every gcd(every, frameEvery) steps
+  // (every `every` steps when there are no frames).
   const std::int64_t tick = std::gcd(every, frameEvery);
   auto count = std::make_shared<std::int64_t>(0);
   auto lastPress = std::make_shared<TRingFrame>();
@@ -30,7 +31,7 @@ TRunHooks SeriesHooks(TRunSeries& series, std::int64_t every, std::int64_t frame
       const double h = HeightOf(m), v = CenterVelOf(m);
       series.Points.push_back({phase, sinceStart, sinceRelease, h, v, ApexEstimateOf(m, h, v), ComputeEnergies(m)});
     }
-    if (*count % frameEvery != 0) return;
+    if (frameEvery == 0 || *count % frameEvery != 0) return;
     if (phase == TRunPhase::Press) {
       *lastPress = {sinceRelease, RingOutline(m)};  // the shape just before the release
       return;

@@ -38,7 +38,8 @@ struct TRunSeries {
 std::vector<TVec2> RingOutline(const TModel& m);
 
 // Hooks that record a point every `every` steps and, from the last press
-// sample on, a frame every `frameEvery` steps; poll, step and flight as given.
+// sample on, a frame every `frameEvery` steps (0: none); poll, step and
+// flight as given.
 TRunHooks SeriesHooks(TRunSeries& series, std::int64_t every, std::int64_t frameEvery, TRunHooks base = {});
 
 // `count` frames evenly spread in time from the first recorded frame to the

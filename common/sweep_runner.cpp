@@ -36,8 +36,7 @@ TRunOutcome MeasureRun(const TRunArgs& args, const TMeasureOptions& options, con
     hooks.Sample = options.Sampler;
     hooks.SampleEvery = options.SamplerEvery;
   } else if (options.SeriesEvery > 0)
-    hooks = SeriesHooks(out.Series, options.SeriesEvery,
-                        options.FrameEvery > 0 ? options.FrameEvery : options.SeriesEvery, hooks);
+    hooks = SeriesHooks(out.Series, options.SeriesEvery, options.FrameEvery, hooks);
   try {
     out.End = PressAndRelease(m, args, hooks, &out.Metrics);
   } catch (const std::exception& e) {

@@ -28,7 +28,7 @@ struct TMeasureOptions {
   TStepFunction Step = StepModel;  // the time step
   bool Flight = true;              // follow each flight to the apex
   std::int64_t SeriesEvery = 0;    // steps between recorded points; 0 records no series
-  std::int64_t FrameEvery = 0;     // steps between recorded frames (with SeriesEvery)
+  std::int64_t FrameEvery = 0;     // steps between recorded frames (with SeriesEvery); 0 records none
   TRunSampler Sampler;             // instead of recording: called every SamplerEvery steps
   std::int64_t SamplerEvery = 100;
 };

@@ -118,9 +118,7 @@ py::array Sweep(const std::vector<double>& lengths, unsigned jobs, const TRunPar
 
 py::array RunTrace(double length, std::int64_t every, const TRunParams& p) {
   TMeasureOptions options = OptionsFor(p);
-  options.SeriesEvery = every;
-  // A multiple of `every` that no run reaches: points only, no ring frames.
-  options.FrameEvery = std::numeric_limits<std::int64_t>::max() / every * every;
+  options.SeriesEvery = every;  // points only, no ring frames
   std::vector<TSeriesPoint> points;
   MeasureAll({{p.ArgsFor(length), p.Resolution()}}, options, 1, false, [&points](TRunOutcome&& run) {
     points = std::move(run.Series.Points);

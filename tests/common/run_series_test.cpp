@@ -40,5 +40,18 @@ TEST(RunSeries, RecordsEveryPhaseAndFramesUpToTheApex) {
   for (std::size_t i = 1; i < strip.size(); ++i) EXPECT_GT(strip[i].SinceRelease, strip[i - 1].SinceRelease);
 }
 
+// A frame interval of 0 records the points alone, sampled at their own interval.
+TEST(RunSeries, NoFramesWhenTheirIntervalIsZero) {
+  TModel m;
+  ResetModel(m, TParameters{1.195, 500, 0.14, 500});
+  TRunSeries series;
+  const TRunHooks hooks = SeriesHooks(series, 10, 0);
+  EXPECT_EQ(hooks.SampleEvery, 10);
+  for (const TRunPhase phase : {TRunPhase::Press, TRunPhase::Release, TRunPhase::Flight})
+    for (int k = 0; k < 3; ++k) hooks.Sample(phase, m, 0.0, 0.0);
+  EXPECT_EQ(series.Points.size(), 9u);
+  EXPECT_TRUE(series.Frames.empty());
+}
+
 }  // namespace
 }  // namespace ringjump
