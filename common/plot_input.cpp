@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
 
 #include "number_text.h"
@@ -100,10 +101,16 @@ TDelimited ParseDelimited(const std::filesystem::path& file, char delimiter) {
   return d;
 }
 
-// The position of a column, or an error naming the header line.
-std::size_t Column(const TDelimited& d, const std::string& name) {
+// The position of a column, if the header has it.
+std::optional<std::size_t> FindColumn(const TDelimited& d, const std::string& name) {
   for (std::size_t i = 0; i < d.Header.Fields.size(); ++i)
     if (d.Header.Fields[i] == name) return i;
+  return std::nullopt;
+}
+
+// The position of a column, or an error naming the header line.
+std::size_t Column(const TDelimited& d, const std::string& name) {
+  if (const auto i = FindColumn(d, name)) return *i;
   Fail(d.File, d.Header.Line, "missing column '" + name + "'");
 }
 
@@ -139,12 +146,6 @@ TRunPhase PhaseOf(const TDelimited& d, const TRecord& r, std::size_t column) {
                            "' is not a phase (press, release or flight)");
 }
 
-bool HasColumn(const TDelimited& d, const std::string& name) {
-  for (const std::string& f : d.Header.Fields)
-    if (f == name) return true;
-  return false;
-}
-
 }  // namespace
 
 TInputKind InputKindOf(const std::filesystem::path& file) {
@@ -169,11 +170,10 @@ std::vector<TSweepPoint> ReadSweepTable(const std::filesystem::path& file) {
 TTimeSeries ReadTimeSeries(const std::filesystem::path& file, const std::string& sep, bool energies) {
   const TDelimited d = ParseDelimited(file, '\t');
   TTimeSeries s;
-  s.SinceRelease = HasColumn(d, "since_release");
+  s.SinceRelease = FindColumn(d, "since_release").has_value();
   const std::size_t time = Column(d, s.SinceRelease ? "since_release" : "time"), height = Column(d, "height"),
                     vel = Column(d, "vel"), est = Column(d, "est");
-  const bool phases = HasColumn(d, "phase");
-  const std::size_t phase = phases ? Column(d, "phase") : 0;
+  const std::optional<std::size_t> phase = FindColumn(d, "phase");
   std::size_t e[5] = {};
   if (energies) {
     const char* names[] = {"ke_com", "ke_total", "stretch", "bending", "gravity"};
@@ -184,7 +184,7 @@ TTimeSeries ReadTimeSeries(const std::filesystem::path& file, const std::string&
     s.Height.push_back(SeriesNumber(d, r, height, sep));
     s.Vel.push_back(SeriesNumber(d, r, vel, sep));
     s.Est.push_back(SeriesNumber(d, r, est, sep));
-    if (phases) s.Phases.push_back(PhaseOf(d, r, phase));
+    if (phase) s.Phases.push_back(PhaseOf(d, r, *phase));
     if (energies)
       s.Energies.push_back({SeriesNumber(d, r, e[0], sep), SeriesNumber(d, r, e[1], sep), SeriesNumber(d, r, e[2], sep),
                             SeriesNumber(d, r, e[3], sep), SeriesNumber(d, r, e[4], sep)});
