@@ -4,9 +4,7 @@
 #include <qcustomplot.h>
 
 #include <QApplication>
-#include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -16,6 +14,7 @@
 #include "common/number_text.h"
 #include "common/plot_input.h"
 #include "common/run_series.h"
+#include "model/step.h"
 #include "view/plots/frame_strip.h"
 #include "view/plots/plot_export.h"
 #include "view/plots/plot_style.h"
@@ -151,7 +150,7 @@ int RunFrames(const TRunArgs& args, const TResolution& resolution, const FramesO
   TMeasureOptions measure;
   measure.Resolution = resolution;
   const std::atomic<bool> never = false;
-  measure.SeriesEvery = measure.FrameEvery = std::max<std::int64_t>(1, std::llround(kFrameInterval / resolution.TimeStep));
+  measure.SeriesEvery = measure.FrameEvery = StepsFor(resolution, kFrameInterval);
   const TRunOutcome run = MeasureRun(args, measure, never);
   if (!run.Fault.empty()) {
     std::fprintf(err, "ringjump-cli: length %s m: %s\n", FormatGeneral(args.length, sep).c_str(), run.Fault.c_str());

@@ -46,9 +46,11 @@ void StepModel(TModel& m) {
   step(m);
 }
 
-int StepsFor(const TModel& m, double seconds) {
-  return std::max(1, static_cast<int>(std::lround(seconds / m.TimeStep)));
+int StepsFor(TResolution r, double seconds) {
+  return std::max(1, static_cast<int>(std::lround(seconds / r.TimeStep)));
 }
+
+int StepsFor(const TModel& m, double seconds) { return StepsFor(TResolution{m.Nodes, m.TimeStep}, seconds); }
 
 void StepBatch(TModel& m) {
   const int steps = StepsFor(m, BatchDuration);

@@ -25,8 +25,10 @@ void StepModelReference(TModel& m);
 // Returns normally, with the step done but for the clock, if none faults.
 void ReplayFaultingStep(TModel& m);
 
-// Whole time steps in `seconds` of simulated time (at least one).
+// Whole time steps in `seconds` of simulated time (at least one), for the
+// resolution the ring was reset with, or for a resolution to run with.
 int StepsFor(const TModel& m, double seconds);
+int StepsFor(TResolution r, double seconds);
 
 // One time step, by the fastest implementation available on this machine.
 void StepModel(TModel& m);
