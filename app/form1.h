@@ -10,7 +10,7 @@
 #include "common/run_series.h"
 #include "common/sweep_runner.h"
 #include "model/experiment.h"
-#include "model/state.h"
+#include "model/ring.h"
 #include "view/draw_scene.h"
 #include "view/screen_mapping.h"
 

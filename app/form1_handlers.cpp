@@ -10,8 +10,7 @@
 #include <QTimer>
 
 #include "entry_conversion.h"
-#include "model/reset.h"
-#include "model/step.h"
+#include "model/ring.h"
 #include "scene_image.h"
 
 namespace ringjump {

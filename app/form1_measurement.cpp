@@ -18,7 +18,7 @@
 #include "common/version.h"
 #include "entry_conversion.h"
 #include "form1.h"
-#include "model/fpcheck.h"
+#include "model/arith/fault.h"
 #include "results_window.h"
 
 namespace ringjump {

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "model/experiment.h"
-#include "model/reset.h"
+#include "model/ring.h"
 
 namespace {
 

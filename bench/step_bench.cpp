@@ -17,9 +17,8 @@
 
 #include "cli/sweep.h"
 #include "model/experiment.h"
-#include "model/reset.h"
-#include "model/step.h"
-#include "model/step_fast.h"
+#include "model/ring.h"
+#include "model/simd/fast_step.h"
 
 namespace {
 

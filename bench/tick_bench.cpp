@@ -7,7 +7,7 @@
 
 #include "app/form1.h"
 #include "app/plots_window.h"
-#include "model/step.h"
+#include "model/ring.h"
 #include "view/draw_scene.h"
 
 namespace {

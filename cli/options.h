@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/state.h"
+#include "model/ring.h"
 
 namespace ringjump::cli {
 

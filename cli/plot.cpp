@@ -14,7 +14,7 @@
 #include "common/number_text.h"
 #include "common/plot_input.h"
 #include "common/run_series.h"
-#include "model/step.h"
+#include "model/ring.h"
 #include "view/plots/frame_strip.h"
 #include "view/plots/plot_export.h"
 #include "view/plots/plot_style.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/experiment.h"
-#include "model/state.h"
+#include "model/ring.h"
 
 namespace CLI {
 class App;

@@ -11,7 +11,7 @@
 #include "common/run_record.h"
 #include "common/time_series.h"
 #include "common/version.h"
-#include "model/fpcheck.h"
+#include "model/arith/fault.h"
 #include "output.h"
 #include "table_out.h"
 

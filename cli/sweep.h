@@ -12,7 +12,7 @@
 
 #include "common/measurement.h"
 #include "common/sweep_runner.h"
-#include "model/step.h"
+#include "model/ring.h"
 
 namespace ringjump::cli {
 

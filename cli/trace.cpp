@@ -3,9 +3,8 @@
 #include <string>
 
 #include "common/number_text.h"
-#include "model/fpcheck.h"
-#include "model/observables.h"
-#include "model/step.h"
+#include "model/arith/fault.h"
+#include "model/ring.h"
 #include "output.h"
 
 namespace ringjump::cli {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "model/reset.h"
+#include "model/ring.h"
 
 namespace ringjump::cli {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "model/experiment.h"
-#include "model/state.h"
+#include "model/ring.h"
 
 namespace ringjump {
 

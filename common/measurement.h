@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "model/experiment.h"
-#include "model/state.h"
+#include "model/ring.h"
 
 namespace ringjump {
 

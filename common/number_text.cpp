@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "model/fpcheck.h"
+#include "model/arith/fault.h"
 
 namespace ringjump {
 

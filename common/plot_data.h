@@ -6,7 +6,7 @@
 
 #include "common/jump_table.h"
 #include "common/run_series.h"
-#include "model/energy.h"
+#include "model/physics/energy.h"
 #include "model/experiment.h"
 
 namespace ringjump {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/state.h"
+#include "model/ring.h"
 
 namespace ringjump {
 

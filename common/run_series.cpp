@@ -4,7 +4,7 @@
 #include <memory>
 #include <numeric>
 
-#include "model/observables.h"
+#include "model/ring.h"
 
 namespace ringjump {
 

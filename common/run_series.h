@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/energy.h"
+#include "model/physics/energy.h"
 #include "model/experiment.h"
-#include "model/state.h"
+#include "model/ring.h"
 
 namespace ringjump {
 

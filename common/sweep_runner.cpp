@@ -3,8 +3,8 @@
 #include <system_error>
 
 #include "measurement.h"
-#include "model/fpcheck.h"
-#include "model/reset.h"
+#include "model/arith/fault.h"
+#include "model/ring.h"
 
 namespace ringjump {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "model/experiment.h"
-#include "model/state.h"
+#include "model/ring.h"
 #include "run_series.h"
 
 namespace ringjump {

@@ -1,7 +1,7 @@
 #include "time_series.h"
 
-#include "model/energy.h"
-#include "model/observables.h"
+#include "model/physics/energy.h"
+#include "model/ring.h"
 #include "number_text.h"
 
 namespace ringjump {

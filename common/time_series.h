@@ -5,7 +5,7 @@
 #include <string>
 
 #include "model/experiment.h"
-#include "model/state.h"
+#include "model/ring.h"
 
 namespace ringjump {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "energy.h"
-#include "fpcheck.h"
-#include "observables.h"
-#include "reset.h"
+#include "model/physics/energy.h"
+#include "model/arith/fault.h"
+#include "model/physics/observables.h"
+#include "model/physics/reset.h"
 
 namespace ringjump {
 

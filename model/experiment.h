@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "state.h"
-#include "step.h"
+#include "model/ring.h"
 
 namespace ringjump {
 

@@ -6,7 +6,7 @@
 #include "bindings.h"
 #include "common/jump_table.h"
 #include "common/version.h"
-#include "model/state.h"
+#include "model/ring.h"
 
 namespace py = pybind11;
 

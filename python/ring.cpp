@@ -9,10 +9,8 @@
 #include "arrays.h"
 #include "bindings.h"
 #include "errors.h"
-#include "model/fpcheck.h"
-#include "model/observables.h"
-#include "model/reset.h"
-#include "model/step.h"
+#include "model/arith/fault.h"
+#include "model/ring.h"
 #include "slices.h"
 
 namespace ringjump::python {

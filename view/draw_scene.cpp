@@ -4,7 +4,7 @@
 
 #include "common/locale_separator.h"
 #include "common/number_text.h"
-#include "model/observables.h"
+#include "model/ring.h"
 
 namespace ringjump {
 

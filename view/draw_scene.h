@@ -7,7 +7,7 @@
 
 #include <QImage>
 
-#include "model/state.h"
+#include "model/ring.h"
 #include "screen_mapping.h"
 
 namespace ringjump {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "model/fpcheck.h"
+#include "model/arith/fault.h"
 
 namespace ringjump {
 

@@ -6,9 +6,7 @@
 #include <vector>
 
 #include "common/number_text.h"
-#include "model/observables.h"
-#include "model/reset.h"
-#include "model/step.h"
+#include "model/ring.h"
 #include "run_cli.h"
 
 namespace ringjump {

@@ -10,7 +10,7 @@
 
 #include "common/jump_table.h"
 #include "common/time_series.h"
-#include "model/reset.h"
+#include "model/ring.h"
 
 namespace ringjump {
 namespace {

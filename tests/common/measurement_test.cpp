@@ -16,7 +16,7 @@
 #include "common/measurement.h"
 #include "common/number_text.h"
 #include "common/platform.h"
-#include "model/reset.h"
+#include "model/ring.h"
 
 namespace ringjump {
 namespace {

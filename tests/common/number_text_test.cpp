@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/number_text.h"
-#include "model/fpcheck.h"
+#include "model/arith/fault.h"
 
 namespace ringjump {
 namespace {

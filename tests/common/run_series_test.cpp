@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "common/run_series.h"
-#include "model/reset.h"
+#include "model/ring.h"
 
 namespace ringjump {
 namespace {

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
-#include "model/forces.h"
+#include "laws_on_model.h"
 
 namespace ringjump {
 namespace {
 
+using test::BendDamping;
 using test::BlankRing;
+using test::StretchDamping;
 
 TEST(Damping, RigidMotionIsNotDamped) {
   TModel m = BlankRing();

@@ -4,20 +4,22 @@
 #include <cmath>
 
 #include "fixtures.h"
-#include "model/forces.h"
-#include "model/step.h"
-#include "model/trig.h"
+#include "laws_on_model.h"
+#include "model/ring.h"
+#include "model/arith/trig.h"
 
 namespace ringjump {
 namespace {
 
 using test::BlankRing;
+using test::BendForce;
+using test::StretchForce;
 
 TEST(InternalForces, ReleasedRingIsInEquilibrium) {
   // Every segment has the rest length and every joint the same curvature,
   // so the pushes at each node cancel although every BendForce call pushes.
   TModel m = BlankRing();
-  RunForcePasses(m);
+  laws::RunForcePasses<double>(m);
   const double push = m.BendCoeff / m.SegLen / m.NodeMass;  // scale of one bending push
   for (int i = 0; i <= 20; ++i) {
     EXPECT_NEAR(m.Acc[i].X, 0.0, push * 1e-10) << i;

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "fixtures.h"
-#include "model/energy.h"
-#include "model/observables.h"
-#include "model/step.h"
+#include "model/physics/energy.h"
+#include "model/physics/observables.h"
+#include "model/ring.h"
 
 namespace ringjump {
 namespace {

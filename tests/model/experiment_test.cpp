@@ -5,7 +5,7 @@
 
 #include "fixtures.h"
 #include "model/experiment.h"
-#include "model/reset.h"
+#include "model/physics/reset.h"
 
 #include <vector>
 

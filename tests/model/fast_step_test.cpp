@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "fixtures.h"
-#include "model/fpcheck.h"
-#include "model/step.h"
-#include "model/step_fast.h"
+#include "model/arith/fault.h"
+#include "model/ring.h"
+#include "model/simd/fast_step.h"
 #include "variants.h"
 
 namespace ringjump {

@@ -5,14 +5,16 @@
 #include <string>
 
 #include "fixtures.h"
-#include "model/fpcheck.h"
-#include "model/observables.h"
-#include "model/stages.h"
-#include "model/forces.h"
-#include "model/step.h"
+#include "model/arith/fault.h"
+#include "model/physics/observables.h"
+#include "model/step/stages.h"
+#include "laws_on_model.h"
+#include "model/ring.h"
 
 namespace ringjump {
 namespace {
+
+using test::StretchForce;
 
 struct FaultCase {
   const char* name;
@@ -94,7 +96,7 @@ TEST_P(PartialStep, ArraysHoldWhatTheStepWroteBeforeTheFault) {
   // What the step writes up to the fault: gravity everywhere, the mirror
   // slots, and the stretch segments before the faulting one.
   TModel expected = start;
-  SetGravity(expected);
+  laws::SetGravity(expected);
   UpdateMirrorSlots(expected);
   for (int i = 0; i < c.segmentsDone; ++i) StretchForce(expected, i, i + 1);
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <ostream>
 
-#include "model/reset.h"
-#include "model/state.h"
+#include "model/physics/reset.h"
+#include "model/physics/state.h"
 
 namespace ringjump::test {
 

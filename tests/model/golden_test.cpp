@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
-#include "model/observables.h"
-#include "model/step.h"
+#include "model/physics/observables.h"
+#include "model/ring.h"
 
 namespace ringjump {
 namespace {

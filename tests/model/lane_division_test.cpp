@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "model/step_fast.h"
+#include "model/simd/fast_step.h"
 #include "variants.h"
 
 namespace ringjump {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "fixtures.h"
-#include "model/observables.h"
+#include "model/physics/observables.h"
 
 namespace ringjump {
 namespace {

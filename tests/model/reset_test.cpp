@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "fixtures.h"
-#include "model/reset.h"
-#include "model/step.h"
+#include "model/physics/reset.h"
+#include "model/ring.h"
 
 namespace ringjump {
 namespace {

@@ -6,9 +6,9 @@
 #include <stdexcept>
 
 #include "fixtures.h"
-#include "model/observables.h"
-#include "model/stages.h"
-#include "model/step.h"
+#include "model/physics/observables.h"
+#include "model/step/stages.h"
+#include "model/ring.h"
 
 namespace ringjump {
 namespace {
@@ -49,9 +49,9 @@ TEST_P(Resolution, ResetGeometryFollowsTheNodeCount) {
 TEST_P(Resolution, ResetRingIsInEquilibriumAndFreeRingFallsWithGravity) {
   TModel m = RingWith(GetParam());
   const int last = m.NodeCount - 5;
-  SetGravity(m);
+  laws::SetGravity(m);
   UpdateMirrorSlots(m);
-  RunForcePasses(m);
+  laws::RunForcePasses<double>(m);
   const double push = m.BendCoeff / m.SegLen / m.NodeMass;  // scale of one bending push
   for (int i = 0; i <= last; ++i) {
     EXPECT_NEAR(m.Acc[i].X, 0.0, push * 1e-10) << i;

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "fixtures.h"
-#include "model/observables.h"
-#include "model/stages.h"
-#include "model/step.h"
+#include "model/physics/observables.h"
+#include "model/step/stages.h"
+#include "model/ring.h"
 
 namespace ringjump {
 namespace {
@@ -70,7 +70,7 @@ TEST(Step, LoadCombinesNodeAndLoadMass) {
     m.AttachedLoad = load;
     const double a = 17.0;
     m.Acc[0].Y = a;
-    ApplyLoad(m);
+    laws::ApplyLoad<double>(m);
     const double expected = (m.NodeMass * a - 9.81 * load) / (m.NodeMass + load);
     EXPECT_NEAR(m.Acc[0].Y, expected, std::fabs(expected) * 1e-13) << load;
     EXPECT_EQ(m.Acc[0].X, 0.0);
@@ -86,7 +86,7 @@ TEST(Step, DisForceDrivesTopNodeTowardsTwoThirdsOfTheDiameter) {
     const double target = 2 * m.Radius * (1 - DisForceFraction);
     m.Pos[0].Y = target + c.offset;
     m.Acc[0].Y = 3.0;
-    ApplyDisForce(m);
+    laws::ApplyDisForce<double>(m);
     EXPECT_NEAR(m.Acc[0].Y - 3.0, c.change * 5 / (m.RingLength * m.NodeMass), 1e-6) << c.offset;
   }
 }
@@ -94,7 +94,7 @@ TEST(Step, DisForceDrivesTopNodeTowardsTwoThirdsOfTheDiameter) {
 TEST(Step, SettlingDampingOpposesVelocity) {
   TModel m = DefaultRing();
   m.Vel[7] = {2.0, -4.0};
-  ApplySettlingDamping(m);
+  for (int i = 0; i <= 20; ++i) laws::SettleNode<double>(m, i);
   EXPECT_NEAR(m.Acc[7].X, -0.01 / m.NodeMass, 1e-9);
   EXPECT_NEAR(m.Acc[7].Y, 0.02 / m.NodeMass, 1e-9);
   EXPECT_EQ(m.Acc[8].X, 0.0);
@@ -105,7 +105,7 @@ TEST(Step, IntegrationMovesByVdtPlusOneAndAHalfADtSquared) {
   m.Vel[5] = {0.5, 0};
   m.Acc[5] = {2e4, 0};
   const double x0 = m.Pos[5].X;
-  Integrate(m);
+  laws::Integrate<double>(m);
   EXPECT_NEAR(m.Pos[5].X - x0, 0.5e-6 + 1.5 * 2e4 * 1e-12, 1e-15);
   EXPECT_EQ(m.Vel[5].X, 2e4 * 1e-6 + 0.5);
 }
@@ -118,7 +118,7 @@ TEST(Constraints, FloorStopsNodesWithoutBounceOrFriction) {
   m.Vel[0] = {0.2, -3.0};
   m.Pos[20] = {0.004, 0.001};
   m.Vel[20] = {0.1, -1.0};
-  ApplyConstraints(m);
+  laws::ApplyConstraints<double>(m);
   EXPECT_EQ(m.Pos[5].Y, HalfThickness);
   EXPECT_EQ(m.Vel[5].Y, 0.0);
   EXPECT_EQ(m.Pos[5].X, 0.02);
@@ -136,7 +136,7 @@ TEST(Constraints, FloorStopsNodesWithoutBounceOrFriction) {
 std::array<double, 21> Flatten(std::array<double, 21> y) {
   TModel m = DefaultRing();
   for (int i = 1; i <= 20; ++i) m.Pos[i].Y = y[i];
-  ApplyConstraints(m);
+  laws::ApplyConstraints<double>(m);
   for (int i = 1; i <= 20; ++i) y[i] = m.Pos[i].Y;
   return y;
 }

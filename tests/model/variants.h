@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "model/step_fast.h"
+#include "model/simd/fast_step.h"
 
 namespace ringjump::test {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "fixtures.h"
-#include "model/vec2.h"
+#include "model/arith/vec2.h"
 
 namespace ringjump {
 namespace {

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "model/fpcheck.h"
-#include "model/reset.h"
+#include "model/arith/fault.h"
+#include "model/ring.h"
 #include "view/draw_scene.h"
 #include "view/screen_mapping.h"
 

@@ -1,18 +1,13 @@
-// The time step: gravity, mirror slots, internal forces, external actions,
-// integration, constraints and the clock; and the replay of a faulting step.
 #include "step.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "checked.h"
-#include "fpcheck.h"
-#include "step_fast.h"
-#include "step_sequence.h"
+#include "model/arith/checked.h"
+#include "model/arith/fault.h"
+#include "stages.h"
 
 namespace ringjump {
-
-void RunForcePasses(TModel& m) { laws::RunForcePasses<double>(m); }
 
 void ReplayFaultingStep(TModel& m) {
   ClearFpFaults();
@@ -39,23 +34,11 @@ void StepModelReference(TModel& m) {
   m.SimTime = m.SimTime + m.TimeStep;
 }
 
-// The variant is chosen once, on first use; the choice is thread-safe and
-// every later step only calls through the pointer.
-void StepModel(TModel& m) {
-  static const TStepFunction step = ChooseStep();
-  step(m);
-}
-
 int StepsFor(TResolution r, double seconds) {
   return std::max(1, static_cast<int>(std::lround(seconds / r.TimeStep)));
 }
 
 int StepsFor(const TModel& m, double seconds) { return StepsFor(TResolution{m.Nodes, m.TimeStep}, seconds); }
-
-void StepBatch(TModel& m) {
-  const int steps = StepsFor(m, BatchDuration);
-  for (int k = 0; k < steps; ++k) StepModel(m);
-}
 
 void ToggleLoad(TModel& m) { m.AttachedLoad = m.AttachedLoad <= LoadOffThreshold ? m.LoadMass : 0.0; }
 

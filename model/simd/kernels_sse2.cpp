@@ -2,7 +2,7 @@
 // SSE2 has no fused multiply-add, and an exact quotient without one (by
 // splitting the operands) costs more than the divider: every quotient here
 // is the divider's.
-#include "step_kernels_impl.h"
+#include "kernels_impl.h"
 
 namespace ringjump {
 

@@ -6,8 +6,8 @@
 
 #include <span>
 
-#include "state.h"
-#include "step.h"
+#include "model/physics/state.h"
+#include "model/step/step.h"
 
 namespace ringjump {
 
@@ -35,10 +35,8 @@ struct TStepVariant {
 // The variants compiled into this build, widest first; empty where none is.
 std::span<const TStepVariant> StepVariants();
 
-// The widest variant that this CPU supports, or StepModelReference.
+// The widest variant that this CPU supports, or StepModelReference: what
+// StepModel runs (model/ring.h).
 TStepFunction ChooseStep();
-
-// Name of the variant that StepModel uses: one of the names above, or "reference".
-const char* StepModelVariant();
 
 }  // namespace ringjump

@@ -17,6 +17,8 @@
 
 #include <cstdint>
 
+#include "model/physics/laws.h"
+
 namespace ringjump {
 
 inline constexpr int kBlockLanes = 24;  // edges of a block, and the lanes of every kernel value
@@ -49,21 +51,12 @@ struct TStepScratch {
   unsigned char* Acc;
   std::int32_t Slots;  // NodeCount, n
 
-  // Inputs, written before Forces.
-  double SegLen;
-  double NodeMass;
-  double InvSegLen;    // 1 / SegLen, by the divider
-  double InvNodeMass;  // 1 / NodeMass, by the divider
-  double BendCoeff;
-  double Dissip;
-  double DissipArea;     // Dissip * AreaMoment
-  double StraightBound;  // SegLen * SegLen / 1000
-  double SegLenSq;       // SegLen * SegLen
-  double ClampedCross;   // SegLen * SegLen * 0.9999
-  double StandInCross;   // SegLen * SegLen / 4: a harmless stand-in for joints not evaluated
-  double SettleRate;     // -SettleCoeff / NodeMass
-  bool Settle;           // StartPosForceOn
-  double TimeStep;       // s
+  // Inputs, written before Forces: the laws' parameters (with the
+  // reciprocals, by the divider), and the integration's.
+  laws::TLawParams<double> Law;
+  double SettleRate;      // 1/s, -SettleCoeff / NodeMass
+  bool Settle;            // StartPosForceOn
+  double TimeStep;        // s
   double HalfTimeStepSq;  // s^2
 
   // Positions and velocities at the start of the step, copied by Forces: by

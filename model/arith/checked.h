@@ -14,7 +14,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "fpcheck.h"
+#include "fault.h"
 
 namespace ringjump {
 
@@ -45,12 +45,11 @@ class TChecked {
   friend bool operator>=(TChecked a, TChecked b) { return Ordered(a, b), a.v_ >= b.v_; }
   friend bool operator==(TChecked a, TChecked b) { return a.v_ == b.v_; }
 
-  // The lane helpers of trig.h, and sqrt for VecLength.
-  friend TChecked sqrt(TChecked a) {
+  // The lane helpers of lane.h.
+  friend TChecked Sqrt(TChecked a) {
     if (a.v_ < 0.0) ThrowFpFault(TFpFault::Invalid);
     return std::sqrt(a.v_);
   }
-  friend TChecked Sqrt(TChecked a) { return sqrt(a); }
   friend TChecked Abs(TChecked a) { return std::fabs(a.v_); }
   friend TChecked Select(bool mask, TChecked a, TChecked b) { return mask ? a : b; }
   friend TChecked ClearLow32(TChecked a) {

@@ -3,12 +3,14 @@
 // Every operation evaluates exactly the expression written beside it, so that
 // results agree to the last bit with any other implementation of the same order.
 //
-// The operations are templates over the scalar type: the step runs them on
-// doubles, and the replay of a faulting step on checked doubles (checked.h),
-// which stop at the first operation that faults.
+// The operations are templates over the lane type (lane.h): the reference
+// step runs them on doubles, the replay of a faulting step on checked doubles
+// (checked.h), which stop at the first operation that faults, and the fast
+// step on SIMD lane blocks, one segment or joint per lane.
 
-#include <cmath>
 #include <type_traits>
+
+#include "lane.h"
 
 namespace ringjump {
 
@@ -41,8 +43,7 @@ inline TVec2Of<S> VecScale(TVec2Of<S> v, std::type_identity_t<S> s) {
 // |v|
 template <typename S>
 inline S VecLength(TVec2Of<S> v) {
-  using std::sqrt;
-  return sqrt(v.X * v.X + v.Y * v.Y);
+  return Sqrt(v.X * v.X + v.Y * v.Y);
 }
 
 // a . b
@@ -63,10 +64,11 @@ inline TVec2Of<S> VecMirror(TVec2Of<S> v) {
   return {-v.X, v.Y};
 }
 
-// -1, 0 or +1 by the sign of x; 0 for both zeros.
+// -1, 0 or +1 by the sign of x; 0 for both zeros. Both comparisons are
+// made, as SIMD lanes must: they signal on a NaN as the first alone would.
 template <typename S>
 inline S Sign(S x) {
-  return x > 0.0 ? S(1.0) : (x < 0.0 ? S(-1.0) : S(0.0));
+  return Select(x > 0.0, S(1.0), Select(x < 0.0, S(-1.0), S(0.0)));
 }
 
 // The operations on doubles, also for braced arguments such as {1, 2}.

@@ -1,6 +1,6 @@
 #pragma once
 // A pack of doubles handled as one value (GCC/Clang vector extensions), with the
-// helpers that trig.h expects of a lane type. Every operator is the plain
+// helpers that model/arith/lane.h names for every lane type. Every operator is the plain
 // IEEE operation on each lane, so a lane computes the same bits as scalar
 // double code written the same way.
 //
@@ -288,12 +288,6 @@ struct TLanes {
     return r;
   }
 };
-
-// -1, 0 or +1 by the sign of each lane; 0 for both zeros (and NaN).
-template <typename L>
-L SignOf(L x) {
-  return Select(x > 0.0, L(1.0), Select(x < 0.0, L(-1.0), L(0.0)));
-}
 
 // Lane i holds first + i.
 template <typename L>

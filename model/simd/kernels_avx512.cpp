@@ -1,15 +1,14 @@
-// The fast step's kernels, four lanes wide: compiled with -mavx2 -mfma
-// (without contraction, so that a fused multiply-add appears only where the
-// division routines ask for one).
-#include "step_kernels_impl.h"
+// The fast step's kernels, eight lanes wide: compiled with -mavx512f, whose
+// fused multiply-adds the division routines use.
+#include "kernels_impl.h"
 
 namespace ringjump {
 
 namespace {
-using TBlock = TLanes<4, kBlockLanes / 4>;
+using TBlock = TLanes<8, kBlockLanes / 8>;
 }
 
-const TStepKernels kKernelsAvx2{
+const TStepKernels kKernelsAvx512{
     {Forces<TBlock, TFmaDivider, 0>, Forces<TBlock, TDivider, 0>, Forces<TBlock, TEstimateDivider, 0>, Integrate<TBlock, 0>},
     {Forces<TBlock, TFmaDivider, kNodeSlots>, Forces<TBlock, TDivider, kNodeSlots>, Forces<TBlock, TEstimateDivider, kNodeSlots>,
      Integrate<TBlock, kNodeSlots>},

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "fpcheck.h"
+#include "model/arith/fault.h"
 
 namespace ringjump {
 

@@ -9,22 +9,12 @@
 // The algorithms are the classic fdlibm ones: errors below one unit in the
 // last place, and equal to the correctly rounded value for nearly all inputs.
 //
-// A lane type L provides +, -, *, / and comparison, and these helpers found
-// by argument-dependent lookup or as overloads: Sqrt(L), Abs(L),
-// Select(mask, L, L) (mask ? a : b per lane), ClearLow32(L) (low 32 bits of
-// each double zeroed), CopySignOf(L magnitude, L sign).
+// A lane type L provides +, -, *, / and comparison, and the helpers of
+// lane.h: Sqrt, Abs, Select, ClearLow32, CopySignOf and All.
 
-#include <bit>
-#include <cmath>
-#include <cstdint>
+#include "lane.h"
 
 namespace ringjump {
-
-inline double Sqrt(double x) { return std::sqrt(x); }
-inline double Abs(double x) { return std::fabs(x); }
-inline double Select(bool mask, double a, double b) { return mask ? a : b; }
-inline double ClearLow32(double x) { return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & 0xffffffff00000000ULL); }
-inline double CopySignOf(double magnitude, double sign) { return std::copysign(magnitude, sign); }
 
 namespace trig_detail {
 
@@ -121,6 +111,17 @@ L Tangent(L x) {
   // tan(pi/4 - y) = 1 - 2 (y + r - t^2 / (t + 1)), with t = tan(y).
   const L nearQuarter = 1.0 - 2.0 * (xs + (r - t * t / (t + 1.0)));
   return Select(big, CopySignOf(nearQuarter, x), t);
+}
+
+// Tangent(ArcSin(x) / 2): the tangent of half the turn whose sine is x.
+template <typename L>
+L TangentOfHalfArcSin(L x) {
+  // The usual case, a turn of less than 30 degrees (in every lane): only the
+  // small-argument branches of ArcSin and of Tangent are taken
+  // (|theta / 2| < pi / 12 < kTanBig), and the others raise no flag for these
+  // arguments, so they need not be evaluated. (Halving is exact: * 0.5.)
+  if (All(Abs(x) < 0.5)) return TangentSmall(ArcSinSmall(x) * 0.5);
+  return Tangent(ArcSin(x) * 0.5);
 }
 
 }  // namespace ringjump

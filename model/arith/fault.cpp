@@ -1,4 +1,4 @@
-#include "fpcheck.h"
+#include "fault.h"
 
 #include <cmath>
 

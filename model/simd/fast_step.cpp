@@ -1,15 +1,15 @@
 // The fast step's driver: runs the kernels of one instruction set and does
 // the few scalar parts itself (the slots where the ring closes, node 0's
-// external actions, the mirror slots), the constraints with the reference's
-// own stage; and the choice of the variant.
-#include "step_fast.h"
+// external actions, the mirror slots, the constraints) with the laws on
+// doubles; and the table of the compiled variants.
+#include "fast_step.h"
 
 #include <cmath>
 
-#include "fpcheck.h"
-#include "stages.h"
-#include "step.h"
-#include "step_kernels.h"
+#include "kernels.h"
+#include "model/arith/fault.h"
+#include "model/physics/external.h"
+#include "model/step/step.h"
 
 namespace ringjump {
 
@@ -35,18 +35,10 @@ void Prepare(TModel& m, TStepScratch& w) {
   w.Vel = reinterpret_cast<unsigned char*>(m.Vel.data());
   w.Acc = reinterpret_cast<unsigned char*>(m.Acc.data());
   w.Slots = m.NodeCount;
-  w.SegLen = m.SegLen;
-  w.NodeMass = m.NodeMass;
-  w.InvSegLen = 1.0 / m.SegLen;
-  w.InvNodeMass = 1.0 / m.NodeMass;
-  w.BendCoeff = m.BendCoeff;
-  w.Dissip = m.Dissip;
-  w.DissipArea = m.Dissip * m.AreaMoment;
-  w.StraightBound = m.SegLen * m.SegLen / 1000;
-  w.SegLenSq = m.SegLen * m.SegLen;
-  w.ClampedCross = m.SegLen * m.SegLen * 0.9999;
-  w.StandInCross = m.SegLen * m.SegLen * 0.25;
-  w.SettleRate = -m.SettleCoeff / m.NodeMass;
+  w.Law = laws::LawParams<double>(m.SegLen, m.NodeMass, m.BendCoeff, m.Dissip, m.AreaMoment);
+  w.Law.InvSegLen = 1.0 / m.SegLen;
+  w.Law.InvNodeMass = 1.0 / m.NodeMass;
+  w.SettleRate = laws::SettleRate<double>(m);
   w.Settle = m.StartPosForceOn;
   w.TimeStep = m.TimeStep;
   w.HalfTimeStepSq = m.HalfTimeStepSq;
@@ -123,8 +115,10 @@ TVec2 SumPasses(const TBlockPushes& p, int lane = 0) {
                {p.BendDampSecondX + lane, p.BendDampSecondY + lane});
 }
 
-// How the kernels compute their quotients (TStepVariant).
-enum class TQuotients { Sequences, Divider, Estimates };
+// How the kernels compute their quotients (TStepVariant): from the divider's
+// reciprocals through fused multiply-add sequences, by the divider alone, or
+// from the CPU's estimate of the reciprocals too.
+enum class TQuotients { FmaSequences, Divider, Estimates };
 
 // The time step with the given kernels; the reference for rings outside the
 // fast step's range.
@@ -147,7 +141,7 @@ void StepFast(TModel& m, const TStepKernels& kernelSet, TQuotients quotients) {
   }
   TStepScratch w;
   Prepare(m, w);
-  const auto forces = quotients == TQuotients::Sequences ? kernels.Forces
+  const auto forces = quotients == TQuotients::FmaSequences ? kernels.Forces
                       : quotients == TQuotients::Divider ? kernels.ForcesDividing
                                                          : kernels.ForcesEstimating;
   if (!forces(w)) {
@@ -160,9 +154,9 @@ void StepFast(TModel& m, const TStepKernels& kernelSet, TQuotients quotients) {
   // Node 0: its force sums, then the load, the settling damping and the
   // DisForce in the reference's order, on the model itself.
   m.Acc[0] = SumPasses<AddToSlot0>(w.First);
-  ApplyLoad(m);
-  if (m.StartPosForceOn) SettleNode(m, 0);
-  if (m.DisForceOn) ApplyDisForce(m);
+  laws::ApplyLoad<double>(m);
+  if (m.StartPosForceOn) laws::SettleNode<double>(m, 0);
+  if (m.DisForceOn) laws::ApplyDisForce<double>(m);
   const TVec2 acc1 = SumPasses<AddToSlot1>(w.First);
   w.Slot0AccX = m.Acc[0].X;
   w.Slot0AccY = m.Acc[0].Y;
@@ -183,7 +177,7 @@ void StepFast(TModel& m, const TStepKernels& kernelSet, TQuotients quotients) {
     m.Pos[n - 4 + k] = mirrorPos[k];
     m.Vel[n - 4 + k] = mirrorVel[k];
   }
-  ApplyConstraints(m);
+  laws::ApplyConstraints<double>(m);
   if (TakeFpFault()) {
     // Back to the step's start, which the kernels copied, and through the
     // checked reference: the error names the first faulting operation.
@@ -224,7 +218,7 @@ template <const TStepKernels& kKernels>
 constexpr TStepVariant Variant(const char* name, bool (*supported)()) {
   return {name,
           supported,
-          Step<kKernels, TQuotients::Sequences>,
+          Step<kKernels, TQuotients::FmaSequences>,
           Step<kKernels, TQuotients::Divider>,
           Step<kKernels, TQuotients::Estimates>,
           Reciprocals<kKernels>,
@@ -246,20 +240,5 @@ std::span<const TStepVariant> StepVariants() { return kVariants; }
 std::span<const TStepVariant> StepVariants() { return {}; }
 
 #endif
-
-TStepFunction ChooseStep() {
-  for (const TStepVariant& v : StepVariants())
-    if (v.Supported()) return v.Step;
-  return StepModelReference;
-}
-
-const char* StepModelVariant() {
-  static const char* const name = [] {
-    for (const TStepVariant& v : StepVariants())
-      if (v.Supported()) return v.Name;
-    return "reference";
-  }();
-  return name;
-}
 
 }  // namespace ringjump

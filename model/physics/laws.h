@@ -1,0 +1,185 @@
+#pragma once
+// The ring's force laws and its motion, each written once as a template over
+// the lane type L and the division policy D (model/arith/division.h):
+//
+//   L = double           the reference step, one segment or joint at a time;
+//   L = TChecked         the replay of a faulting step, which names the first
+//                        faulting operation;
+//   L = a SIMD lane block the fast step's kernels, one segment, joint or node
+//                        per lane (simd/kernels_impl.h).
+//
+// Every lane performs exactly the operations written here, in this order, so
+// all of them give the same bits. A branch is a mask per lane (Select); a
+// lane that the law would not evaluate is fed a harmless stand-in and pushes
+// nothing. The laws see lanes only, never the model: the callers load the
+// nodes and add the pushes into the accelerations in their order.
+
+#include "constants.h"
+#include "model/arith/trig.h"
+#include "model/arith/vec2.h"
+
+namespace ringjump::laws {
+
+// The model's values that the laws read, as lanes.
+template <typename L>
+struct TLawParams {
+  L SegLen;         // m, rest length of a segment
+  L InvSegLen;      // 1/m, 1 / SegLen: for policies that multiply by reciprocals (the divider reads none)
+  L NodeMass;       // kg
+  L InvNodeMass;    // 1/kg, 1 / NodeMass, likewise
+  L BendCoeff;      // N m
+  L Dissip;         // Pa s
+  L DissipArea;     // Pa s m^4, Dissip * AreaMoment
+  L StraightBound;  // m^2, SegLen^2 / 1000: a joint whose edges' cross product is no larger is straight
+  L SegLenSq;       // m^2, SegLen^2: the largest cross product taken as it is
+  L ClampedCross;   // m^2, SegLen^2 * 0.9999: what a larger one is clamped to
+  L StandInCross;   // m^2, SegLen^2 / 4: a harmless cross product for lanes of straight joints
+};
+
+// The parameters from the model's values, in L's arithmetic; the reciprocals
+// are left to the caller that needs them.
+template <typename L>
+TLawParams<L> LawParams(double segLen, double nodeMass, double bendCoeff, double dissip, double areaMoment) {
+  TLawParams<L> p;
+  p.SegLen = segLen;
+  p.InvSegLen = 0.0;
+  p.NodeMass = nodeMass;
+  p.InvNodeMass = 0.0;
+  p.BendCoeff = bendCoeff;
+  p.Dissip = dissip;
+  p.DissipArea = p.Dissip * L(areaMoment);
+  p.StraightBound = p.SegLen * p.SegLen / 1000;
+  p.SegLenSq = p.SegLen * p.SegLen;
+  p.ClampedCross = p.SegLen * p.SegLen * 0.9999;
+  p.StandInCross = p.SegLen * p.SegLen * 0.25;
+  return p;
+}
+
+// One edge of the ring, from node a to node b.
+template <typename L>
+struct TEdge {
+  TVec2Of<L> D;   // m, b - a
+  L Len;          // m, |D|
+  L Inv;          // 1/m, 1 / Len by the policy
+  TVec2Of<L> U;   // D / Len, the unit vector
+  TVec2Of<L> DV;  // m/s, the velocity of b relative to a
+};
+
+// The edge's vector and length: all the stretch law needs of it, with a
+// policy that divides.
+template <typename L>
+TEdge<L> EdgeGeometry(TVec2Of<L> a, TVec2Of<L> b) {
+  TEdge<L> e;
+  e.D = VecSub(b, a);
+  e.Len = VecLength(e.D);
+  return e;
+}
+
+// The rest of the edge: its reciprocal length, unit vector and relative velocity.
+template <typename L, typename D>
+void CompleteEdge(TEdge<L>& e, TVec2Of<L> velA, TVec2Of<L> velB, D& d) {
+  e.Inv = d.Reciprocal(e.Len);
+  e.U = VecScale(e.D, e.Inv);
+  e.DV = VecSub(velB, velA);
+}
+
+// The whole edge from its nodes' positions and velocities.
+template <typename L, typename D>
+TEdge<L> EdgeOf(TVec2Of<L> a, TVec2Of<L> b, TVec2Of<L> velA, TVec2Of<L> velB, D& d) {
+  TEdge<L> e = EdgeGeometry(a, b);
+  CompleteEdge(e, velA, velB, d);
+  return e;
+}
+
+// --- Segments: the push (m/s^2) on node a; node b takes its negative ----------
+
+// Stretch: the tension T = strain * area * modulus, along the segment, as
+// T / NodeMass.
+template <typename L, typename P, typename D>
+TVec2Of<L> StretchPush(const TEdge<L>& e, const TLawParams<P>& p, D& d) {
+  const L tension = d.Quotient(e.Len - p.SegLen, p.SegLen, p.InvSegLen) * Thickness * Thickness * StretchModulus;
+  const L g = d.Quotient(d.Quotient(tension, e.Len, e.Inv), p.NodeMass, p.InvNodeMass);
+  return VecScale(e.D, g);
+}
+
+// Stretch damping: the strain rate (rate / SegLen) * area * Dissip, along the
+// segment.
+template <typename L, typename P, typename D>
+TVec2Of<L> StretchDampingPush(const TEdge<L>& e, const TLawParams<P>& p, D& d) {
+  const L rate = VecDot(e.U, e.DV);
+  const L g = d.Quotient(d.CheckedQuotient(rate, p.SegLen, p.InvSegLen) * Thickness * Thickness * p.Dissip,
+                         p.NodeMass, p.InvNodeMass);
+  return VecScale(e.U, g);
+}
+
+// --- Joints a-b-c: pushes on a and on c; node b takes the negatives of both ---
+
+template <typename L>
+struct TJointPushes {
+  TVec2Of<L> First;   // on a, perpendicular to edge a->b
+  TVec2Of<L> Second;  // on c, perpendicular to edge b->c
+};
+
+// A push of magnitude f perpendicular to the unit edge u, turned by the sign s.
+template <typename L>
+TVec2Of<L> JointPush(TVec2Of<L> u, L s, L f) {
+  return VecScale(TVec2Of<L>{s * u.Y, -s * u.X}, f);
+}
+
+// Bending: pushes of magnitude
+//   F = |(R0 - 1/k) * BendCoeff * k / SegLen / NodeMass|
+// with k = 2 tan(theta/2) / SegLen and sin(theta) = C / SegLen^2 (C the
+// cross product of the edges), in the direction sign(k) that straightens the
+// joint. A turn of at most arcsin(0.001) counts as straight: no push at all.
+template <typename L, typename P, typename D>
+TJointPushes<L> BendPushes(const TEdge<L>& e1, const TEdge<L>& e2, const TLawParams<P>& p, D& d) {
+  L cross = VecCross(e1.D, e2.D);
+  const auto bent = !(Abs(cross) <= p.StraightBound);
+  cross = Select(Abs(cross) > p.SegLenSq, CopySignOf(L(p.ClampedCross), cross), cross);
+  const L ratio = d.Quotient(d.Quotient(Select(bent, cross, L(p.StandInCross)), p.SegLen, p.InvSegLen), p.SegLen,
+                             p.InvSegLen);
+  const L kappa = d.Quotient(TangentOfHalfArcSin(ratio) * 2.0, p.SegLen, p.InvSegLen);
+  const L moment = (NaturalBendRadius - d.Reciprocal(kappa)) * p.BendCoeff * kappa;
+  const L f = Abs(d.Quotient(d.Quotient(moment, p.SegLen, p.InvSegLen), p.NodeMass, p.InvNodeMass));
+  const L s = Sign(kappa);
+  const TVec2Of<L> first = JointPush(e1.U, s, f), second = JointPush(e2.U, s, f);
+  const L zero = 0.0;
+  return {{Select(bent, first.X, zero), Select(bent, first.Y, zero)},
+          {Select(bent, second.X, zero), Select(bent, second.Y, zero)}};
+}
+
+// Bending damping: the moment M = Dissip * AreaMoment * W / SegLen, W the
+// rotation rate of edge a->b minus that of edge b->c; pushes of |M| / SegLen /
+// NodeMass with the sign -sign(W) slow the bending whichever way it goes.
+template <typename L, typename P, typename D>
+TJointPushes<L> BendDampingPushes(const TEdge<L>& e1, const TEdge<L>& e2, const TLawParams<P>& p, D& d) {
+  const L w1 = VecCross(e1.U, e1.DV);
+  const L w2 = VecCross(e2.U, e2.DV);
+  const L w = d.CheckedQuotient(w1 - w2, p.SegLen, p.InvSegLen);
+  const L moment = d.Quotient(p.DissipArea * w, p.SegLen, p.InvSegLen);
+  const L f = Abs(d.Quotient(d.Quotient(moment, p.SegLen, p.InvSegLen), p.NodeMass, p.InvNodeMass));
+  const L s = -Sign(w);
+  return {JointPush(e1.U, s, f), JointPush(e2.U, s, f)};
+}
+
+// --- Nodes ----------------------------------------------------------------------
+
+// The settling damping: a drag of `rate` (-SettleCoeff / NodeMass, 1/s) per
+// unit velocity.
+template <typename L>
+TVec2Of<L> Settled(TVec2Of<L> acc, TVec2Of<L> vel, L rate) {
+  return VecAdd(acc, VecScale(vel, rate));
+}
+
+// v += a dt, then x += v dt + a dt^2/2 with the new v: a node moves by
+// v0 dt + 1.5 a dt^2 over the step.
+template <typename L>
+TVec2Of<L> AdvancedVelocity(TVec2Of<L> vel, TVec2Of<L> acc, L dt) {
+  return VecAdd(VecScale(acc, dt), vel);
+}
+template <typename L>
+TVec2Of<L> AdvancedPosition(TVec2Of<L> pos, TVec2Of<L> vel, TVec2Of<L> acc, L dt, L halfDtSq) {
+  return VecAdd(VecAdd(VecScale(vel, dt), pos), VecScale(acc, halfDtSq));
+}
+
+}  // namespace ringjump::laws
