@@ -1,7 +1,7 @@
 #include "entry_conversion.h"
 
-#include "common/locale_separator.h"
-#include "common/number_text.h"
+#include "text/locale_separator.h"
+#include "text/number_text.h"
 
 namespace ringjump {
 

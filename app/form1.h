@@ -5,12 +5,13 @@
 #include <QList>
 #include <QMainWindow>
 
-#include "common/jump_table.h"
-#include "common/measurement.h"
-#include "common/run_series.h"
-#include "common/sweep_runner.h"
-#include "model/experiment.h"
+#include "formats/jump_table.h"
+#include "formats/result_file.h"
 #include "model/ring.h"
+#include "study/experiment.h"
+#include "study/run_series.h"
+#include "study/runner.h"
+#include "study/sweep_plan.h"
 #include "view/draw_scene.h"
 #include "view/screen_mapping.h"
 

@@ -13,13 +13,12 @@
 
 #include <optional>
 
-#include "common/locale_separator.h"
-#include "common/run_record.h"
-#include "common/version.h"
 #include "entry_conversion.h"
 #include "form1.h"
+#include "formats/run_record.h"
 #include "model/arith/fault.h"
 #include "results_window.h"
+#include "text/locale_separator.h"
 
 namespace ringjump {
 
@@ -39,10 +38,10 @@ struct TSweepFiles {
 }  // namespace
 
 void TForm1::RunMeasurement(const TRunOutcome& run) {
-  Edit1->setText(DoubleToEntry(run.Args.length));
-  Edit2->setText(DoubleToEntry(run.Args.weight));
-  Edit3->setText(DoubleToEntry(run.Args.bend));
-  Edit4->setText(DoubleToEntry(run.Args.damp));
+  Edit1->setText(DoubleToEntry(run.Params.RingLength));
+  Edit2->setText(DoubleToEntry(run.Params.LoadMass));
+  Edit3->setText(DoubleToEntry(run.Params.BendCoeff));
+  Edit4->setText(DoubleToEntry(run.Params.Dissip));
   // The reset every run begins with stops the timer.
   StopTimer();
   // The run's ring, as the run left it; the view as the bars have it.
@@ -71,27 +70,17 @@ void TForm1::Button7Click() {
 // line, as after a full sweep; an error ends it without the closing line.
 void TForm1::RunSweep() {
   const std::vector<double> lengths = SweepLengths(SweepPlan);
-  std::vector<TRunArgs> args;
-  for (double length : lengths) args.push_back(RunArgsFor(SweepPlan, length));
+  std::vector<TParameters> runs;
+  for (double length : lengths) runs.push_back(ParametersAt(SweepPlan, length));
 
   TSweepFiles files;
   files.text.WriteLine(MeasurementHeader());
   files.table.WriteLine(JumpTableHeader());
-  TRunRecordInfo record;
-  record.Program = "ringjump";
-  record.Version = ProgramVersion();
-  record.Revision = SourceRevision();
-  record.Command = "the window's \"measurement\" button";
-  record.Arguments = {{"from_m", SweepPlan.from},     {"to_m", SweepPlan.to},
-                      {"step_m", SweepPlan.step},     {"bend_n_m", SweepPlan.bend},
-                      {"dissip_pa_s", SweepPlan.damp}, {"weight_kg", SweepPlan.weight},
-                      {"mode", SweepPlan.mode},       {"jobs", static_cast<double>(SweepJobs)}};
-  record.Lengths = lengths;
-  record.Resolution = Model.Resolution;
+  TRunRecordInfo record = RecordOfSweep({"ringjump", "the window's \"measurement\" button"}, "1.csv", SweepPlan,
+                                        SweepJobs, Model.Resolution);
   record.LoadAttachedAtStart = Model.AttachedLoad;
   record.SettleOnAtStart = Model.StartPosForceOn;
   record.DisForceOnAtStart = Model.DisForceOn;
-  record.Table = "1.csv";
   WriteRunRecord("1.json", record);
 
   TMeasureOptions options;
@@ -100,7 +89,7 @@ void TForm1::RunSweep() {
   options.DisForceOn = Model.DisForceOn;
   options.SeriesEvery = StepsFor(Model, kSeriesInterval);
   options.FrameEvery = StepsFor(Model, kFrameInterval);
-  TSweepRunner runner(JobsAt(args, Model.Resolution), options);
+  TSweepRunner runner(JobsAt(runs, Model.Resolution), options);
   const std::string refused = runner.Start(SweepJobs);
   if (runner.Workers() == 0) throw std::runtime_error("Cannot start a thread for the runs: " + refused);
   StopTimer();  // as the first run's reset would
@@ -155,8 +144,8 @@ void TForm1::RunSweep() {
           break;
         }
         RunMeasurement(*run);
-        files.text.WriteLine(MeasurementRow(Model, run->Args, RowApex(Model, run->End), sep));
-        const TJumpRow row = JumpRowOf(Model, run->Args, run->Metrics);
+        files.text.WriteLine(MeasurementRow(Model, run->Params, RowApex(Model, run->End), sep));
+        const TJumpRow row = JumpRowOf(Model, run->Params, run->Metrics);
         files.table.WriteLine(JumpTableLine(row));
         if (Results) Results->AddRow(row);
         emit sweepRunShown(row, run->Series);

@@ -1,7 +1,7 @@
 // ringjump: the window.
 #include <QApplication>
 
-#include "common/platform.h"
+#include "platform/platform.h"
 #include "form1.h"
 
 int main(int argc, char** argv) {

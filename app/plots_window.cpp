@@ -8,7 +8,7 @@
 #include <QLocale>
 #include <QMenu>
 
-#include "common/plot_data.h"
+#include "formats/plot_data.h"
 #include "error_report.h"
 #include "view/plots/frame_strip.h"
 #include "view/plots/live_plot.h"

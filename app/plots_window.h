@@ -8,9 +8,9 @@
 #include <QWidget>
 #include <memory>
 
-#include "common/jump_table.h"
-#include "common/run_series.h"
-#include "model/experiment.h"
+#include "formats/jump_table.h"
+#include "study/run_series.h"
+#include "study/experiment.h"
 
 class QCustomPlot;
 class QCPItemText;

@@ -16,8 +16,8 @@
 #include <cmath>
 #include <set>
 
-#include "common/locale_separator.h"
-#include "common/number_text.h"
+#include "text/locale_separator.h"
+#include "text/number_text.h"
 
 namespace ringjump {
 

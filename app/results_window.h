@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "common/jump_table.h"
+#include "formats/jump_table.h"
 
 class QStandardItemModel;
 class QTableView;

@@ -2,8 +2,9 @@
 // and with the flight to the simulated apex.
 #include <benchmark/benchmark.h>
 
-#include "model/experiment.h"
 #include "model/ring.h"
+#include "study/experiment.h"
+#include "study/sweep_plan.h"
 
 namespace {
 
@@ -13,15 +14,15 @@ enum class TObserve { None, Metrics, MetricsAndFlight };
 
 // One run of the sweep's shortest ring.
 void BM_Run(benchmark::State& state, TObserve observe) {
-  const TRunArgs args{0.14, 500, 0.32, 500, 1};
+  const TParameters run = ParametersAt(TSweepPlan{}, 0.32);
   for (auto _ : state) {
     TModel m;
-    ResetModel(m, TParameters{args.length, args.weight, args.bend, args.damp});
+    ResetModel(m, run);
     TJumpMetrics metrics;
     TRunHooks hooks;
     hooks.Flight = observe == TObserve::MetricsAndFlight;
     benchmark::DoNotOptimize(
-        PressAndRelease(m, args, hooks, observe == TObserve::None ? nullptr : &metrics));
+        PressAndRelease(m, run, hooks, observe == TObserve::None ? nullptr : &metrics));
   }
 }
 BENCHMARK_CAPTURE(BM_Run, plain, TObserve::None)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "cli/sweep.h"
-#include "model/experiment.h"
+#include "study/experiment.h"
+#include "study/sweep_plan.h"
 #include "model/ring.h"
 #include "model/simd/fast_step.h"
 
@@ -27,7 +28,7 @@ using namespace ringjump;
 // A ring pressed under its load, so every force law does real work.
 TModel LoadedRing() {
   TModel m;
-  ResetModel(m, TParameters{0.255, 0.12, 0.00165, 3900});
+  ResetModel(m, kWindowParameters);
   ToggleLoad(m);
   for (int i = 0; i < 20000; ++i) StepModelReference(m);
   return m;
@@ -48,7 +49,7 @@ void BM_Step(benchmark::State& state, TStepFunction step) {
 TModel LoadedRingOf(int nodes) {
   TModel m;
   m.Resolution.Nodes = nodes;
-  ResetModel(m, TParameters{1.195, 500, 0.14, 500});
+  ResetModel(m, kMeasurementParameters);
   ToggleLoad(m);
   for (int i = 0; i < 20000; ++i) StepModelReference(m);
   return m;
@@ -129,25 +130,25 @@ BENCHMARK(BM_StepBatch);
 void BM_SweepRun(benchmark::State& state, TStepFunction step) {
   for (auto _ : state) {
     TModel m;
-    const TRunArgs args{0.14, 500, 0.32, 500, 1};
-    ResetModel(m, TParameters{args.length, args.weight, args.bend, args.damp});
-    benchmark::DoNotOptimize(PressAndRelease(m, args, {}, step));
+    const TParameters run = ParametersAt(TSweepPlan{}, 0.32);
+    ResetModel(m, run);
+    benchmark::DoNotOptimize(PressAndRelease(m, run, {}, step));
   }
 }
 
 // The whole sweep as `ringjump-cli sweep` runs it, with the given step and
 // number of jobs: 36 runs, some 55 million steps.
 void BM_Sweep(benchmark::State& state, TStepFunction step, unsigned jobs) {
-  cli::SweepOptions options;
-  options.output = std::filesystem::temp_directory_path() / "ringjump_bench_sweep.txt";
-  options.jobs = jobs;
-  options.quiet = true;
-  options.step = step;
+  cli::TSweepOptions options;
+  options.Output = std::filesystem::temp_directory_path() / "ringjump_bench_sweep.txt";
+  options.Jobs = jobs;
+  options.Quiet = true;
+  options.Step = step;
   const std::atomic<bool> never = false;
   for (auto _ : state) {
     if (cli::RunSweep(options, ".", never, stderr) != 0) state.SkipWithError("the sweep failed");
   }
-  std::filesystem::remove(options.output);
+  std::filesystem::remove(options.Output);
 }
 
 // The smallest of the repetitions: on a shared machine, the least disturbed.

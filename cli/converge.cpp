@@ -6,9 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "common/convergence.h"
-#include "common/number_text.h"
-#include "common/sweep_runner.h"
+#include "study/convergence.h"
+#include "text/number_text.h"
 
 namespace ringjump::cli {
 
@@ -26,13 +25,13 @@ constexpr Metric kMetrics[] = {{"apex_est", &TJumpMetrics::ApexEstimate},
                                {"takeoff_vel", &TJumpMetrics::LiftoffVel},
                                {"takeoff_time", &TJumpMetrics::LiftoffTime}};
 
-const ConvergeResult* Find(const std::vector<ConvergeResult>& results, int nodes, double dt) {
-  for (const ConvergeResult& r : results)
-    if (r.nodes == nodes && r.dt == dt) return &r;
+const TConvergeResult* Find(const std::vector<TConvergeResult>& results, int nodes, double dt) {
+  for (const TConvergeResult& r : results)
+    if (r.Resolution.Nodes == nodes && r.Resolution.TimeStep == dt) return &r;
   return nullptr;
 }
 
-double Value(const ConvergeResult* r, const Metric& k) { return r && r->fault.empty() ? r->metrics.*k.field : kNaN; }
+double Value(const TConvergeResult* r, const Metric& k) { return r && r->Fault.empty() ? r->Metrics.*k.field : kNaN; }
 
 // (f - f_finer) / f_finer: how far a result lies from the next finer one.
 double RelativeChange(double f, double finer) { return (f - finer) / finer; }
@@ -53,12 +52,12 @@ std::string Percent(double v, const std::string& sep) { return Text(v * 100, sep
 // One refinement sequence: results at spacings h (coarse to fine), and the
 // Richardson estimate with the default resolution's error.
 void Estimate(std::string& out, const char* title, const std::vector<double>& h,
-              const std::vector<const ConvergeResult*>& runs, const ConvergeResult* atDefault, const std::string& sep) {
+              const std::vector<const TConvergeResult*>& runs, const TConvergeResult* atDefault, const std::string& sep) {
   out += title;
   out += '\n';
   for (const Metric& k : kMetrics) {
     std::vector<double> f;
-    for (const ConvergeResult* r : runs) f.push_back(Value(r, k));
+    for (const TConvergeResult* r : runs) f.push_back(Value(r, k));
     const TRichardson est = RichardsonEstimate(h, f);
     out += "  ";
     out += k.name;
@@ -77,31 +76,23 @@ void Estimate(std::string& out, const char* title, const std::vector<double>& h,
 
 }  // namespace
 
-std::vector<ConvergeResult> RunConvergence(const ConvergeOptions& options, const std::atomic<bool>& stop) {
-  std::vector<TRunJob> jobs;
-  for (int n : options.nodes)
-    for (double dt : options.dts) jobs.push_back({options.args, TResolution{n, dt}});
-  TMeasureOptions measure;
-  TSweepRunner runner(jobs, measure);
-  runner.Start(options.jobs);
-  std::vector<ConvergeResult> results;
-  while (results.size() < jobs.size()) {
-    if (stop) runner.Abandon();
-    const std::optional<TRunOutcome> r = runner.Next(std::chrono::milliseconds(100));
-    if (!r) continue;
-    const TRunJob& job = jobs[results.size()];
-    std::string fault = r->Fault;
-    if (fault.empty() && r->End == TRunEnd::Cancelled) fault = "interrupted";
-    results.push_back({job.Resolution.Nodes, job.Resolution.TimeStep, r->Metrics,
-                       JumpRowOf(r->Model, r->Args, r->Metrics), fault});
+std::vector<TConvergeResult> RunConvergence(const TConvergeOptions& options, const std::atomic<bool>& stop) {
+  const std::vector<TResolution> grid = ResolutionGrid(options.Nodes, options.TimeSteps);
+  const std::vector<TRunOutcome> outcomes = RunAtResolutions(options.Params, grid, options.Jobs, stop);
+  std::vector<TConvergeResult> results;
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    const TRunOutcome& r = outcomes[i];
+    std::string fault = r.Fault;
+    if (fault.empty() && r.End == TRunEnd::Cancelled) fault = "interrupted";
+    results.push_back({grid[i], r.Metrics, JumpRowOf(r.Model, r.Params, r.Metrics), fault});
   }
   return results;
 }
 
-std::string ConvergenceReport(const ConvergeOptions& options, const std::vector<ConvergeResult>& results,
+std::string ConvergenceReport(const TConvergeOptions& options, const std::vector<TConvergeResult>& results,
                               const std::string& sep) {
-  std::vector<int> nodes = options.nodes;
-  std::vector<double> dts = options.dts;
+  std::vector<int> nodes = options.Nodes;
+  std::vector<double> dts = options.TimeSteps;
   std::sort(nodes.begin(), nodes.end());                     // coarse to fine
   std::sort(dts.begin(), dts.end(), std::greater<double>());  // coarse to fine
 
@@ -112,24 +103,24 @@ std::string ConvergenceReport(const ConvergeOptions& options, const std::vector<
   out += "\tnote\n";
   for (std::size_t a = 0; a < nodes.size(); ++a) {
     for (std::size_t b = 0; b < dts.size(); ++b) {
-      const ConvergeResult* r = Find(results, nodes[a], dts[b]);
-      const ConvergeResult* finerNodes = a + 1 < nodes.size() ? Find(results, nodes[a + 1], dts[b]) : nullptr;
-      const ConvergeResult* finerDt = b + 1 < dts.size() ? Find(results, nodes[a], dts[b + 1]) : nullptr;
+      const TConvergeResult* r = Find(results, nodes[a], dts[b]);
+      const TConvergeResult* finerNodes = a + 1 < nodes.size() ? Find(results, nodes[a + 1], dts[b]) : nullptr;
+      const TConvergeResult* finerDt = b + 1 < dts.size() ? Find(results, nodes[a], dts[b + 1]) : nullptr;
       out += std::to_string(nodes[a]) + '\t' + FormatGeneral(dts[b], sep);
       for (const Metric& k : kMetrics) out += '\t' + Text(Value(r, k), sep);
       for (const Metric& k : kMetrics) out += '\t' + Percent(RelativeChange(Value(r, k), Value(finerNodes, k)), sep);
       for (const Metric& k : kMetrics) out += '\t' + Percent(RelativeChange(Value(r, k), Value(finerDt, k)), sep);
-      out += '\t' + (r ? r->fault : std::string("missing")) + '\n';
+      out += '\t' + (r ? r->Fault : std::string("missing")) + '\n';
     }
   }
 
   // Refinement in space at the default step (or the finest there is), and
   // in time at the default node count (or the finest).
-  const ConvergeResult* atDefault = Find(results, kDefaultNodes, kDefaultTimeStep);
+  const TConvergeResult* atDefault = Find(results, kDefaultNodes, kDefaultTimeStep);
   const double dtFixed = std::count(dts.begin(), dts.end(), kDefaultTimeStep) ? kDefaultTimeStep : dts.back();
   const int nodesFixed = std::count(nodes.begin(), nodes.end(), kDefaultNodes) ? kDefaultNodes : nodes.back();
   std::vector<double> h;
-  std::vector<const ConvergeResult*> runs;
+  std::vector<const TConvergeResult*> runs;
   for (int n : nodes) {
     h.push_back(1.0 / n);
     runs.push_back(Find(results, n, dtFixed));

@@ -8,34 +8,34 @@
 #include <string>
 #include <vector>
 
-#include "common/jump_table.h"
-#include "model/experiment.h"
+#include "formats/jump_table.h"
+#include "study/experiment.h"
 
 namespace ringjump::cli {
 
-struct ConvergeOptions {
-  TRunArgs args{0.14, 500, 0, 500, 1};   // the run's arguments (length required)
-  std::vector<int> nodes{20, 40, 80, 160};
-  std::vector<double> dts{2e-6, 1e-6, 5e-7};  // s
-  unsigned jobs = 1;
+struct TConvergeOptions {
+  TParameters Params = kMeasurementParameters;  // RingLength is required
+  std::vector<int> Nodes{20, 40, 80, 160};
+  std::vector<double> TimeSteps{2e-6, 1e-6, 5e-7};  // s
+  unsigned Jobs = 1;
 };
 
-// The results of every combination, in the order nodes x dt.
-struct ConvergeResult {
-  int nodes;
-  double dt;
-  TJumpMetrics metrics;
-  TJumpRow row;       // the run's row of the jump-analysis table
-  std::string fault;  // the run's error, if it failed
+// The result of one combination.
+struct TConvergeResult {
+  TResolution Resolution;
+  TJumpMetrics Metrics;
+  TJumpRow Row;       // the run's row of the jump-analysis table
+  std::string Fault;  // the run's error, if it failed
 };
 
-// Runs every combination; `stop` abandons them. Throws nothing: failed runs
-// carry their fault.
-std::vector<ConvergeResult> RunConvergence(const ConvergeOptions& options, const std::atomic<bool>& stop);
+// Runs every combination, in the order nodes x time steps; `stop` abandons
+// them. Failed runs carry their fault; throws std::runtime_error only when
+// no thread can be started.
+std::vector<TConvergeResult> RunConvergence(const TConvergeOptions& options, const std::atomic<bool>& stop);
 
 // The printed report: a table (tab-separated, the user's decimal separator)
 // and the Richardson estimates.
-std::string ConvergenceReport(const ConvergeOptions& options, const std::vector<ConvergeResult>& results,
+std::string ConvergenceReport(const TConvergeOptions& options, const std::vector<TConvergeResult>& results,
                               const std::string& decimalSeparator);
 
 }  // namespace ringjump::cli

@@ -8,33 +8,25 @@
 #include <string>
 #include <thread>
 
-#include "common/locale_separator.h"
-#include "common/measurement.h"
-#include "common/number_text.h"
-#include "common/platform.h"
-#include "common/version.h"
-#include "common/jump_table.h"
-#include "common/run_record.h"
 #include "converge.h"
+#include "formats/jump_table.h"
+#include "formats/result_file.h"
+#include "formats/run_record.h"
 #include "options.h"
-#include "plot.h"
-#include "table_out.h"
 #include "output.h"
+#include "platform/platform.h"
+#include "platform/version.h"
+#include "plot.h"
 #include "sweep.h"
+#include "table_out.h"
+#include "text/locale_separator.h"
+#include "text/number_text.h"
 #include "trace.h"
 
 namespace {
 
 using namespace ringjump;
 using namespace ringjump::cli;
-
-// Adds the options of one run that the sweep and the run command share.
-void AddRunOptions(CLI::App* app, TRunArgs& args, const std::string& sep) {
-  AddDecimal(app, "--bend", args.bend, sep, "bending coefficient in N m (default 0.14)");
-  AddDissipation(app, args.damp, sep, "dissipation coefficient in Pa s (default 500)");
-  AddDecimal(app, "--weight", args.weight, sep, "load mass in kg (default 500)");
-  AddDecimal(app, "--mode", args.mode, sep, "0 presses with the load, any other value with the DisForce (default 1)");
-}
 
 // The command line as typed, for the record beside a table.
 std::string CommandLine(int argc, char** argv) {
@@ -88,66 +80,71 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.set_version_flag("--version", "", "print the version and the source revision");
 
-  TraceOptions trace;
-  CLI::App* traceCmd = app.add_subcommand("trace", "Step one ring and print time, height, vel and est every M steps");
-  AddLength(traceCmd, "--length", trace.params.RingLength, sep, "ring length in m (default 0.255)");
-  AddDecimal(traceCmd, "--weight", trace.params.LoadMass, sep, "load mass in kg (default 0.12)");
-  AddDecimal(traceCmd, "--bend", trace.params.BendCoeff, sep, "bending coefficient in N m (default 0.00165)");
-  AddDissipation(traceCmd, trace.params.Dissip, sep, "dissipation coefficient in Pa s (default 3900)");
-  traceCmd->add_flag("--load", trace.load, "attach the load to the top node");
-  traceCmd->add_flag("--settle", trace.settle, "switch the settling damping on");
-  traceCmd->add_flag("--disforce", trace.disForce, "switch the DisForce on");
-  AddWhole<std::int64_t>(traceCmd, "--steps", trace.steps, 0, "number of steps (default 1000000)")->type_name("K");
-  AddWhole<std::int64_t>(traceCmd, "--every", trace.every, 1, "print a row after every M-th step (default 1000)")
-      ->type_name("M");
-  AddResolution(traceCmd, trace.resolution, sep);
+  const auto withDefault = [&sep](const std::string& what, double v) {
+    return what + " (default " + FormatGeneral(v, sep) + ")";
+  };
 
-  SweepOptions sweep;
-  sweep.jobs = std::max(1u, std::thread::hardware_concurrency());
-  TRunArgs sweepArgs = RunArgsFor(sweep.plan, sweep.plan.from);
+  TTraceOptions trace;
+  CLI::App* traceCmd = app.add_subcommand("trace", "Step one ring and print time, height, vel and est every M steps");
+  AddLength(traceCmd, "--length", trace.Params.RingLength, sep, withDefault("ring length in m", trace.Params.RingLength));
+  AddDecimal(traceCmd, "--weight", trace.Params.LoadMass, sep, withDefault("load mass in kg", trace.Params.LoadMass));
+  AddDecimal(traceCmd, "--bend", trace.Params.BendCoeff, sep,
+             withDefault("bending coefficient in N m", trace.Params.BendCoeff));
+  AddDissipation(traceCmd, trace.Params.Dissip, sep,
+                 withDefault("dissipation coefficient in Pa s", trace.Params.Dissip));
+  traceCmd->add_flag("--load", trace.Load, "attach the load to the top node");
+  traceCmd->add_flag("--settle", trace.Settle, "switch the settling damping on");
+  traceCmd->add_flag("--disforce", trace.DisForce, "switch the DisForce on");
+  AddWhole<std::int64_t>(traceCmd, "--steps", trace.Steps, 0, "number of steps (default 1000000)")->type_name("K");
+  AddWhole<std::int64_t>(traceCmd, "--every", trace.Every, 1, "print a row after every M-th step (default 1000)")
+      ->type_name("M");
+  AddResolution(traceCmd, trace.Resolution, sep);
+
+  TSweepOptions sweep;
+  sweep.Jobs = std::max(1u, std::thread::hardware_concurrency());
   CLI::App* sweepCmd = app.add_subcommand("sweep", "Run the measurement sweep over ring lengths into a result file");
-  sweepCmd->add_option("-o,--output", sweep.output, "result file (default 1.txt)")->type_name("FILE");
-  AddWhole<unsigned>(sweepCmd, "--jobs", sweep.jobs, 1, "runs at a time (default: the number of cores)")
+  sweepCmd->add_option("-o,--output", sweep.Output, "result file (default 1.txt)")->type_name("FILE");
+  AddWhole<unsigned>(sweepCmd, "--jobs", sweep.Jobs, 1, "runs at a time (default: the number of cores)")
       ->type_name("N");
-  AddLength(sweepCmd, "--from", sweep.plan.from, sep, "first length in m (default 1.195)");
-  AddLength(sweepCmd, "--to", sweep.plan.to, sep, "runs continue while the length is at least this (default 0.3)");
-  AddLength(sweepCmd, "--step", sweep.plan.step, sep, "length decrement in m (default 0.025)");
-  AddRunOptions(sweepCmd, sweepArgs, sep);
-  AddResolution(sweepCmd, sweep.resolution, sep);
-  sweepCmd->add_option("--table", sweep.table,
+  AddLength(sweepCmd, "--from", sweep.Plan.From, sep, withDefault("first length in m", sweep.Plan.From));
+  AddLength(sweepCmd, "--to", sweep.Plan.To, sep,
+            withDefault("runs continue while the length is at least this", sweep.Plan.To));
+  AddLength(sweepCmd, "--step", sweep.Plan.Step, sep, withDefault("length decrement in m", sweep.Plan.Step));
+  AddRunParameters(sweepCmd, sweep.Plan.Params, sep);
+  AddResolution(sweepCmd, sweep.Resolution, sep);
+  sweepCmd->add_option("--table", sweep.Table,
                        "also write the jump-analysis table (CSV, - for standard output) and its record FILE.json")
       ->type_name("FILE");
-  sweepCmd->add_flag("--quiet", sweep.quiet, "no progress on stderr");
+  sweepCmd->add_flag("--quiet", sweep.Quiet, "no progress on stderr");
 
-  SingleOptions single;
-  single.args = RunArgsFor(sweep.plan, 0);
+  TRunOptions single;
   CLI::App* runCmd = app.add_subcommand("run", "Run one experiment and print its result row (no header)");
-  AddLength(runCmd, "--length", single.args.length, sep, "ring length in m")->required();
-  AddRunOptions(runCmd, single.args, sep);
-  AddResolution(runCmd, single.resolution, sep);
-  runCmd->add_option("--table", single.table,
+  AddLength(runCmd, "--length", single.Params.RingLength, sep, "ring length in m")->required();
+  AddRunParameters(runCmd, single.Params, sep);
+  AddResolution(runCmd, single.Resolution, sep);
+  runCmd->add_option("--table", single.Table,
                      "write the run's jump-analysis table (CSV, - for standard output) and its record FILE.json")
       ->type_name("FILE");
-  runCmd->add_option("--trace", single.trace,
+  runCmd->add_option("--trace", single.Trace,
                      "write the run's time series: press, release and flight to the apex (- for standard output)")
       ->type_name("FILE");
-  AddWhole<std::int64_t>(runCmd, "--every", single.every, 1, "steps between time-series rows (default 100)")
+  AddWhole<std::int64_t>(runCmd, "--every", single.Every, 1, "steps between time-series rows (default 100)")
       ->type_name("M");
-  FramesOptions frames;
+  TFramesOptions frames;
   AddFramesOptions(*runCmd, frames);
 
-  PlotOptions plot;
+  TPlotOptions plot;
   CLI::App* plotCmd = AddPlotCommand(app, plot);
 
-  ConvergeOptions converge;
-  converge.jobs = sweep.jobs;
+  TConvergeOptions converge;
+  converge.Jobs = sweep.Jobs;
   std::string convergeTable;
   CLI::App* convergeCmd = app.add_subcommand(
       "converge", "Run one experiment at every node count and time step and compare the results");
-  AddLength(convergeCmd, "--length", converge.args.length, sep, "ring length in m")->required();
-  AddRunOptions(convergeCmd, converge.args, sep);
-  AddResolutionLists(convergeCmd, converge.nodes, converge.dts, sep);
-  AddWhole<unsigned>(convergeCmd, "--jobs", converge.jobs, 1, "runs at a time (default: the number of cores)")
+  AddLength(convergeCmd, "--length", converge.Params.RingLength, sep, "ring length in m")->required();
+  AddRunParameters(convergeCmd, converge.Params, sep);
+  AddResolutionLists(convergeCmd, converge.Nodes, converge.TimeSteps, sep);
+  AddWhole<unsigned>(convergeCmd, "--jobs", converge.Jobs, 1, "runs at a time (default: the number of cores)")
       ->type_name("N");
   convergeCmd->add_option("--table", convergeTable,
                           "also write every run's jump-analysis row (CSV) and its record FILE.json")
@@ -175,36 +172,29 @@ int main(int argc, char** argv) {
 
   if (traceCmd->parsed()) return RunTrace(trace, sep, stdout, stderr);
   if (runCmd->parsed()) {
-    if (single.table == "-" && single.trace == "-")
+    if (single.Table == "-" && single.Trace == "-")
       return UsageError("--table - and --trace - cannot both take standard output");
-    single.source.command = CommandLine(argc, argv);
+    single.Command = CommandLine(argc, argv);
     const int status = RunSingle(single, sep, stdout, stderr);
-    if (status != 0 || frames.output.empty()) return status;
-    return RunFrames(single.args, single.resolution, frames, sep, stderr);
+    if (status != 0 || frames.Output.empty()) return status;
+    return RunFrames(single.Params, single.Resolution, frames, sep, stderr);
   }
   if (plotCmd && plotCmd->parsed()) return RunPlot(plot, sep, stderr);
   if (convergeCmd->parsed()) {
     CatchStopSignals(OnStop);
-    const std::vector<ConvergeResult> results = RunConvergence(converge, g_stop);
+    std::vector<TConvergeResult> results;
     try {
+      results = RunConvergence(converge, g_stop);
       if (!convergeTable.empty()) {
         TLineSink table(convergeTable);
         table.WriteLine(JumpTableHeader());
-        for (const ConvergeResult& r : results)
-          if (r.fault.empty()) table.WriteLine(JumpTableLine(r.row));
+        for (const TConvergeResult& r : results)
+          if (r.Fault.empty()) table.WriteLine(JumpTableLine(r.Row));
         table.Close();
-        if (convergeTable != "-") {
-          TRunRecordInfo info;
-          info.Program = "ringjump-cli";
-          info.Version = ProgramVersion();
-          info.Revision = SourceRevision();
-          info.Command = CommandLine(argc, argv);
-          info.Arguments = {{"bend_n_m", converge.args.bend}, {"dissip_pa_s", converge.args.damp},
-                            {"weight_kg", converge.args.weight}, {"mode", converge.args.mode}};
-          info.Lengths = {converge.args.length};
-          info.Table = std::filesystem::path(convergeTable).filename().string();
-          WriteRunRecord(RecordPathFor(convergeTable), info);
-        }
+        if (convergeTable != "-")
+          WriteRunRecord(RecordPathFor(convergeTable),
+                         RecordOfRuns({"ringjump-cli", CommandLine(argc, argv)}, convergeTable, converge.Params,
+                                      {converge.Params.RingLength}, TResolution{}));
       }
       WriteOut(stdout, ConvergenceReport(converge, results, sep));
       FlushOut(stdout);
@@ -213,20 +203,16 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (g_stop) return 128 + g_stopSignal;
-    for (const ConvergeResult& r : results)
-      if (!r.fault.empty()) return 1;
+    for (const TConvergeResult& r : results)
+      if (!r.Fault.empty()) return 1;
     return 0;
   }
   if (sweepCmd->parsed()) {
-    sweep.plan.bend = sweepArgs.bend;
-    sweep.plan.damp = sweepArgs.damp;
-    sweep.plan.weight = sweepArgs.weight;
-    sweep.plan.mode = sweepArgs.mode;
-    if (SweepLengths(sweep.plan).size() > MaxSweepRuns)
-      return UsageError("--from " + FormatGeneral(sweep.plan.from, sep) + " down to --to " +
-                        FormatGeneral(sweep.plan.to, sep) + " by --step " + FormatGeneral(sweep.plan.step, sep) +
+    if (SweepLengths(sweep.Plan).size() > MaxSweepRuns)
+      return UsageError("--from " + FormatGeneral(sweep.Plan.From, sep) + " down to --to " +
+                        FormatGeneral(sweep.Plan.To, sep) + " by --step " + FormatGeneral(sweep.Plan.Step, sep) +
                         " takes more than " + std::to_string(MaxSweepRuns) + " runs");
-    sweep.source.command = CommandLine(argc, argv);
+    sweep.Command = CommandLine(argc, argv);
     CatchStopSignals(OnStop);
     const int status = RunSweep(sweep, sep, g_stop, stderr);
     // An interrupted sweep ends as the signal would have ended it.

@@ -2,7 +2,8 @@
 
 #include <memory>
 
-#include "common/number_text.h"
+#include "model/physics/parameters.h"
+#include "text/number_text.h"
 
 namespace ringjump::cli {
 
@@ -56,6 +57,28 @@ void AddDissipation(CLI::App* app, double& target, const std::string& sep, const
     option->type_name("NUM");
     if (name == "--dissip") option->group("");  // hidden from the help
   }
+}
+
+void AddRunParameters(CLI::App* app, TParameters& p, const std::string& sep) {
+  const auto withDefault = [&sep](const std::string& what, double v) {
+    return what + " (default " + FormatGeneral(v, sep) + ")";
+  };
+  AddDecimal(app, "--bend", p.BendCoeff, sep, withDefault("bending coefficient in N m", p.BendCoeff));
+  AddDissipation(app, p.Dissip, sep, withDefault("dissipation coefficient in Pa s", p.Dissip));
+  AddDecimal(app, "--weight", p.LoadMass, sep, withDefault("load mass in kg", p.LoadMass));
+  app->add_option_function<std::string>(
+         "--mode",
+         [&p, sep](const std::string& text) {
+           if (text == "load" || text == "disforce") {
+             p.Press = text == "load" ? TPress::Load : TPress::DisForce;
+             return;
+           }
+           p.Press = PressOfMode(ReadDecimalOption("--mode", text, sep));
+         },
+         std::string("the press: load (the weight on the top node) or disforce, also as 0 and any other number "
+                     "(default ") +
+             (p.Press == TPress::Load ? "load" : "disforce") + ")")
+      ->type_name("MODE");
 }
 
 namespace {

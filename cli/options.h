@@ -27,6 +27,10 @@ CLI::Option* AddLength(CLI::App* app, const std::string& name, double& target, c
 // window's model gives it, which the help leaves out.
 void AddDissipation(CLI::App* app, double& target, const std::string& sep, const std::string& help);
 
+// Adds the parameters of a run besides its length, with the defaults `p`
+// holds: --bend, --damp (also --dissip), --weight and --mode.
+void AddRunParameters(CLI::App* app, TParameters& p, const std::string& sep);
+
 // Adds --nodes (even, 12 to 400) and --dt (5E-8 to 5E-6 s).
 void AddResolution(CLI::App* app, TResolution& target, const std::string& sep);
 

@@ -9,11 +9,11 @@
 #include <functional>
 #include <optional>
 
-#include "common/measurement.h"
-#include "common/sweep_runner.h"
-#include "common/number_text.h"
-#include "common/plot_input.h"
-#include "common/run_series.h"
+#include "formats/result_file.h"
+#include "study/runner.h"
+#include "text/number_text.h"
+#include "formats/plot_input.h"
+#include "study/run_series.h"
 #include "model/ring.h"
 #include "view/plots/frame_strip.h"
 #include "view/plots/plot_export.h"
@@ -68,35 +68,35 @@ QString FileLabel(const std::string& input) {
 
 }  // namespace
 
-CLI::App* AddPlotCommand(CLI::App& app, PlotOptions& o) {
+CLI::App* AddPlotCommand(CLI::App& app, TPlotOptions& o) {
   CLI::App* cmd = app.add_subcommand(
       "plot",
       "Draw results tables (sweep --table: apex and take-off speed against length, a curve set per file) or "
       "time series (trace, run --trace) into a PNG, PDF or SVG file, chosen by its extension");
-  cmd->add_option("inputs", o.inputs, "results tables or time series, not mixed")->required()->type_name("INPUT");
-  cmd->add_option("-o,--output", o.output, "the picture: .png, .pdf or .svg")->required()->type_name("OUT");
-  cmd->add_flag("--energy", o.energy, "plot the energies of one time series (run --trace) instead of its motion");
-  cmd->add_option("--title", o.title, "a title above the plot")->type_name("T");
-  cmd->add_option("--width", o.width, "width in pixels (default 1200)")->check(CLI::Range(16, 16384))->type_name("W");
-  cmd->add_option("--height", o.height, "height in pixels (default 800)")->check(CLI::Range(16, 16384))->type_name("H");
+  cmd->add_option("inputs", o.Inputs, "results tables or time series, not mixed")->required()->type_name("INPUT");
+  cmd->add_option("-o,--output", o.Output, "the picture: .png, .pdf or .svg")->required()->type_name("OUT");
+  cmd->add_flag("--energy", o.Energy, "plot the energies of one time series (run --trace) instead of its motion");
+  cmd->add_option("--title", o.Title, "a title above the plot")->type_name("T");
+  cmd->add_option("--width", o.Width, "width in pixels (default 1200)")->check(CLI::Range(16, 16384))->type_name("W");
+  cmd->add_option("--height", o.Height, "height in pixels (default 800)")->check(CLI::Range(16, 16384))->type_name("H");
   return cmd;
 }
 
-int RunPlot(const PlotOptions& o, const std::string& sep, std::FILE* err) {
-  if (!PictureFormat(o.output, err)) return 2;
+int RunPlot(const TPlotOptions& o, const std::string& sep, std::FILE* err) {
+  if (!PictureFormat(o.Output, err)) return 2;
   std::vector<std::pair<QString, std::vector<TSweepPoint>>> tables;
   std::vector<TLabelledSeries> series;
   try {
-    for (const std::string& input : o.inputs) {
+    for (const std::string& input : o.Inputs) {
       if (InputKindOf(input) == TInputKind::Table) {
-        if (o.energy) {
+        if (o.Energy) {
           std::fprintf(err, "ringjump-cli: %s: --energy plots a time series (run --trace), not a results table\n",
                        input.c_str());
           return 2;
         }
         tables.emplace_back(FileLabel(input), ReadSweepTable(input));
       } else {
-        series.emplace_back(FileLabel(input), ReadTimeSeries(input, sep, o.energy));
+        series.emplace_back(FileLabel(input), ReadTimeSeries(input, sep, o.Energy));
       }
     }
   } catch (const InputError& e) {
@@ -107,14 +107,14 @@ int RunPlot(const PlotOptions& o, const std::string& sep, std::FILE* err) {
     std::fprintf(err, "ringjump-cli: plot draws results tables or time series, not both at once\n");
     return 2;
   }
-  if (o.energy && series.size() != 1) {
+  if (o.Energy && series.size() != 1) {
     std::fprintf(err, "ringjump-cli: --energy plots one time series, not %zu\n", series.size());
     return 2;
   }
 
   return DrawAndSave(
       [&](QCustomPlot& plot) {
-        if (o.energy) {
+        if (o.Energy) {
           PlotEnergies(plot, series.front().second);
         } else if (!series.empty()) {
           PlotMotion(plot, series);
@@ -127,41 +127,42 @@ int RunPlot(const PlotOptions& o, const std::string& sep, std::FILE* err) {
           sweep.Fit();
         }
       },
-      o.output, o.title, o.width, o.height, err);
+      o.Output, o.Title, o.Width, o.Height, err);
 }
 
-void AddFramesOptions(CLI::App& run, FramesOptions& o) {
-  run.add_option("--frames", o.output,
+void AddFramesOptions(CLI::App& run, TFramesOptions& o) {
+  run.add_option("--frames", o.Output,
                  "also write the frame strip of the run (the ring from just before the release to the apex) "
                  "to this .png, .pdf or .svg")
       ->type_name("OUT");
-  run.add_option("--title", o.title, "the frame strip's title (default: the ring length)")->type_name("T");
-  run.add_option("--width", o.width, "the frame strip's width in pixels (default 1200)")
+  run.add_option("--title", o.Title, "the frame strip's title (default: the ring length)")->type_name("T");
+  run.add_option("--width", o.Width, "the frame strip's width in pixels (default 1200)")
       ->check(CLI::Range(16, 16384))
       ->type_name("W");
-  run.add_option("--height", o.height, "the frame strip's height in pixels (default 800)")
+  run.add_option("--height", o.Height, "the frame strip's height in pixels (default 800)")
       ->check(CLI::Range(16, 16384))
       ->type_name("H");
 }
 
-int RunFrames(const TRunArgs& args, const TResolution& resolution, const FramesOptions& o, const std::string& sep,
+int RunFrames(const TParameters& run, const TResolution& resolution, const TFramesOptions& o, const std::string& sep,
               std::FILE* err) {
-  if (!PictureFormat(o.output, err)) return 2;
+  if (!PictureFormat(o.Output, err)) return 2;
   TMeasureOptions measure;
   measure.Resolution = resolution;
   const std::atomic<bool> never = false;
   measure.SeriesEvery = measure.FrameEvery = StepsFor(resolution, kFrameInterval);
-  const TRunOutcome run = MeasureRun(args, measure, never);
-  if (!run.Fault.empty()) {
-    std::fprintf(err, "ringjump-cli: length %s m: %s\n", FormatGeneral(args.length, sep).c_str(), run.Fault.c_str());
+  const TRunOutcome outcome = MeasureRun(run, measure, never);
+  if (!outcome.Fault.empty()) {
+    std::fprintf(err, "ringjump-cli: length %s m: %s\n", FormatGeneral(run.RingLength, sep).c_str(),
+                 outcome.Fault.c_str());
     return 1;
   }
-  const std::string title = o.title.empty() ? "Ring length " + FormatGeneral(run.Model.RingLength, sep) +
+  const std::string title = o.Title.empty() ? "Ring length " + FormatGeneral(outcome.Model.RingLength, sep) +
                                                   " m, from the release to the apex"
-                                            : o.title;
-  const std::vector<TRingFrame> frames = PickFrames(run.Series.Frames, o.count);
-  return DrawAndSave([&frames](QCustomPlot& plot) { PlotFrameStrip(plot, frames); }, o.output, title, o.width,
-                     o.height, err);
+                                            : o.Title;
+  const std::vector<TRingFrame> frames = PickFrames(outcome.Series.Frames, o.Count);
+  return DrawAndSave([&frames](QCustomPlot& plot) { PlotFrameStrip(plot, frames); }, o.Output, title, o.Width,
+                     o.Height, err);
 }
 
 }  // namespace ringjump::cli

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "model/experiment.h"
 #include "model/ring.h"
 
 namespace CLI {
@@ -16,39 +15,39 @@ class App;
 
 namespace ringjump::cli {
 
-struct PlotOptions {
-  std::vector<std::string> inputs;  // results tables (CSV) or time series (TSV), not mixed
-  std::string output;               // .png, .pdf or .svg
-  bool energy = false;              // a time series' energies instead of its motion
-  std::string title;
-  int width = 1200;                 // px
-  int height = 800;                 // px
+struct TPlotOptions {
+  std::vector<std::string> Inputs;  // results tables (CSV) or time series (TSV), not mixed
+  std::string Output;               // .png, .pdf or .svg
+  bool Energy = false;              // a time series' energies instead of its motion
+  std::string Title;
+  int Width = 1200;                 // px
+  int Height = 800;                 // px
 };
 
-struct FramesOptions {
-  std::string output;  // the frame strip's file (.png, .pdf or .svg); none when empty
-  std::string title;   // default: the ring length
-  int width = 1200;    // px
-  int height = 800;    // px
-  int count = 8;       // frames from just before the release to the apex
+struct TFramesOptions {
+  std::string Output;  // the frame strip's file (.png, .pdf or .svg); none when empty
+  std::string Title;   // default: the ring length
+  int Width = 1200;    // px
+  int Height = 800;    // px
+  int Count = 8;       // frames from just before the release to the apex
 };
 
 // Adds the `plot` command to app; returns it, or null in a build without plots.
-CLI::App* AddPlotCommand(CLI::App& app, PlotOptions& options);
+CLI::App* AddPlotCommand(CLI::App& app, TPlotOptions& options);
 
 // Draws the inputs into options.output. Returns 0, 2 for a usage error or
 // an input that does not read (the message names the file and line), or 1
 // when the output cannot be written.
-int RunPlot(const PlotOptions& options, const std::string& decimalSeparator, std::FILE* err);
+int RunPlot(const TPlotOptions& options, const std::string& decimalSeparator, std::FILE* err);
 
 // Adds --frames and the strip's size and title to the run command (nothing
 // in a build without plots).
-void AddFramesOptions(CLI::App& run, FramesOptions& options);
+void AddFramesOptions(CLI::App& run, TFramesOptions& options);
 
 // One run as `run` does it, with the ring's shape recorded from just before
 // the release to the apex and written as a frame strip. Returns 0, 2 for an
 // unknown output format, 1 on an arithmetic or write error.
-int RunFrames(const TRunArgs& args, const TResolution& resolution, const FramesOptions& options,
+int RunFrames(const TParameters& run, const TResolution& resolution, const TFramesOptions& options,
               const std::string& decimalSeparator, std::FILE* err);
 
 }  // namespace ringjump::cli

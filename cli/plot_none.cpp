@@ -3,13 +3,13 @@
 
 namespace ringjump::cli {
 
-CLI::App* AddPlotCommand(CLI::App&, PlotOptions&) { return nullptr; }
+CLI::App* AddPlotCommand(CLI::App&, TPlotOptions&) { return nullptr; }
 
-int RunPlot(const PlotOptions&, const std::string&, std::FILE*) { return 2; }
+int RunPlot(const TPlotOptions&, const std::string&, std::FILE*) { return 2; }
 
-void AddFramesOptions(CLI::App&, FramesOptions&) {}
+void AddFramesOptions(CLI::App&, TFramesOptions&) {}
 
-int RunFrames(const TRunArgs&, const TResolution&, const FramesOptions&, const std::string&, std::FILE*) {
+int RunFrames(const TParameters&, const TResolution&, const TFramesOptions&, const std::string&, std::FILE*) {
   return 2;
 }
 

@@ -6,14 +6,12 @@
 #include <optional>
 #include <vector>
 
-#include "common/jump_table.h"
-#include "common/number_text.h"
-#include "common/run_record.h"
-#include "common/time_series.h"
-#include "common/version.h"
-#include "model/arith/fault.h"
+#include "formats/jump_table.h"
+#include "formats/run_record.h"
+#include "formats/time_series.h"
 #include "output.h"
 #include "table_out.h"
+#include "text/number_text.h"
 
 namespace ringjump::cli {
 
@@ -21,24 +19,10 @@ namespace {
 
 std::string Seconds(double s) { return std::to_string(static_cast<long>(s + 0.5)) + " s"; }
 
-// The record beside a table written to a file.
-void WriteRecord(const std::string& table, const RecordSource& source, const std::vector<TRunArgs>& runs,
-                 std::vector<std::pair<std::string, double>> arguments, TResolution resolution) {
+// Writes the record beside a table written to a file.
+void WriteRecord(const std::string& table, const TRunRecordInfo& info) {
   if (table.empty() || table == "-") return;
-  TRunRecordInfo info;
-  info.Program = "ringjump-cli";
-  info.Version = ProgramVersion();
-  info.Revision = SourceRevision();
-  info.Command = source.command;
-  info.Arguments = std::move(arguments);
-  for (const TRunArgs& a : runs) info.Lengths.push_back(a.length);
-  info.Resolution = resolution;
-  info.Table = std::filesystem::path(table).filename().string();
   WriteRunRecord(RecordPathFor(table), info);
-}
-
-std::vector<std::pair<std::string, double>> RunArguments(const TRunArgs& a) {
-  return {{"bend_n_m", a.bend}, {"dissip_pa_s", a.damp}, {"weight_kg", a.weight}, {"mode", a.mode}};
 }
 
 }  // namespace
@@ -49,34 +33,21 @@ std::string FaultText(const TRunOutcome& run, const std::string& sep) {
          (run.FaultInPress ? " of the press" : " after the release");
 }
 
-std::string MeasureOne(const TRunArgs& args, const std::string& sep, const std::atomic<bool>& stop,
-                       TStepFunction step) {
-  TMeasureOptions options;
-  options.Step = step;
-  options.Flight = false;  // the row needs nothing after the lift-off
-  const TRunOutcome run = MeasureRun(args, options, stop);
-  if (!run.Fault.empty()) throw ArithmeticError(FaultText(run, sep));
-  if (run.End == TRunEnd::Cancelled) return {};
-  // The window draws once more before the row; that draw recomputes the
-  // observables on the same state, so the apex at lift-off stands as it is.
-  return MeasurementRow(run.Model, args, RowApex(run.Model, run.End), sep);
-}
-
-int RunSweep(const SweepOptions& options, const std::string& sep, const std::atomic<bool>& stop, std::FILE* err) {
-  std::vector<TRunArgs> runs;
-  for (double length : SweepLengths(options.plan)) runs.push_back(RunArgsFor(options.plan, length));
+int RunSweep(const TSweepOptions& options, const std::string& sep, const std::atomic<bool>& stop, std::FILE* err) {
+  std::vector<TParameters> runs;
+  for (double length : SweepLengths(options.Plan)) runs.push_back(ParametersAt(options.Plan, length));
 
   TMeasureOptions measure;
-  measure.Step = options.step;
-  measure.Flight = !options.table.empty();  // the apex is only for the table
-  TSweepRunner runner(JobsAt(runs, options.resolution), measure);
+  measure.Step = options.Step;
+  measure.Flight = !options.Table.empty();  // the apex is only for the table
+  TSweepRunner runner(JobsAt(runs, options.Resolution), measure);
   // The threads come first: a sweep that cannot start one leaves the file alone.
-  const std::string refused = runner.Start(options.jobs);
+  const std::string refused = runner.Start(options.Jobs);
   if (runner.Workers() == 0) {
     std::fprintf(err, "ringjump-cli: cannot start a thread for the runs: %s\n", refused.c_str());
     return 1;
   }
-  const std::size_t wanted = std::min<std::size_t>(options.jobs, runs.size());
+  const std::size_t wanted = std::min<std::size_t>(options.Jobs, runs.size());
   if (runner.Workers() < wanted)
     std::fprintf(err, "ringjump-cli: started %zu of %zu threads (%s); the sweep runs on with those\n",
                  runner.Workers(), wanted, refused.c_str());
@@ -84,22 +55,13 @@ int RunSweep(const SweepOptions& options, const std::string& sep, const std::ato
   std::optional<TMeasureFile> file;
   std::optional<TLineSink> table;
   try {
-    file.emplace(options.output);
+    file.emplace(options.Output);
     file->WriteLine(MeasurementHeader());
-    if (!options.table.empty()) {
-      table.emplace(options.table);
+    if (!options.Table.empty()) {
+      table.emplace(options.Table);
       table->WriteLine(JumpTableHeader());
-      TRunArgs first = runs.front();
-      WriteRecord(options.table, options.source, runs,
-                  {{"from_m", options.plan.from},
-                   {"to_m", options.plan.to},
-                   {"step_m", options.plan.step},
-                   {"bend_n_m", first.bend},
-                   {"dissip_pa_s", first.damp},
-                   {"weight_kg", first.weight},
-                   {"mode", first.mode},
-                   {"jobs", static_cast<double>(options.jobs)}},
-                  options.resolution);
+      WriteRecord(options.Table, RecordOfSweep({"ringjump-cli", options.Command}, options.Table, options.Plan,
+                                               options.Jobs, options.Resolution));
     }
   } catch (const std::exception& e) {
     std::fprintf(err, "ringjump-cli: %s\n", e.what());
@@ -117,7 +79,7 @@ int RunSweep(const SweepOptions& options, const std::string& sep, const std::ato
     // Rows go out in sweep order, each as soon as it and all before it are done.
     if (!run->Fault.empty()) {
       std::fprintf(err, "ringjump-cli: run %zu (length %s m): %s\n", written + 1,
-                   FormatGeneral(runs[written].length, sep).c_str(), FaultText(*run, sep).c_str());
+                   FormatGeneral(runs[written].RingLength, sep).c_str(), FaultText(*run, sep).c_str());
       status = 1;
       break;
     }
@@ -126,19 +88,19 @@ int RunSweep(const SweepOptions& options, const std::string& sep, const std::ato
       break;
     }
     try {
-      file->WriteLine(MeasurementRow(run->Model, run->Args, RowApex(run->Model, run->End), sep));
-      if (table) table->WriteLine(JumpTableLine(JumpRowOf(run->Model, run->Args, run->Metrics)));
+      file->WriteLine(MeasurementRow(run->Model, run->Params, RowApex(run->Model, run->End), sep));
+      if (table) table->WriteLine(JumpTableLine(JumpRowOf(run->Model, run->Params, run->Metrics)));
     } catch (const std::exception& e) {
       std::fprintf(err, "ringjump-cli: %s\n", e.what());
       status = 1;
       break;
     }
     ++written;
-    if (!options.quiet) {
+    if (!options.Quiet) {
       const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       const double left = elapsed / static_cast<double>(written) * static_cast<double>(runs.size() - written);
       std::fprintf(err, "ringjump-cli: %zu/%zu runs done (length %s m), %s elapsed, about %s left\n", written,
-                   runs.size(), FormatGeneral(runs[written - 1].length, sep).c_str(), Seconds(elapsed).c_str(),
+                   runs.size(), FormatGeneral(runs[written - 1].RingLength, sep).c_str(), Seconds(elapsed).c_str(),
                    Seconds(left).c_str());
     }
   }
@@ -157,26 +119,27 @@ int RunSweep(const SweepOptions& options, const std::string& sep, const std::ato
   return status;
 }
 
-int RunSingle(const SingleOptions& options, const std::string& sep, std::FILE* out, std::FILE* err) {
-  const TRunArgs& args = options.args;
+int RunSingle(const TRunOptions& options, const std::string& sep, std::FILE* out, std::FILE* err) {
+  const TParameters& run = options.Params;
   try {
     std::optional<TLineSink> table;
-    if (!options.table.empty()) {
-      table.emplace(options.table, out);
-      WriteRecord(options.table, options.source, {args}, RunArguments(args), options.resolution);
+    if (!options.Table.empty()) {
+      table.emplace(options.Table, out);
+      WriteRecord(options.Table, RecordOfRuns({"ringjump-cli", options.Command}, options.Table, run,
+                                              {run.RingLength}, options.Resolution));
     }
     // The time series, streamed as the run goes, with the user's decimal
     // separator and plain line ends, like `trace`.
     std::FILE* series = nullptr;
-    if (options.trace == "-") {
+    if (options.Trace == "-") {
       series = out;
-    } else if (!options.trace.empty()) {
-      series = std::fopen(options.trace.c_str(), "wb");
-      if (!series) throw FileError("Cannot create '" + options.trace + "': " + std::strerror(errno));
+    } else if (!options.Trace.empty()) {
+      series = std::fopen(options.Trace.c_str(), "wb");
+      if (!series) throw FileError("Cannot create '" + options.Trace + "': " + std::strerror(errno));
     }
     const auto closeSeries = [&] {
       if (series && series != out && std::fclose(series) != 0)
-        throw FileError("Cannot write '" + options.trace + "': " + std::strerror(errno));
+        throw FileError("Cannot write '" + options.Trace + "': " + std::strerror(errno));
       series = nullptr;
     };
     try {
@@ -184,17 +147,17 @@ int RunSingle(const SingleOptions& options, const std::string& sep, std::FILE* o
       measure.Flight = table.has_value() || series;
       if (series) {
         WriteOut(series, TimeSeriesHeader() + '\n');
-        measure.SamplerEvery = options.every;
+        measure.SamplerEvery = options.Every;
         measure.Sampler = [&](TRunPhase phase, const TModel& m, double sinceStart, double sinceRelease) {
           WriteOut(series, TimeSeriesRow(phase, m, sinceStart, sinceRelease, sep) + '\n');
         };
       }
       const std::atomic<bool> never = false;
-      measure.Resolution = options.resolution;
-      const TRunOutcome run = MeasureRun(args, measure, never);
-      if (!run.Fault.empty()) {
-        std::fprintf(err, "ringjump-cli: length %s m: %s\n", FormatGeneral(args.length, sep).c_str(),
-                     FaultText(run, sep).c_str());
+      measure.Resolution = options.Resolution;
+      const TRunOutcome outcome = MeasureRun(run, measure, never);
+      if (!outcome.Fault.empty()) {
+        std::fprintf(err, "ringjump-cli: length %s m: %s\n", FormatGeneral(run.RingLength, sep).c_str(),
+                     FaultText(outcome, sep).c_str());
         if (series) FlushOut(series);
         closeSeries();
         return 1;
@@ -203,12 +166,12 @@ int RunSingle(const SingleOptions& options, const std::string& sep, std::FILE* o
       closeSeries();
       if (table) {
         table->WriteLine(JumpTableHeader());
-        table->WriteLine(JumpTableLine(JumpRowOf(run.Model, args, run.Metrics)));
+        table->WriteLine(JumpTableLine(JumpRowOf(outcome.Model, run, outcome.Metrics)));
         table->Close();
       }
       // The row of 1.txt, unless standard output carries a table or a series.
-      if (options.table != "-" && options.trace != "-") {
-        WriteOut(out, MeasurementRow(run.Model, args, RowApex(run.Model, run.End), sep) + "\n");
+      if (options.Table != "-" && options.Trace != "-") {
+        WriteOut(out, MeasurementRow(outcome.Model, run, RowApex(outcome.Model, outcome.End), sep) + "\n");
         FlushOut(out);
       }
     } catch (...) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/measurement.h"
+#include "formats/result_file.h"
 
 namespace ringjump::cli {
 

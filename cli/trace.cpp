@@ -2,27 +2,27 @@
 
 #include <string>
 
-#include "common/number_text.h"
+#include "text/number_text.h"
 #include "model/arith/fault.h"
 #include "model/ring.h"
 #include "output.h"
 
 namespace ringjump::cli {
 
-int RunTrace(const TraceOptions& opt, const std::string& sep, std::FILE* out, std::FILE* err) {
+int RunTrace(const TTraceOptions& options, const std::string& sep, std::FILE* out, std::FILE* err) {
   TModel m;
-  m.Resolution = opt.resolution;
-  ResetModel(m, opt.params);
-  if (opt.load) ToggleLoad(m);
-  if (opt.settle) ToggleStartPosForce(m);
-  if (opt.disForce) ToggleDisForce(m);
+  m.Resolution = options.Resolution;
+  ResetModel(m, options.Params);
+  if (options.Load) ToggleLoad(m);
+  if (options.Settle) ToggleStartPosForce(m);
+  if (options.DisForce) ToggleDisForce(m);
 
   try {
     try {
       WriteOut(out, "time\theight\tvel\test\n");
-      for (std::int64_t k = 1; k <= opt.steps; ++k) {
+      for (std::int64_t k = 1; k <= options.Steps; ++k) {
         StepModel(m);
-        if (k % opt.every != 0) continue;
+        if (k % options.Every != 0) continue;
         ComputeHeight(m);
         ComputeCenterVel(m);
         ComputeApexEstimate(m);

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/time_series.h"
+#include "formats/time_series.h"
 
 namespace ringjump::python {
 
@@ -73,7 +73,7 @@ py::array TableArray(const std::vector<TJumpRow>& rows) {
     const std::vector<double> fields = JumpTableValues(row);
     for (std::size_t i = 0; i < fields.size(); ++i) {
       if (names[i] == "nodes")
-        Put(record, offsets[i], static_cast<std::int64_t>(row.Nodes));
+        Put(record, offsets[i], static_cast<std::int64_t>(row.Resolution.Nodes));
       else
         Put(record, offsets[i], fields[i]);
     }
@@ -88,7 +88,7 @@ py::dict TableDict(const TJumpRow& row) {
   py::dict dict;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (names[i] == "nodes")
-      dict[py::str(names[i])] = row.Nodes;
+      dict[py::str(names[i])] = row.Resolution.Nodes;
     else
       dict[py::str(names[i])] = fields[i];
   }

@@ -7,8 +7,8 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
-#include "common/jump_table.h"
-#include "common/run_series.h"
+#include "formats/jump_table.h"
+#include "study/run_series.h"
 
 namespace ringjump::python {
 

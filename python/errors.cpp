@@ -1,7 +1,7 @@
 #include "errors.h"
 
 #include "bindings.h"
-#include "common/jump_table.h"
+#include "formats/jump_table.h"
 
 namespace ringjump::python {
 

@@ -4,8 +4,8 @@
 #include <pybind11/pybind11.h>
 
 #include "bindings.h"
-#include "common/jump_table.h"
-#include "common/version.h"
+#include "formats/jump_table.h"
+#include "platform/version.h"
 #include "model/ring.h"
 
 namespace py = pybind11;
@@ -18,6 +18,8 @@ PYBIND11_MODULE(_core, m) {
   m.attr("MAX_NODES") = ringjump::kMaxNodes;
   m.attr("MIN_DT") = ringjump::kMinTimeStep;
   m.attr("MAX_DT") = ringjump::kMaxTimeStep;
+  m.attr("DEFAULT_NODES") = ringjump::kDefaultNodes;
+  m.attr("DEFAULT_DT") = ringjump::kDefaultTimeStep;
   py::tuple columns(ringjump::JumpTableColumns().size());
   for (std::size_t i = 0; i < ringjump::JumpTableColumns().size(); ++i) columns[i] = ringjump::JumpTableColumns()[i];
   m.attr("TABLE_COLUMNS") = columns;

@@ -17,9 +17,10 @@
 
 #include "arrays.h"
 #include "bindings.h"
-#include "common/jump_table.h"
-#include "common/measurement.h"
-#include "common/sweep_runner.h"
+#include "formats/jump_table.h"
+#include "formats/result_file.h"
+#include "study/sweep_plan.h"
+#include "study/runner.h"
 #include "errors.h"
 #include "slices.h"
 
@@ -29,17 +30,17 @@ namespace py = pybind11;
 
 namespace {
 
-// The arguments every run of a call shares (lengths aside).
-struct TRunParams {
-  double bend;    // N m
-  double dissip;  // Pa s
-  double weight;  // kg
-  double mode;
-  int nodes;
-  double dt;  // s
+// What every run of a call shares: its parameters but the length, and the
+// resolution.
+struct TRunsOf {
+  TParameters Params;
+  TResolution Resolution;
 
-  TRunArgs ArgsFor(double length) const { return TRunArgs{bend, dissip, length, weight, mode}; }
-  TResolution Resolution() const { return {nodes, dt}; }
+  TParameters At(double length) const {
+    TParameters p = Params;
+    p.RingLength = length;
+    return p;
+  }
 };
 
 // A failed run as ringjump.ArithmeticError; `context` names the run.
@@ -80,7 +81,7 @@ void MeasureAll(std::vector<TRunJob> jobs, const TMeasureOptions& options, unsig
     if (!outcome->Fault.empty()) {
       finish();
       const std::string context = nameRuns ? "run " + std::to_string(index + 1) + " (length " +
-                                                 RoundTripText(outcome->Args.length) + " m): "
+                                                 RoundTripText(outcome->Params.RingLength) + " m): "
                                            : "";
       ThrowRunFault(*outcome, context);
     }
@@ -90,37 +91,37 @@ void MeasureAll(std::vector<TRunJob> jobs, const TMeasureOptions& options, unsig
   finish();
 }
 
-TMeasureOptions OptionsFor(const TRunParams& p) {
+TMeasureOptions OptionsFor(const TRunsOf& p) {
   TMeasureOptions options;
-  options.Resolution = p.Resolution();
+  options.Resolution = p.Resolution;
   return options;
 }
 
-py::dict Run(double length, const TRunParams& p) {
+py::dict Run(double length, const TRunsOf& p) {
   std::optional<TJumpRow> row;
-  MeasureAll({{p.ArgsFor(length), p.Resolution()}}, OptionsFor(p), 1, false, [&row](TRunOutcome&& run) {
-    row = JumpRowOf(run.Model, run.Args, run.Metrics);
+  MeasureAll({{p.At(length), p.Resolution}}, OptionsFor(p), 1, false, [&row](TRunOutcome&& run) {
+    row = JumpRowOf(run.Model, run.Params, run.Metrics);
   });
   return TableDict(*row);
 }
 
-py::array Sweep(const std::vector<double>& lengths, unsigned jobs, const TRunParams& p, bool flight) {
+py::array Sweep(const std::vector<double>& lengths, unsigned jobs, const TRunsOf& p, bool flight) {
   std::vector<TRunJob> runs;
-  for (const double length : lengths) runs.push_back({p.ArgsFor(length), p.Resolution()});
+  for (const double length : lengths) runs.push_back({p.At(length), p.Resolution});
   TMeasureOptions options = OptionsFor(p);
   options.Flight = flight;
   std::vector<TJumpRow> rows;
   MeasureAll(std::move(runs), options, jobs, true, [&rows](TRunOutcome&& run) {
-    rows.push_back(JumpRowOf(run.Model, run.Args, run.Metrics));
+    rows.push_back(JumpRowOf(run.Model, run.Params, run.Metrics));
   });
   return TableArray(rows);
 }
 
-py::array RunTrace(double length, std::int64_t every, const TRunParams& p) {
+py::array RunTrace(double length, std::int64_t every, const TRunsOf& p) {
   TMeasureOptions options = OptionsFor(p);
   options.SeriesEvery = every;  // points only, no ring frames
   std::vector<TSeriesPoint> points;
-  MeasureAll({{p.ArgsFor(length), p.Resolution()}}, options, 1, false, [&points](TRunOutcome&& run) {
+  MeasureAll({{p.At(length), p.Resolution}}, options, 1, false, [&points](TRunOutcome&& run) {
     points = std::move(run.Series.Points);
   });
   return SeriesArray(points);
@@ -134,8 +135,9 @@ py::array DefaultLengths() {
 }  // namespace
 
 void BindRuns(py::module_& m) {
+  // The press comes as the table's mode number: 0 for the load, 1 for the DisForce.
   const auto params = [](double bend, double dissip, double weight, double mode, int nodes, double dt) {
-    return TRunParams{bend, dissip, weight, mode, nodes, dt};
+    return TRunsOf{TParameters{0.0, weight, bend, dissip, PressOfMode(mode)}, TResolution{nodes, dt}};
   };
   m.def(
       "run",
@@ -163,6 +165,18 @@ void BindRuns(py::module_& m) {
   m.def("default_lengths", &DefaultLengths,
         "The ring lengths in m of the measurement sweep: from 1.195 m down by 0.025 m while at\n"
         "least 0.3 m (36 lengths), each the running difference as the sweep computes it.");
+  // The named parameter sets, keyed as the functions' arguments.
+  const auto parameterSet = [](const TParameters& p) {
+    py::dict d;
+    d["length"] = p.RingLength;
+    d["weight"] = p.LoadMass;
+    d["bend"] = p.BendCoeff;
+    d["dissip"] = p.Dissip;
+    d["mode"] = ModeNumber(p.Press);
+    return d;
+  };
+  m.attr("WINDOW_PARAMETERS") = parameterSet(kWindowParameters);
+  m.attr("MEASUREMENT_PARAMETERS") = parameterSet(kMeasurementParameters);
   m.def("cpu_count", [] { return std::max(1u, std::thread::hardware_concurrency()); },
         "The number of threads the machine runs at once (at least 1).");
 }

@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
-#include "common/locale_separator.h"
-#include "common/number_text.h"
+#include "text/locale_separator.h"
+#include "text/number_text.h"
 #include "model/ring.h"
 
 namespace ringjump {

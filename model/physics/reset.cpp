@@ -19,7 +19,7 @@ void ResetModel(TModel& m, const TReadParameter& read) {
   m.AngleStep = 2 * Pi / res.Nodes;  // Pi / 20 for 40 nodes, to the bit
   // Settling damping acts on every node: keep its total over the ring as
   // for 40 nodes (40.0 / 40 is exactly 1).
-  m.SettleCoeff = StartPosDampingCoeff * (40.0 / res.Nodes);
+  m.SettleCoeff = SettleCoeffAt40Nodes * (40.0 / res.Nodes);
 
   m.RingLength = read(TParameter::RingLength);
   m.LoadMass = read(TParameter::LoadMass);
@@ -44,8 +44,8 @@ void ResetModel(TModel& m, const TReadParameter& read) {
   m.SimTime = 0.0;
 }
 
-void ResetModel(TModel& m, TParameters p) {
-  ResetModel(m, [p](TParameter which) {
+void ResetModel(TModel& m, const TParameters& p) {
+  ResetModel(m, [&p](TParameter which) {
     switch (which) {
       case TParameter::RingLength: return p.RingLength;
       case TParameter::LoadMass: return p.LoadMass;

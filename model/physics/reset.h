@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "parameters.h"
 #include "state.h"
 
 namespace ringjump {
@@ -20,15 +21,8 @@ using TReadParameter = std::function<double(TParameter)>;
 // observables are left as they were.
 void ResetModel(TModel& m, const TReadParameter& read);
 
-// Parameters as plain numbers, for callers that have no entries to read.
-struct TParameters {
-  double RingLength;  // m
-  double LoadMass;    // kg
-  double BendCoeff;   // N m
-  double Dissip;      // Pa s
-};
-
-// ResetModel with a source that returns the given values.
-void ResetModel(TModel& m, TParameters p);
+// ResetModel with a source that returns the given values, for callers that
+// have no entries to read.
+void ResetModel(TModel& m, const TParameters& p);
 
 }  // namespace ringjump

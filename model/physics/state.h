@@ -34,7 +34,7 @@ struct TModel {
   TNodeArray Vel{};  // m/s
   TNodeArray Acc{};  // m/s^2, accumulated during the current step
 
-  // Parameters (the values before the first reset are the historic ones).
+  // Parameters (BendCoeff and Dissip hold values even before the first reset).
   double RingLength = 0.0;  // m, circumference
   double LoadMass = 0.0;    // kg, mass of the load that ToggleLoad attaches
   double BendCoeff = 0.001675;  // N m, bending force coefficient
@@ -53,7 +53,7 @@ struct TModel {
   double TimeStep = kDefaultTimeStep;   // s
   double HalfTimeStepSq = 5e-13;        // s^2, TimeStep^2 / 2
   double AngleStep = Pi / 20;           // rad between neighbouring nodes, 2 pi / Nodes
-  double SettleCoeff = StartPosDampingCoeff;  // kg/s per node, scaled by 40 / Nodes
+  double SettleCoeff = SettleCoeffAt40Nodes;  // kg/s per node, scaled by 40 / Nodes
 
   // Clock and switches.
   double SimTime = 0.0;       // s

@@ -28,6 +28,11 @@ import operator
 from . import _core
 from ._core import TABLE_COLUMNS, ArithmeticError, default_lengths
 
+# The named parameter sets, defined once in the core: the window's, which a
+# Ring starts from, and the measurement's, which runs and sweeps start from.
+_WINDOW = _core.WINDOW_PARAMETERS
+_MEASUREMENT = _core.MEASUREMENT_PARAMETERS
+
 __version__ = _core.__version__
 __revision__ = _core.__revision__  # the git commit the module was built from ("-dirty": with changes)
 __all__ = ["ArithmeticError", "Ring", "TABLE_COLUMNS", "default_lengths", "run", "run_trace", "sweep"]
@@ -73,11 +78,20 @@ def _resolution(nodes, dt):
     return nodes, dt
 
 
+def _mode(value):
+    """The press as the core's mode number: "load" or 0 for the load, "disforce" or any other number for the DisForce."""
+    if isinstance(value, str):
+        if value not in ("load", "disforce"):
+            raise ValueError(f"mode must be 'load', 'disforce' or a number, not {value!r}")
+        return 0.0 if value == "load" else 1.0
+    return _number(value, "mode")
+
+
 def _run_params(bend, dissip, weight, mode, nodes, dt):
     """The arguments of a measurement run besides the length, checked, as keywords of the core."""
     nodes, dt = _resolution(nodes, dt)
     return dict(bend=_number(bend, "bend"), dissip=_number(dissip, "dissip"), weight=_number(weight, "weight"),
-                mode=_number(mode, "mode"), nodes=nodes, dt=dt)
+                mode=_mode(mode), nodes=nodes, dt=dt)
 
 
 class Ring(_core.Ring):
@@ -97,7 +111,8 @@ class Ring(_core.Ring):
     RuntimeError.
     """
 
-    def __init__(self, length=0.255, weight=0.12, bend=0.00165, dissip=3900, nodes=40, dt=1e-6):
+    def __init__(self, length=_WINDOW["length"], weight=_WINDOW["weight"], bend=_WINDOW["bend"],
+                 dissip=_WINDOW["dissip"], nodes=_core.DEFAULT_NODES, dt=_core.DEFAULT_DT):
         """A ring of these parameters, reset: see the class."""
         nodes, dt = _resolution(nodes, dt)
         super().__init__(_length(length), _number(weight, "weight"), _number(bend, "bend"),
@@ -130,12 +145,14 @@ class Ring(_core.Ring):
         return super().trace(_count(steps, "steps", 0), _count(every, "every", 1))
 
 
-def run(length, bend=0.14, dissip=500, weight=500, mode=1, nodes=40, dt=1e-6):
+def run(length, bend=_MEASUREMENT["bend"], dissip=_MEASUREMENT["dissip"], weight=_MEASUREMENT["weight"],
+        mode=_MEASUREMENT["mode"], nodes=_core.DEFAULT_NODES, dt=_core.DEFAULT_DT):
     """One measurement experiment on a fresh ring, exactly as ringjump-cli run does it.
 
     The ring (length in m, bend in N m, dissip in Pa s) is pressed for 1.5 s
-    of simulated time, by the load of `weight` kg when mode is 0 and by the
-    DisForce otherwise, under the settling damping; released; run until it
+    of simulated time, by the load of `weight` kg when mode is "load" (or 0)
+    and by the DisForce when it is "disforce" (or any other number), under
+    the settling damping; released; run until it
     lifts off (at most 1 s), and followed in flight to its apex. nodes and dt
     set the resolution.
 
@@ -154,7 +171,8 @@ def run(length, bend=0.14, dissip=500, weight=500, mode=1, nodes=40, dt=1e-6):
     return _core.run(_length(length), **params)
 
 
-def sweep(lengths=None, jobs=None, *, bend=0.14, dissip=500, weight=500, mode=1, nodes=40, dt=1e-6):
+def sweep(lengths=None, jobs=None, *, bend=_MEASUREMENT["bend"], dissip=_MEASUREMENT["dissip"],
+          weight=_MEASUREMENT["weight"], mode=_MEASUREMENT["mode"], nodes=_core.DEFAULT_NODES, dt=_core.DEFAULT_DT):
     """Measurement experiments for many ring lengths, run in parallel on C++ threads.
 
     lengths  ring lengths in m (each > 0); default: default_lengths(), the 36
@@ -182,7 +200,8 @@ def sweep(lengths=None, jobs=None, *, bend=0.14, dissip=500, weight=500, mode=1,
     return _core.sweep(lengths, min(jobs, max(1, len(lengths))), **params)
 
 
-def run_trace(length, every=100, *, bend=0.14, dissip=500, weight=500, mode=1, nodes=40, dt=1e-6):
+def run_trace(length, every=100, *, bend=_MEASUREMENT["bend"], dissip=_MEASUREMENT["dissip"],
+              weight=_MEASUREMENT["weight"], mode=_MEASUREMENT["mode"], nodes=_core.DEFAULT_NODES, dt=_core.DEFAULT_DT):
     """The time series of one measurement experiment (the run of run()).
 
     A row every `every` time steps (>= 1) through the press, the release and

@@ -60,7 +60,7 @@ class MeasurementTest : public QObject {
   TForm1& Open(double from, const QLocale& locale) {
     QLocale::setDefault(locale);
     form = std::make_unique<TForm1>();
-    form->SweepPlan.from = from;
+    form->SweepPlan.From = from;
     form->SweepJobs = 2;
     return *form;
   }
@@ -204,7 +204,7 @@ void MeasurementTest::plotsShowTheSweepsRuns() {
   QVERIFY(f.Plots->RunPlot->graph(0)->dataCount() > 1000);  // press, release and flight
   QCOMPARE(f.Plots->FramePlot->plottableCount(), 8);
 
-  f.SweepPlan.from = 0.32;
+  f.SweepPlan.From = 0.32;
   f.Button7->click();
   QCOMPARE(sweep->graph(0)->dataCount(), 1);
 }

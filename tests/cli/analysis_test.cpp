@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/jump_table.h"
+#include "formats/jump_table.h"
 #include "run_cli.h"
 
 namespace ringjump {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/number_text.h"
+#include "text/number_text.h"
 #include "model/ring.h"
 #include "run_cli.h"
 

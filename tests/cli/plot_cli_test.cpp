@@ -10,8 +10,9 @@
 #include <random>
 #include <string>
 
-#include "common/jump_table.h"
+#include "formats/jump_table.h"
 #include "run_cli.h"
+#include "study/sweep_plan.h"
 
 namespace ringjump {
 namespace {
@@ -44,7 +45,7 @@ class PlotCli : public testing::Test {
     std::string text = JumpTableHeader() + "\r\n";
     const double lengths[] = {1.195, 0.8, 0.32};
     for (int i = 0; i < 3; ++i) {
-      TJumpRow row{lengths[i], 0.14, 500, 500, 1, {}, 40, 1e-6};
+      TJumpRow row{ParametersAt(TSweepPlan{}, lengths[i]), {40, 1e-6}, {}};
       row.Metrics.ApexEstimate = 0.15 + 0.05 * i;
       row.Metrics.ApexSim = 0.16 + 0.05 * i;
       row.Metrics.LiftoffVel = 1.7 + 0.3 * i;

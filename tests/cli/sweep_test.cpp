@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/measurement.h"
+#include "formats/result_file.h"
 #include "run_cli.h"
 
 namespace ringjump {

@@ -219,7 +219,7 @@ std::string LongRunName(const testing::TestParamInfo<FastStepLongRun::ParamType>
   const TParameters sets[] = {test::kWindowDefaults, test::kSweepLong, test::kSweepShort};
   std::string name = "Other";
   for (int i = 0; i < 3; ++i)
-    if (std::memcmp(&params, &sets[i], sizeof params) == 0) name = names[i];
+    if (params == sets[i]) name = names[i];
   return name + (toggles.load ? "_Load" : "") + (toggles.settle ? "_Settle" : "") +
          (toggles.disForce ? "_DisForce" : "") + (toggles.load || toggles.settle || toggles.disForce ? "" : "_Free");
 }
@@ -288,7 +288,7 @@ std::string RingName(const testing::TestParamInfo<RingCase>& info) {
   const TParameters sets[] = {test::kWindowDefaults, test::kSweepLong, test::kSweepShort};
   std::string name = "Other";
   for (int i = 0; i < 3; ++i)
-    if (std::memcmp(&c.params, &sets[i], sizeof c.params) == 0) name = names[i];
+    if (c.params == sets[i]) name = names[i];
   return std::to_string(c.nodes) + "Nodes_" + name;
 }
 

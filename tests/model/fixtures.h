@@ -18,8 +18,8 @@ inline constexpr double kRel = 1e-12;
 // the elastic terms are of order 1e4 m/s^2, so 1e-8 is a few ulps of them.
 inline constexpr double kAccCancel = 1e-8;
 
-inline constexpr TParameters kWindowDefaults{0.255, 0.12, 0.00165, 3900};
-inline constexpr TParameters kSweepLong{1.195, 500, 0.14, 500};
+inline constexpr TParameters kWindowDefaults = kWindowParameters;
+inline constexpr TParameters kSweepLong = kMeasurementParameters;
 inline constexpr TParameters kSweepShort{0.32, 500, 0.14, 500};
 
 }  // namespace ringjump::test

@@ -109,7 +109,7 @@ TEST(Resolution, DefaultIsFortyNodesAndOneMicrosecond) {
   EXPECT_EQ(m.NodeCount, kNodeSlots);
   EXPECT_EQ(m.AngleStep, Pi / 20);
   EXPECT_EQ(m.HalfTimeStepSq, 5e-13);
-  EXPECT_EQ(m.SettleCoeff, StartPosDampingCoeff);
+  EXPECT_EQ(m.SettleCoeff, SettleCoeffAt40Nodes);
   EXPECT_EQ(StepsFor(m, BatchDuration), 500);
 }
 
@@ -131,7 +131,7 @@ TEST(Resolution, DurationsStayInSimulatedTime) {
 TEST(Resolution, SettlingDampingKeepsItsTotalOverTheRing) {
   for (int nodes : {12, 40, 80, 400}) {
     const TModel m = RingWith(nodes);
-    EXPECT_NEAR(m.SettleCoeff * nodes, StartPosDampingCoeff * 40, 1e-15) << nodes;
+    EXPECT_NEAR(m.SettleCoeff * nodes, SettleCoeffAt40Nodes * 40, 1e-15) << nodes;
   }
 }
 

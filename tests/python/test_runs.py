@@ -14,8 +14,9 @@ ringjump = pytest.importorskip("ringjump", reason="the module is not built (PYTH
 # run() arguments and the same run on ringjump-cli run's command line.
 RUN_CASES = {
     "lifts off": ({"length": 0.67}, ["--length", "0.67"]),
-    # Mode 0 without a load: nothing presses the ring, it never lifts off.
-    "never lifts off": ({"length": 0.5, "mode": 0, "weight": 0},
+    # A load press without a load: nothing presses the ring, it never lifts
+    # off. The press by name here, by its number there.
+    "never lifts off": ({"length": 0.5, "mode": "load", "weight": 0},
                         ["--length", "0.5", "--mode", "0", "--weight", "0"]),
     "60 nodes at 2 us, other material": (
         {"length": 0.4, "bend": 0.1, "dissip": 400, "nodes": 60, "dt": 2e-6},

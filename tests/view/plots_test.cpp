@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "common/jump_table.h"
-#include "common/plot_input.h"
+#include "formats/jump_table.h"
+#include "formats/plot_input.h"
 #include "view/plots/frame_strip.h"
 #include "view/plots/live_plot.h"
 #include "view/plots/plot_export.h"
@@ -30,13 +30,13 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Three runs as the sweep writes them; the last never lifted off.
 std::vector<TJumpRow> ThreeRuns() {
-  std::vector<TJumpRow> rows(3, TJumpRow{0, 0.14, 500, 500, 1, {}, 40, 1e-6});
+  std::vector<TJumpRow> rows(3, TJumpRow{kMeasurementParameters, {40, 1e-6}, {}});
   const double lengths[] = {1.195, 0.995000000000001, 0.32};
   const double estimates[] = {0.14940861927212257, 0.2101, 0.1 + 0.2};
   const double sims[] = {0.15086660294837567, 0.2209, kNaN};
   const double vels[] = {1.7224373082666395, 2.05, 2.5};
   for (int i = 0; i < 3; ++i) {
-    rows[i].Length = lengths[i];
+    rows[i].Params.RingLength = lengths[i];
     rows[i].Metrics.ApexEstimate = estimates[i];
     rows[i].Metrics.ApexSim = sims[i];
     rows[i].Metrics.LiftoffVel = vels[i];
@@ -118,16 +118,16 @@ void PlotsTest::sweepPlotsTheTablesPoints() {
   // Key order is length order, the reverse of the sweep's.
   for (int i = 0; i < 3; ++i) {
     const TJumpRow& r = rows[2 - i];
-    QCOMPARE(est[i].first, r.Length);
+    QCOMPARE(est[i].first, r.Params.RingLength);
     QCOMPARE(est[i].second, r.Metrics.ApexEstimate);
     QCOMPARE(vel[i].second, r.Metrics.LiftoffVel);
     if (std::isnan(r.Metrics.ApexSim)) QVERIFY(std::isnan(sim[i].second));
     else QCOMPARE(sim[i].second, r.Metrics.ApexSim);
     // On screen: inside the axis rect of its panel, at the axes' mapping.
-    const QPointF at(estimate->keyAxis()->coordToPixel(r.Length),
+    const QPointF at(estimate->keyAxis()->coordToPixel(r.Params.RingLength),
                      estimate->valueAxis()->coordToPixel(r.Metrics.ApexEstimate));
     QVERIFY(estimate->keyAxis()->axisRect()->rect().contains(at.toPoint()));
-    const QPointF speedAt(speed->keyAxis()->coordToPixel(r.Length),
+    const QPointF speedAt(speed->keyAxis()->coordToPixel(r.Params.RingLength),
                           speed->valueAxis()->coordToPixel(r.Metrics.LiftoffVel));
     QVERIFY(speed->keyAxis()->axisRect()->rect().contains(speedAt.toPoint()));
     QCOMPARE(speedAt.x(), at.x());  // one length axis for both panels

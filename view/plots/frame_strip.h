@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "common/run_series.h"
+#include "study/run_series.h"
 
 class QCustomPlot;
 

@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QSvgGenerator>
 
-#include "common/jump_table.h"
+#include "formats/jump_table.h"
 #include "plot_style.h"
 
 namespace ringjump {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "model/experiment.h"
-#include "common/time_series.h"
+#include "study/experiment.h"
+#include "formats/time_series.h"
 #include "plot_style.h"
 
 namespace ringjump {

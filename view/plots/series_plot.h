@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/plot_data.h"
+#include "formats/plot_data.h"
 
 class QCustomPlot;
 

@@ -1,0 +1,119 @@
+#include "runner.h"
+
+#include <system_error>
+
+#include "text/number_text.h"
+#include "model/arith/fault.h"
+#include "model/ring.h"
+
+namespace ringjump {
+
+TParameters ThroughEntries(const TParameters& p) {
+  return TParameters{ThroughEntry(p.RingLength), ThroughEntry(p.LoadMass), ThroughEntry(p.BendCoeff),
+                     ThroughEntry(p.Dissip), p.Press};
+}
+
+TRunOutcome MeasureRun(const TParameters& run, const TMeasureOptions& options, const std::atomic<bool>& stop) {
+  TRunOutcome out;
+  out.Params = run;
+  TModel& m = out.Model;
+  m.Resolution = options.Resolution;
+  m.AttachedLoad = options.AttachedLoad;
+  m.DisForceOn = options.DisForceOn;
+  try {
+    ResetModel(m, ThroughEntries(run));
+  } catch (const std::exception& e) {
+    out.Fault = e.what();
+    return out;
+  }
+
+  TRunHooks hooks;
+  hooks.Poll = [&stop](const TModel&) { return stop.load(); };
+  hooks.Step = options.Step;
+  hooks.Flight = options.Flight;
+  if (options.Sampler) {
+    hooks.Sample = options.Sampler;
+    hooks.SampleEvery = options.SamplerEvery;
+  } else if (options.SeriesEvery > 0)
+    hooks = SeriesHooks(out.Series, options.SeriesEvery, options.FrameEvery, hooks);
+  try {
+    out.End = PressAndRelease(m, run, hooks, &out.Metrics);
+  } catch (const std::exception& e) {
+    out.Fault = e.what();
+    out.FaultTime = m.SimTime;
+    out.FaultInPress = m.StartPosForceOn;  // the release switches the settling damping off
+  }
+  return out;
+}
+
+std::vector<TRunJob> JobsAt(const std::vector<TParameters>& runs, TResolution resolution) {
+  std::vector<TRunJob> jobs;
+  for (const TParameters& p : runs) jobs.push_back({p, resolution});
+  return jobs;
+}
+
+TSweepRunner::TSweepRunner(std::vector<TRunJob> runs, TMeasureOptions options)
+    : runs_(std::move(runs)), options_(options), results_(runs_.size()) {}
+
+TSweepRunner::~TSweepRunner() {
+  Abandon();
+  for (std::thread& t : threads_) t.join();
+}
+
+std::string TSweepRunner::Start(unsigned jobs) {
+  const std::size_t wanted = std::min<std::size_t>(std::max(1u, jobs), runs_.size());
+  threads_.reserve(wanted);
+  for (std::size_t j = 0; j < wanted; ++j) {
+    try {
+      threads_.emplace_back(&TSweepRunner::Work, this);
+    } catch (const std::system_error& e) {
+      return e.code().message();
+    }
+  }
+  return {};
+}
+
+void TSweepRunner::Work() {
+  for (;;) {
+    std::size_t index;
+    {
+      std::lock_guard lock(mutex_);
+      if (next_ >= runs_.size() || stopStarting_) return;
+      index = next_++;
+    }
+    TMeasureOptions options = options_;
+    options.Resolution = runs_[index].Resolution;
+    TRunOutcome outcome = MeasureRun(runs_[index].Params, options, abandon_);
+    std::lock_guard lock(mutex_);
+    results_[index] = std::move(outcome);
+    changed_.notify_all();
+  }
+}
+
+std::optional<TRunOutcome> TSweepRunner::Next(std::chrono::milliseconds wait) {
+  std::unique_lock lock(mutex_);
+  if (delivered_ >= runs_.size()) return std::nullopt;
+  changed_.wait_for(lock, wait, [this] { return results_[delivered_].has_value(); });
+  if (!results_[delivered_]) return std::nullopt;
+  return std::move(*results_[delivered_++]);
+}
+
+void TSweepRunner::StopStarting() {
+  std::lock_guard lock(mutex_);
+  stopStarting_ = true;
+  // Runs never started come back cancelled, in their turn.
+  for (std::size_t i = next_; i < runs_.size(); ++i) {
+    TRunOutcome cancelled;
+    cancelled.Params = runs_[i].Params;
+    results_[i] = std::move(cancelled);
+  }
+  next_ = runs_.size();
+  changed_.notify_all();
+}
+
+void TSweepRunner::Abandon() {
+  abandon_ = true;
+  StopStarting();
+}
+
+}  // namespace ringjump

@@ -1,0 +1,104 @@
+#pragma once
+// The measurement's runs, each on a fresh ring, spread over worker threads
+// and handed back in sweep order: the one sweep engine of the headless
+// program, the window and the Python module.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "experiment.h"
+#include "model/ring.h"
+#include "run_series.h"
+
+namespace ringjump {
+
+// How each run is measured besides its parameters.
+struct TMeasureOptions {
+  TResolution Resolution;          // of every run's ring
+  double AttachedLoad = 0;         // kg, a load left on the top node before the sweep
+  bool DisForceOn = false;         // a DisForce left on before the sweep
+  TStepFunction Step = StepModel;  // the time step
+  bool Flight = true;              // follow each flight to the apex
+  std::int64_t SeriesEvery = 0;    // steps between recorded points; 0 records no series
+  std::int64_t FrameEvery = 0;     // steps between recorded frames (with SeriesEvery); 0 records none
+  TRunSampler Sampler;             // instead of recording: called every SamplerEvery steps
+  std::int64_t SamplerEvery = 100;
+};
+
+// One finished (or abandoned, or failed) run.
+struct TRunOutcome {
+  TParameters Params;  // of the run, as asked for
+  TRunEnd End = TRunEnd::Cancelled;
+  TModel Model;          // the ring as the run left it
+  TJumpMetrics Metrics;
+  TRunSeries Series;     // when recorded
+  std::string Fault;     // the arithmetic error's text, when the run failed
+  double FaultTime = 0;  // s, the clock when it failed
+  bool FaultInPress = false;
+};
+
+// The parameters as the window's entries give them back: each written with
+// 15 significant digits and read again.
+TParameters ThroughEntries(const TParameters& p);
+
+// One run as the window performs it: the ring reset from the parameters'
+// entry texts, pressed, released, followed to lift-off (and to the apex).
+// `stop` abandons it between batches.
+TRunOutcome MeasureRun(const TParameters& run, const TMeasureOptions& options, const std::atomic<bool>& stop);
+
+// One run of a sweep: its parameters and its ring's resolution.
+struct TRunJob {
+  TParameters Params;
+  TResolution Resolution;
+};
+
+// The runs of `runs`, all at one resolution.
+std::vector<TRunJob> JobsAt(const std::vector<TParameters>& runs, TResolution resolution);
+
+class TSweepRunner {
+ public:
+  // Each run is measured with `options` at its job's resolution.
+  TSweepRunner(std::vector<TRunJob> runs, TMeasureOptions options);
+  ~TSweepRunner();  // abandons what still runs and waits for the workers
+  TSweepRunner(const TSweepRunner&) = delete;
+  TSweepRunner& operator=(const TSweepRunner&) = delete;
+
+  // Starts up to `jobs` workers (at most one per run). Returns the system's
+  // message when it refused a thread, empty when all started.
+  std::string Start(unsigned jobs);
+  std::size_t Workers() const { return threads_.size(); }
+
+  // The next run in sweep order once it is done, waiting up to `wait`.
+  std::optional<TRunOutcome> Next(std::chrono::milliseconds wait);
+
+  // Starts no further run: those running finish, the rest come back as
+  // Cancelled. Abandon also abandons the runs in progress.
+  void StopStarting();
+  void Abandon();
+
+  std::size_t Runs() const { return runs_.size(); }
+
+ private:
+  void Work();
+
+  const std::vector<TRunJob> runs_;
+  const TMeasureOptions options_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::optional<TRunOutcome>> results_;
+  std::size_t next_ = 0;       // next run to start
+  std::size_t delivered_ = 0;  // runs handed back
+  bool stopStarting_ = false;
+  std::atomic<bool> abandon_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace ringjump

@@ -1,0 +1,89 @@
+// The sweep engine: runs on worker threads handed back in sweep order,
+// stopping and abandoning.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "study/runner.h"
+#include "study/sweep_plan.h"
+
+namespace ringjump {
+namespace {
+
+using namespace std::chrono_literals;
+
+TMeasureOptions Quick() {
+  TMeasureOptions o;
+  o.Flight = false;
+  return o;
+}
+
+const std::vector<TParameters> kRuns = {{0.345, 500, 0.14, 500, TPress::DisForce},
+                                        {0.32, 500, 0.14, 500, TPress::DisForce},
+                                        {0.37, 500, 0.14, 500, TPress::DisForce}};
+
+TEST(SweepRunner, HandsBackEveryRunInOrderAsASerialRunWouldEndIt) {
+  TSweepRunner runner(JobsAt(kRuns, {}), Quick());
+  ASSERT_EQ(runner.Start(2), "");
+  EXPECT_EQ(runner.Workers(), 2u);
+  const std::atomic<bool> never = false;
+  for (const TParameters& run : kRuns) {
+    std::optional<TRunOutcome> r;
+    while (!(r = runner.Next(100ms))) {
+    }
+    EXPECT_EQ(r->Params.RingLength, run.RingLength);
+    EXPECT_EQ(r->End, TRunEnd::LiftedOff);
+    const TRunOutcome serial = MeasureRun(run, Quick(), never);
+    EXPECT_EQ(std::memcmp(&r->Model.Pos, &serial.Model.Pos, sizeof serial.Model.Pos), 0);
+    EXPECT_EQ(r->Metrics.ApexEstimate, serial.Metrics.ApexEstimate);
+  }
+  EXPECT_FALSE(runner.Next(0ms));
+}
+
+TEST(SweepRunner, StopStartingLetsTheRunningFinishAndCancelsTheRest) {
+  TSweepRunner runner(JobsAt(kRuns, {}), Quick());
+  runner.Start(2);
+  std::this_thread::sleep_for(50ms);  // both workers have taken a run, each takes some 0.5 s
+  runner.StopStarting();
+  std::optional<TRunOutcome> first, second, third;
+  while (!(first = runner.Next(50ms))) {
+  }
+  while (!(second = runner.Next(50ms))) {
+  }
+  while (!(third = runner.Next(50ms))) {
+  }
+  EXPECT_EQ(first->End, TRunEnd::LiftedOff);
+  EXPECT_EQ(second->End, TRunEnd::LiftedOff);
+  EXPECT_EQ(third->End, TRunEnd::Cancelled);
+}
+
+TEST(SweepRunner, AbandonEndsRunsInProgressPromptly) {
+  TSweepRunner runner(JobsAt(kRuns, {}), Quick());
+  runner.Start(2);
+  std::this_thread::sleep_for(50ms);
+  const auto start = std::chrono::steady_clock::now();
+  runner.Abandon();
+  for (int k = 0; k < 3; ++k) {
+    std::optional<TRunOutcome> r;
+    while (!(r = runner.Next(50ms))) {
+    }
+    EXPECT_EQ(r->End, TRunEnd::Cancelled);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+}
+
+TEST(SweepRunner, AFaultIsReportedWithItsTimeAndPhase) {
+  const std::atomic<bool> never = false;
+  TMeasureOptions o = Quick();
+  o.Resolution.Nodes = 41;
+  EXPECT_NE(MeasureRun(kRuns[0], o, never).Fault, "");
+  const TRunOutcome zero = MeasureRun(ParametersAt(TSweepPlan{}, 0.0), Quick(), never);
+  EXPECT_EQ(zero.Fault, "Invalid floating point operation");
+  EXPECT_TRUE(zero.FaultInPress);
+  EXPECT_EQ(zero.FaultTime, 0.0);
+}
+
+}  // namespace
+}  // namespace ringjump
