@@ -73,7 +73,9 @@ void AddRunParameters(CLI::App* app, TParameters& p, const std::string& sep) {
              p.Press = text == "load" ? TPress::Load : TPress::DisForce;
              return;
            }
-           p.Press = PressOfMode(ReadDecimalOption("--mode", text, sep));
+           const std::optional<double> mode = ParseDecimal(text, sep);
+           if (!mode) throw CLI::ValidationError("--mode must be load, disforce or a number");
+           p.Press = PressOfMode(*mode);
          },
          std::string("the press: load (the weight on the top node) or disforce, also as 0 and any other number "
                      "(default ") +

@@ -102,6 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"run --length 0.3 --bend -1E999", "LC_ALL=C", "--bend: '-1E999' is out of range"},
                     UsageCase{"run --length 0.3 --dissip 5x", "LC_ALL=C", "--dissip: '5x' is not a valid"},
                     UsageCase{"trace --damp 1 --dissip 2", "LC_ALL=C", "--damp and --dissip are one option"},
+                    UsageCase{"run --length 0.3 --mode push", "LC_ALL=C", "--mode must be load, disforce or a number"},
                     // lengths
                     UsageCase{"trace --length 0", "LC_ALL=C", "--length must be above 0 m"},
                     UsageCase{"run --length -0.5", "LC_ALL=C", "--length must be above 0 m"},

@@ -229,6 +229,16 @@ TEST_F(SweepFiles, InterruptLeavesTheFinishedRowsIntact) {
 }
 #endif
 
+TEST(Run, NamesThePressOrItsNumber) {
+  // No load: the ring is not pressed and never lifts off, whichever way the
+  // load press is asked for.
+  const auto byName = RunCli("run --length 0.5 --weight 0 --mode load --table -");
+  const auto byNumber = RunCli("run --length 0.5 --weight 0 --mode 0 --table -");
+  EXPECT_EQ(byName.code, 0);
+  EXPECT_EQ(byName.out, byNumber.out);
+  EXPECT_NE(byName.out.find(",0,0,"), std::string::npos) << byName.out;  // weight 0, mode 0
+}
+
 TEST(Run, NeedsALengthAndReadsTheLocale) {
   EXPECT_EQ(RunCli("run").code, 2);
   const auto r = RunCli("run --length 0.32", "LC_ALL=de_DE.UTF-8");
