@@ -150,22 +150,22 @@ void TForm1::BuildLayout() {
   Button4 = PlaceButton(client, {16, 160, 113, 41}, "Start");
   ScrollBar2 = PlaceScrollBar(client, Qt::Horizontal, {160, 720, 577, 25}, 100);
   Button5 = PlaceButton(client, {16, 232, 113, 41}, "weight");
-  // Design values; the texts follow the user's decimal separator.
-  Edit1 = PlaceEntry(client, {784, 40, 121, 21}, 0.255);
-  Edit2 = PlaceEntry(client, {784, 96, 121, 21}, 0.12);
+  // The window's parameters; the texts follow the user's decimal separator.
+  Edit1 = PlaceEntry(client, {784, 40, 121, 21}, kWindowParameters.RingLength);
+  Edit2 = PlaceEntry(client, {784, 96, 121, 21}, kWindowParameters.LoadMass);
   Button6 = PlaceButton(client, {16, 280, 113, 41}, "starting position force");
   Button7 = PlaceButton(client, {16, 496, 113, 41}, "measurement");
-  Edit3 = PlaceEntry(client, {784, 152, 121, 21}, 0.00165);
-  Edit4 = PlaceEntry(client, {784, 208, 121, 21}, 3900);
+  Edit3 = PlaceEntry(client, {784, 152, 121, 21}, kWindowParameters.BendCoeff);
+  Edit4 = PlaceEntry(client, {784, 208, 121, 21}, kWindowParameters.Dissip);
   Button8 = PlaceButton(client, {16, 328, 113, 33}, "DisForce");
-  // Beyond the design: the measurement's results, in free space below the entries.
+  // The measurement's results table and the plots, in free space below the entries.
   ResultsButton = PlaceButton(client, {784, 248, 121, 25}, "results table");
   Results = new TResultsWindow(this);
   PlotsButton = PlaceButton(client, {784, 280, 121, 25}, "plots");
   Plots = new TPlotsWindow(this);
 
   // The toggles show their switch in the model as a checked look.
-  for (QPushButton* toggle : {Button5, Button6, Button8}) toggle->setCheckable(true);
+  for (QPushButton* toggle : {LoadButton, SettleButton, DisForceButton}) toggle->setCheckable(true);
 
   // Keyboard focus follows the designed tab order.
   const QList<QWidget*> controls = Controls();
@@ -173,36 +173,36 @@ void TForm1::BuildLayout() {
   // Not among the controls a sweep disables: the plots fill during it.
   setTabOrder(controls.back(), PlotsButton);
 
-  Timer1 = new QTimer(this);
-  Timer1->setInterval(20);
-  Timer1->setTimerType(Qt::PreciseTimer);
+  RunTimer = new QTimer(this);
+  RunTimer->setInterval(20);
+  RunTimer->setTimerType(Qt::PreciseTimer);
 }
 
 // Connects every control and the timer to its handler.
 void TForm1::WireEvents() {
-  connect(Button1, &QPushButton::clicked, this, Guarded(this, &TForm1::Button1Click));
-  connect(Button2, &QPushButton::clicked, this, Guarded(this, &TForm1::Button2Click));
-  connect(Button3, &QPushButton::clicked, this, Guarded(this, &TForm1::Button3Click));
-  connect(Button4, &QPushButton::clicked, this, Guarded(this, &TForm1::Button4Click));
-  connect(Button5, &QPushButton::clicked, this, Guarded(this, &TForm1::Button5Click));
-  connect(Button6, &QPushButton::clicked, this, Guarded(this, &TForm1::Button6Click));
-  connect(Button7, &QPushButton::clicked, this, Guarded(this, &TForm1::Button7Click));
-  connect(Button8, &QPushButton::clicked, this, Guarded(this, &TForm1::Button8Click));
-  connect(ScrollBar1, &QScrollBar::valueChanged, this, Guarded(this, &TForm1::ScrollBar1Change));
-  connect(ScrollBar2, &QScrollBar::valueChanged, this, Guarded(this, &TForm1::ScrollBar2Change));
-  connect(Timer1, &QTimer::timeout, this, Guarded(this, &TForm1::Timer1Timer));
+  connect(ResetButton, &QPushButton::clicked, this, Guarded(this, &TForm1::Button1Click));
+  connect(StepButton, &QPushButton::clicked, this, Guarded(this, &TForm1::Button2Click));
+  connect(MoreStepsButton, &QPushButton::clicked, this, Guarded(this, &TForm1::Button3Click));
+  connect(StartButton, &QPushButton::clicked, this, Guarded(this, &TForm1::Button4Click));
+  connect(LoadButton, &QPushButton::clicked, this, Guarded(this, &TForm1::Button5Click));
+  connect(SettleButton, &QPushButton::clicked, this, Guarded(this, &TForm1::Button6Click));
+  connect(MeasureButton, &QPushButton::clicked, this, Guarded(this, &TForm1::Button7Click));
+  connect(DisForceButton, &QPushButton::clicked, this, Guarded(this, &TForm1::Button8Click));
+  connect(ViewDownBar, &QScrollBar::valueChanged, this, Guarded(this, &TForm1::ScrollBar1Change));
+  connect(ViewSidewaysBar, &QScrollBar::valueChanged, this, Guarded(this, &TForm1::ScrollBar2Change));
+  connect(RunTimer, &QTimer::timeout, this, Guarded(this, &TForm1::Timer1Timer));
   connect(ResultsButton, &QPushButton::clicked, this, &TForm1::ShowResults);
   connect(PlotsButton, &QPushButton::clicked, this, &TForm1::ShowPlots);
   WirePlots();
   for (QPushButton* button :
-       {Button1, Button2, Button3, Button4, Button5, Button6, Button7, Button8, ResultsButton, PlotsButton})
+       {ResetButton, StepButton, MoreStepsButton, StartButton, LoadButton, SettleButton, MeasureButton, DisForceButton, ResultsButton, PlotsButton})
     button->installEventFilter(this);
 }
 
 // The controls that take keyboard focus, in the designed tab order.
 QList<QWidget*> TForm1::Controls() const {
-  return {ScrollBar1, Button1, Button2, Button3, Button4, ScrollBar2, Button5,      Edit1,
-          Edit2,      Button6, Button7, Edit3,   Edit4,   Button8,    ResultsButton};
+  return {ViewDownBar, ResetButton, StepButton, MoreStepsButton, StartButton, ViewSidewaysBar, LoadButton,      LengthEntry,
+          WeightEntry,      SettleButton, MeasureButton, BendEntry,   DissipEntry,   DisForceButton,    ResultsButton};
 }
 
 // Enter and keypad Enter press the focused button, as Space does. Qt's

@@ -61,6 +61,29 @@ class TForm1 : public QMainWindow {
   QLineEdit* Edit4 = nullptr;
   QTimer* Timer1 = nullptr;
 
+  // The components by what they are for: the one mapping from the layout's
+  // names, which the window's code reads by.
+  TSceneImage*& Scene = Image1;
+  QLabel*& TimeLabel = Label1;
+  QLabel*& HeightLabel = Label2;
+  QLabel*& VelLabel = Label7;
+  QLabel*& EstimateLabel = Label8;
+  QScrollBar*& ViewDownBar = ScrollBar1;      // moves the scene down by up to a metre
+  QScrollBar*& ViewSidewaysBar = ScrollBar2;  // moves it sideways by up to half a metre
+  QPushButton*& ResetButton = Button1;
+  QPushButton*& StepButton = Button2;
+  QPushButton*& MoreStepsButton = Button3;
+  QPushButton*& StartButton = Button4;
+  QPushButton*& LoadButton = Button5;
+  QPushButton*& SettleButton = Button6;
+  QPushButton*& MeasureButton = Button7;
+  QPushButton*& DisForceButton = Button8;
+  QLineEdit*& LengthEntry = Edit1;
+  QLineEdit*& WeightEntry = Edit2;
+  QLineEdit*& BendEntry = Edit3;
+  QLineEdit*& DissipEntry = Edit4;
+  QTimer*& RunTimer = Timer1;
+
   // The ring, the view geometry, and whether Button4 has the timer running.
   TModel Model;
   TViewState View;

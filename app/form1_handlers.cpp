@@ -19,10 +19,10 @@ namespace ringjump {
 // Qt widgets paint double-buffered already, so redraws at the timer's rate
 // do not flicker.
 void TForm1::FormCreate() {
-  Image1->Canvas() = QImage(Image1->size(), QImage::Format_RGB32);
-  Image1->Canvas().fill(Qt::white);
-  View.ImageWidth = Image1->width();
-  View.ImageHeight = Image1->height();
+  Scene->Canvas() = QImage(Scene->size(), QImage::Format_RGB32);
+  Scene->Canvas().fill(Qt::white);
+  View.ImageWidth = Scene->width();
+  View.ImageHeight = Scene->height();
   View.BottomMargin = 20;
   ResetFromEntries();
   DrawScene();
@@ -30,9 +30,9 @@ void TForm1::FormCreate() {
 
 // Stopped state: timer off, the button offers "Start".
 void TForm1::StopTimer() {
-  Timer1->stop();
+  RunTimer->stop();
   TimerRunning = false;
-  Button4->setText(QStringLiteral("Start"));
+  StartButton->setText(QStringLiteral("Start"));
 }
 
 void TForm1::ResetFromEntries() {
@@ -41,23 +41,23 @@ void TForm1::ResetFromEntries() {
   const auto showSwitches = qScopeGuard([this] { SyncToggles(); });
   ResetModel(Model, [this](TParameter which) {
     switch (which) {
-      case TParameter::RingLength: return EntryToDouble(Edit1->text());
-      case TParameter::LoadMass: return EntryToDouble(Edit2->text());
-      case TParameter::BendCoeff: return EntryToDouble(Edit3->text());
-      case TParameter::Dissip: return EntryToDouble(Edit4->text());
+      case TParameter::RingLength: return EntryToDouble(LengthEntry->text());
+      case TParameter::LoadMass: return EntryToDouble(WeightEntry->text());
+      case TParameter::BendCoeff: return EntryToDouble(BendEntry->text());
+      case TParameter::Dissip: return EntryToDouble(DissipEntry->text());
     }
     return 0.0;
   });
   emit modelReset();
-  View.ViewOffsetX = ViewOffsetXFromBar(ScrollBar2->value(), ScrollBar2->maximum());
-  View.ViewOffsetY = ViewOffsetYFromBar(ScrollBar1->value(), ScrollBar1->maximum());
+  View.ViewOffsetX = ViewOffsetXFromBar(ViewSidewaysBar->value(), ViewSidewaysBar->maximum());
+  View.ViewOffsetY = ViewOffsetYFromBar(ViewDownBar->value(), ViewDownBar->maximum());
   DrawScene();
 }
 
 void TForm1::DrawScene() {
   // Asked first, so a picture finished before a failing label still shows.
-  Image1->update();
-  ::ringjump::DrawScene(Model, View, Image1->Canvas(),
+  Scene->update();
+  ::ringjump::DrawScene(Model, View, Scene->Canvas(),
                         [this](TStatusLabel which, const std::string& text) { ShowStatus(which, text); });
 }
 
@@ -65,10 +65,10 @@ void TForm1::DrawScene() {
 void TForm1::ShowStatus(TStatusLabel which, const std::string& text) {
   QLabel* label = nullptr;
   switch (which) {
-    case TStatusLabel::Time: label = Label1; break;
-    case TStatusLabel::Height: label = Label2; break;
-    case TStatusLabel::Vel: label = Label7; break;
-    case TStatusLabel::Est: label = Label8; break;
+    case TStatusLabel::Time: label = TimeLabel; break;
+    case TStatusLabel::Height: label = HeightLabel; break;
+    case TStatusLabel::Vel: label = VelLabel; break;
+    case TStatusLabel::Est: label = EstimateLabel; break;
   }
   label->setText(QString::fromStdString(text));
   label->adjustSize();
@@ -100,9 +100,9 @@ void TForm1::Button4Click() {
   if (TimerRunning) {
     StopTimer();
   } else {
-    Timer1->start();
+    RunTimer->start();
     TimerRunning = true;
-    Button4->setText(QStringLiteral("Stop"));
+    StartButton->setText(QStringLiteral("Stop"));
   }
 }
 
@@ -124,20 +124,20 @@ void TForm1::Button8Click() {
 
 void TForm1::SyncToggles() {
   // A load counts as attached exactly when ToggleLoad would take it off.
-  Button5->setChecked(!(Model.AttachedLoad <= LoadOffThreshold));
-  Button6->setChecked(Model.StartPosForceOn);
-  Button8->setChecked(Model.DisForceOn);
+  LoadButton->setChecked(!(Model.AttachedLoad <= LoadOffThreshold));
+  SettleButton->setChecked(Model.StartPosForceOn);
+  DisForceButton->setChecked(Model.DisForceOn);
 }
 
 // Moves the scene down by up to a metre.
 void TForm1::ScrollBar1Change() {
-  View.ViewOffsetY = ViewOffsetYFromBar(ScrollBar1->value(), ScrollBar1->maximum());
+  View.ViewOffsetY = ViewOffsetYFromBar(ViewDownBar->value(), ViewDownBar->maximum());
   DrawScene();
 }
 
 // Moves the scene sideways by up to half a metre.
 void TForm1::ScrollBar2Change() {
-  View.ViewOffsetX = ViewOffsetXFromBar(ScrollBar2->value(), ScrollBar2->maximum());
+  View.ViewOffsetX = ViewOffsetXFromBar(ViewSidewaysBar->value(), ViewSidewaysBar->maximum());
   DrawScene();
 }
 

@@ -38,18 +38,18 @@ struct TSweepFiles {
 }  // namespace
 
 void TForm1::RunMeasurement(const TRunOutcome& run) {
-  Edit1->setText(DoubleToEntry(run.Params.RingLength));
-  Edit2->setText(DoubleToEntry(run.Params.LoadMass));
-  Edit3->setText(DoubleToEntry(run.Params.BendCoeff));
-  Edit4->setText(DoubleToEntry(run.Params.Dissip));
+  LengthEntry->setText(DoubleToEntry(run.Params.RingLength));
+  WeightEntry->setText(DoubleToEntry(run.Params.LoadMass));
+  BendEntry->setText(DoubleToEntry(run.Params.BendCoeff));
+  DissipEntry->setText(DoubleToEntry(run.Params.Dissip));
   // The reset every run begins with stops the timer.
   StopTimer();
   // The run's ring, as the run left it; the view as the bars have it.
   const TResolution resolution = Model.Resolution;
   Model = run.Model;
   Model.Resolution = resolution;
-  View.ViewOffsetX = ViewOffsetXFromBar(ScrollBar2->value(), ScrollBar2->maximum());
-  View.ViewOffsetY = ViewOffsetYFromBar(ScrollBar1->value(), ScrollBar1->maximum());
+  View.ViewOffsetX = ViewOffsetXFromBar(ViewSidewaysBar->value(), ViewSidewaysBar->maximum());
+  View.ViewOffsetY = ViewOffsetYFromBar(ViewDownBar->value(), ViewDownBar->maximum());
   SyncToggles();
   if (!run.Fault.empty()) throw ArithmeticError(run.Fault);
   DrawScene();

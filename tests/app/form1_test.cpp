@@ -176,9 +176,9 @@ void Form1Test::layout() {
     QVERIFY(l->width() >= l->fontMetrics().horizontalAdvance(l->text()));
 }
 
-// Tab walks the controls in the designed order, then the buttons added
-// beyond the design, and from the last back to the first, with no stop in
-// between; Shift+Tab walks back.
+// Tab walks the controls in the designed order, then the results and plots
+// buttons, and from the last back to the first, with no stop in between;
+// Shift+Tab walks back.
 void Form1Test::tabOrder() {
   TForm1& f = Open();
   QVERIFY(ShowActive(f));

@@ -149,7 +149,7 @@ TEST(Reset, FailureKeepsEarlierParametersAndLeavesTheRestUntouched) {
   EXPECT_TRUE(test::SameBits(m.Acc, before.Acc));
 }
 
-TEST(Reset, FailedFirstResetLeavesSizedZeroArraysAndHistoricParameters) {
+TEST(Reset, FailedFirstResetLeavesSizedZeroArraysAndTheInitialParameters) {
   TModel m;
   EXPECT_THROW(ResetModel(m, FailingAt(TParameter::RingLength, 1)), std::runtime_error);
   EXPECT_EQ(m.NodeCount, 25);
