@@ -26,8 +26,8 @@ QWidget* BoxParent() {
 void ShowMessageBox(const QString& text) {
   static QPointer<QMessageBox> box;
   if (!box) {
-    box = new QMessageBox(QMessageBox::Critical, QCoreApplication::applicationName(), text, QMessageBox::Ok,
-                          BoxParent());
+    box =
+        new QMessageBox(QMessageBox::Critical, QCoreApplication::applicationName(), text, QMessageBox::Ok, BoxParent());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
   } else if (box->text() != text) {

@@ -110,8 +110,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 void TForm1::PlaceOnScreen() {
   QScreen* screen = QGuiApplication::screenAt(DesignWindowPos);
   if (!screen) screen = QGuiApplication::primaryScreen();
-  const TWindowPlace place =
-      screen ? StartPlace(screen->availableGeometry(), FrameAllowance) : TWindowPlace{DesignWindowPos, DesignClientSize};
+  const TWindowPlace place = screen ? StartPlace(screen->availableGeometry(), FrameAllowance)
+                                    : TWindowPlace{DesignWindowPos, DesignClientSize};
   move(place.framePos);
   resize(place.clientSize);
 }
@@ -194,15 +194,16 @@ void TForm1::WireEvents() {
   connect(ResultsButton, &QPushButton::clicked, this, &TForm1::ShowResults);
   connect(PlotsButton, &QPushButton::clicked, this, &TForm1::ShowPlots);
   WirePlots();
-  for (QPushButton* button :
-       {ResetButton, StepButton, MoreStepsButton, StartButton, LoadButton, SettleButton, MeasureButton, DisForceButton, ResultsButton, PlotsButton})
+  for (QPushButton* button : {ResetButton, StepButton, MoreStepsButton, StartButton, LoadButton, SettleButton,
+                              MeasureButton, DisForceButton, ResultsButton, PlotsButton})
     button->installEventFilter(this);
 }
 
 // The controls that take keyboard focus, in the designed tab order.
 QList<QWidget*> TForm1::Controls() const {
-  return {ViewDownBar, ResetButton, StepButton, MoreStepsButton, StartButton, ViewSidewaysBar, LoadButton,      LengthEntry,
-          WeightEntry,      SettleButton, MeasureButton, BendEntry,   DissipEntry,   DisForceButton,    ResultsButton};
+  return {ViewDownBar,     ResetButton, StepButton,  MoreStepsButton, StartButton,
+          ViewSidewaysBar, LoadButton,  LengthEntry, WeightEntry,     SettleButton,
+          MeasureButton,   BendEntry,   DissipEntry, DisForceButton,  ResultsButton};
 }
 
 // Enter and keypad Enter press the focused button, as Space does. Qt's

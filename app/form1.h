@@ -144,7 +144,6 @@ class TForm1 : public QMainWindow {
   void sweepRunShown(const ringjump::TJumpRow& row, const ringjump::TRunSeries& series);
 
  public:
-
   // Shows on "weight", "starting position force" and "DisForce" whether the
   // load, the settling damping and the DisForce are on in the model. Called
   // wherever those switches can change.

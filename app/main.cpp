@@ -1,8 +1,8 @@
 // ringjump: the window.
 #include <QApplication>
 
-#include "platform/platform.h"
 #include "form1.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
   // Before any file is opened: 1.txt must not land on a closed descriptor,

@@ -8,8 +8,8 @@
 #include <QLocale>
 #include <QMenu>
 
-#include "formats/plot_data.h"
 #include "error_report.h"
+#include "formats/plot_data.h"
 #include "view/plots/frame_strip.h"
 #include "view/plots/live_plot.h"
 #include "view/plots/plot_export.h"
@@ -42,7 +42,8 @@ QCPItemText* AddNote(QCustomPlot* plot, const QString& text) {
   return note;
 }
 
-const QString kLiveNote = QStringLiteral("Start, MoreSteps + Picture and 1 Step + Picture\nadd the running ring's points here.");
+const QString kLiveNote =
+    QStringLiteral("Start, MoreSteps + Picture and 1 Step + Picture\nadd the running ring's points here.");
 
 // The last run's title: what it reached.
 QString RunTitle(const TJumpMetrics& x) {
@@ -73,7 +74,8 @@ TPlotsWindow::TPlotsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   RunPlot->legend->setVisible(false);
   AddNote(FramePlot, QStringLiteral("The measurement shows each run's shape here."));
 
-  auto* hint = new QLabel(QStringLiteral("Right-click a plot to save it as PNG, PDF or SVG, or its data as CSV."), this);
+  auto* hint =
+      new QLabel(QStringLiteral("Right-click a plot to save it as PNG, PDF or SVG, or its data as CSV."), this);
   auto* grid = new QGridLayout(this);
   grid->addWidget(LivePlot, 0, 0);
   grid->addWidget(SweepPlot, 0, 1);

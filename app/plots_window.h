@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "formats/jump_table.h"
-#include "study/run_series.h"
 #include "study/experiment.h"
+#include "study/run_series.h"
 
 class QCustomPlot;
 class QCPItemText;

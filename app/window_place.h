@@ -9,18 +9,18 @@
 
 namespace ringjump {
 
-inline constexpr QPoint DesignWindowPos(288, 61);     // px, top-left of the frame
-inline constexpr QSize DesignClientSize(1013, 649);   // px, client area as designed
-inline constexpr QSize LayoutExtent(905, 745);        // px, right and bottom edge of the controls
-inline constexpr int LayoutBottomMargin = 8;          // px below ScrollBar2, as above Image1
+inline constexpr QPoint DesignWindowPos(288, 61);    // px, top-left of the frame
+inline constexpr QSize DesignClientSize(1013, 649);  // px, client area as designed
+inline constexpr QSize LayoutExtent(905, 745);       // px, right and bottom edge of the controls
+inline constexpr int LayoutBottomMargin = 8;         // px below ScrollBar2, as above Image1
 
 // Frame allowance while the window manager has not yet said how big its
 // frame is: a title bar and thin borders.
 inline constexpr QMargins FrameAllowance(8, 32, 8, 8);
 
 struct TWindowPlace {
-  QPoint framePos;    // px, top-left of the frame on the desktop
-  QSize clientSize;   // px
+  QPoint framePos;   // px, top-left of the frame on the desktop
+  QSize clientSize;  // px
 };
 
 // The start place on a screen whose free area is `available`, for a frame

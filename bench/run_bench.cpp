@@ -21,8 +21,7 @@ void BM_Run(benchmark::State& state, TObserve observe) {
     TJumpMetrics metrics;
     TRunHooks hooks;
     hooks.Flight = observe == TObserve::MetricsAndFlight;
-    benchmark::DoNotOptimize(
-        PressAndRelease(m, run, hooks, observe == TObserve::None ? nullptr : &metrics));
+    benchmark::DoNotOptimize(PressAndRelease(m, run, hooks, observe == TObserve::None ? nullptr : &metrics));
   }
 }
 BENCHMARK_CAPTURE(BM_Run, plain, TObserve::None)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "cli/sweep.h"
-#include "study/experiment.h"
-#include "study/sweep_plan.h"
 #include "model/ring.h"
 #include "model/simd/fast_step.h"
+#include "study/experiment.h"
+#include "study/sweep_plan.h"
 
 namespace {
 
@@ -84,25 +84,24 @@ int BlocksOf(int nodes) { return (nodes / 2 + 1 + 20) / 21; }
 
 // One function a width, as each needs its instruction set: twelve chains of
 // divisions and three of square roots, each step's worth unrolled.
-#define RINGJUMP_DIVISION_FLOOR(Name, Target, V, W, Set, Div, Root)                 \
-  Target void Name(benchmark::State& state) {                                       \
-    const int blocks = BlocksOf(static_cast<int>(state.range(0)));                  \
-    V x[12], r[3];                                                                   \
-    for (int i = 0; i < 12; ++i) x[i] = Set(1.25 + i / 16.0);                       \
-    for (int i = 0; i < 3; ++i) r[i] = Set(2.5 + i);                                \
-    const V b = Set(1.7);                                                            \
-    for (auto _ : state) {                                                           \
-      for (int k = 0; k < blocks; ++k) {                                             \
-        _Pragma("GCC unroll 256") for (int i = 0; i < kDivisionsPerLane * kBlockLanes / W; ++i) x[i % 12] = \
-            Div(b, x[i % 12]);                                                       \
-        _Pragma("GCC unroll 16") for (int i = 0; i < kRootsPerLane * kBlockLanes / W; ++i) r[i % 3] = \
-            Root(r[i % 3]);                                                          \
-        for (int i = 0; i < 12; ++i) benchmark::DoNotOptimize(x[i]);                 \
-        for (int i = 0; i < 3; ++i) benchmark::DoNotOptimize(r[i]);                  \
-      }                                                                              \
-    }                                                                                \
-    state.SetItemsProcessed(state.iterations());                                     \
-    state.counters["divisions"] = kDivisionsPerLane * kBlockLanes * blocks;          \
+#define RINGJUMP_DIVISION_FLOOR(Name, Target, V, W, Set, Div, Root)                                                   \
+  Target void Name(benchmark::State& state) {                                                                         \
+    const int blocks = BlocksOf(static_cast<int>(state.range(0)));                                                    \
+    V x[12], r[3];                                                                                                    \
+    for (int i = 0; i < 12; ++i) x[i] = Set(1.25 + i / 16.0);                                                         \
+    for (int i = 0; i < 3; ++i) r[i] = Set(2.5 + i);                                                                  \
+    const V b = Set(1.7);                                                                                             \
+    for (auto _ : state) {                                                                                            \
+      for (int k = 0; k < blocks; ++k) {                                                                              \
+        _Pragma("GCC unroll 256") for (int i = 0; i < kDivisionsPerLane * kBlockLanes / W; ++i) x[i % 12] =           \
+            Div(b, x[i % 12]);                                                                                        \
+        _Pragma("GCC unroll 16") for (int i = 0; i < kRootsPerLane * kBlockLanes / W; ++i) r[i % 3] = Root(r[i % 3]); \
+        for (int i = 0; i < 12; ++i) benchmark::DoNotOptimize(x[i]);                                                  \
+        for (int i = 0; i < 3; ++i) benchmark::DoNotOptimize(r[i]);                                                   \
+      }                                                                                                               \
+    }                                                                                                                 \
+    state.SetItemsProcessed(state.iterations());                                                                      \
+    state.counters["divisions"] = kDivisionsPerLane * kBlockLanes * blocks;                                           \
   }
 
 // (Masked square root: GCC 12's plain _mm512_sqrt_pd warns about its own undefined source.)
@@ -167,8 +166,7 @@ void RegisterByVariant() {
     const std::string name = v.Name;
     benchmark::RegisterBenchmark(("BM_Step/" + name).c_str(), BM_Step, v.Step)->Apply(withMin);
     benchmark::RegisterBenchmark(("BM_Step/" + name + "/divider").c_str(), BM_Step, v.DividingStep)->Apply(withMin);
-    benchmark::RegisterBenchmark(("BM_Step/" + name + "/estimate").c_str(), BM_Step, v.EstimatingStep)
-        ->Apply(withMin);
+    benchmark::RegisterBenchmark(("BM_Step/" + name + "/estimate").c_str(), BM_Step, v.EstimatingStep)->Apply(withMin);
   }
   // Finer rings, and the floor that the divider sets at each width.
   const auto nodes = [](benchmark::internal::Benchmark* b) {
@@ -195,8 +193,7 @@ void RegisterByVariant() {
   benchmark::RegisterBenchmark("BM_SweepRun/reference", BM_SweepRun, StepModelReference)
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
-  benchmark::RegisterBenchmark(("BM_SweepRun/" + std::string(StepModelVariant())).c_str(), BM_SweepRun,
-                               ChooseStep())
+  benchmark::RegisterBenchmark(("BM_SweepRun/" + std::string(StepModelVariant())).c_str(), BM_SweepRun, ChooseStep())
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
   // The goal: the default sweep on two cores against a serial sweep with

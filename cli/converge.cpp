@@ -52,7 +52,8 @@ std::string Percent(double v, const std::string& sep) { return Text(v * 100, sep
 // One refinement sequence: results at spacings h (coarse to fine), and the
 // Richardson estimate with the default resolution's error.
 void Estimate(std::string& out, const char* title, const std::vector<double>& h,
-              const std::vector<const TConvergeResult*>& runs, const TConvergeResult* atDefault, const std::string& sep) {
+              const std::vector<const TConvergeResult*>& runs, const TConvergeResult* atDefault,
+              const std::string& sep) {
   out += title;
   out += '\n';
   for (const Metric& k : kMetrics) {
@@ -93,7 +94,7 @@ std::string ConvergenceReport(const TConvergeOptions& options, const std::vector
                               const std::string& sep) {
   std::vector<int> nodes = options.Nodes;
   std::vector<double> dts = options.TimeSteps;
-  std::sort(nodes.begin(), nodes.end());                     // coarse to fine
+  std::sort(nodes.begin(), nodes.end());                      // coarse to fine
   std::sort(dts.begin(), dts.end(), std::greater<double>());  // coarse to fine
 
   std::string out = "nodes\tdt";

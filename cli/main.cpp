@@ -74,8 +74,9 @@ int main(int argc, char** argv) {
   IgnoreFileSizeSignal();
   const std::string sep = UserDecimalSeparator();
 
-  CLI::App app{"ringjump-cli: the elastic ring model without a window. Numbers use the decimal "
-               "separator of the user's locale (LC_ALL, LC_NUMERIC, LANG)."};
+  CLI::App app{
+      "ringjump-cli: the elastic ring model without a window. Numbers use the decimal "
+      "separator of the user's locale (LC_ALL, LC_NUMERIC, LANG)."};
   app.name("ringjump-cli");
   app.require_subcommand(1);
   app.set_version_flag("--version", "", "print the version and the source revision");
@@ -86,7 +87,8 @@ int main(int argc, char** argv) {
 
   TTraceOptions trace;
   CLI::App* traceCmd = app.add_subcommand("trace", "Step one ring and print time, height, vel and est every M steps");
-  AddLength(traceCmd, "--length", trace.Params.RingLength, sep, withDefault("ring length in m", trace.Params.RingLength));
+  AddLength(traceCmd, "--length", trace.Params.RingLength, sep,
+            withDefault("ring length in m", trace.Params.RingLength));
   AddDecimal(traceCmd, "--weight", trace.Params.LoadMass, sep, withDefault("load mass in kg", trace.Params.LoadMass));
   AddDecimal(traceCmd, "--bend", trace.Params.BendCoeff, sep,
              withDefault("bending coefficient in N m", trace.Params.BendCoeff));
@@ -112,8 +114,9 @@ int main(int argc, char** argv) {
   AddLength(sweepCmd, "--step", sweep.Plan.Step, sep, withDefault("length decrement in m", sweep.Plan.Step));
   AddRunParameters(sweepCmd, sweep.Plan.Params, sep);
   AddResolution(sweepCmd, sweep.Resolution, sep);
-  sweepCmd->add_option("--table", sweep.Table,
-                       "also write the jump-analysis table (CSV, - for standard output) and its record FILE.json")
+  sweepCmd
+      ->add_option("--table", sweep.Table,
+                   "also write the jump-analysis table (CSV, - for standard output) and its record FILE.json")
       ->type_name("FILE");
   sweepCmd->add_flag("--quiet", sweep.Quiet, "no progress on stderr");
 
@@ -122,11 +125,13 @@ int main(int argc, char** argv) {
   AddLength(runCmd, "--length", single.Params.RingLength, sep, "ring length in m")->required();
   AddRunParameters(runCmd, single.Params, sep);
   AddResolution(runCmd, single.Resolution, sep);
-  runCmd->add_option("--table", single.Table,
-                     "write the run's jump-analysis table (CSV, - for standard output) and its record FILE.json")
+  runCmd
+      ->add_option("--table", single.Table,
+                   "write the run's jump-analysis table (CSV, - for standard output) and its record FILE.json")
       ->type_name("FILE");
-  runCmd->add_option("--trace", single.Trace,
-                     "write the run's time series: press, release and flight to the apex (- for standard output)")
+  runCmd
+      ->add_option("--trace", single.Trace,
+                   "write the run's time series: press, release and flight to the apex (- for standard output)")
       ->type_name("FILE");
   AddWhole<std::int64_t>(runCmd, "--every", single.Every, 1, "steps between time-series rows (default 100)")
       ->type_name("M");
@@ -139,15 +144,15 @@ int main(int argc, char** argv) {
   TConvergeOptions converge;
   converge.Jobs = sweep.Jobs;
   std::string convergeTable;
-  CLI::App* convergeCmd = app.add_subcommand(
-      "converge", "Run one experiment at every node count and time step and compare the results");
+  CLI::App* convergeCmd =
+      app.add_subcommand("converge", "Run one experiment at every node count and time step and compare the results");
   AddLength(convergeCmd, "--length", converge.Params.RingLength, sep, "ring length in m")->required();
   AddRunParameters(convergeCmd, converge.Params, sep);
   AddResolutionLists(convergeCmd, converge.Nodes, converge.TimeSteps, sep);
   AddWhole<unsigned>(convergeCmd, "--jobs", converge.Jobs, 1, "runs at a time (default: the number of cores)")
       ->type_name("N");
-  convergeCmd->add_option("--table", convergeTable,
-                          "also write every run's jump-analysis row (CSV) and its record FILE.json")
+  convergeCmd
+      ->add_option("--table", convergeTable, "also write every run's jump-analysis row (CSV) and its record FILE.json")
       ->type_name("FILE");
 
   try {

@@ -13,8 +13,8 @@ namespace {
 double ReadDecimalOption(const std::string& name, const std::string& text, const std::string& sep) {
   const TDecimalReading r = ReadDecimal(text, sep);
   if (r.value) return *r.value;
-  throw CLI::ValidationError(name, r.fault == TDecimalFault::OutOfRange ? OutOfRangeMessage(text)
-                                                                        : NotAFloatMessage(text));
+  throw CLI::ValidationError(name,
+                             r.fault == TDecimalFault::OutOfRange ? OutOfRangeMessage(text) : NotAFloatMessage(text));
 }
 
 }  // namespace
@@ -23,8 +23,7 @@ CLI::Option* AddDecimal(CLI::App* app, const std::string& name, double& target, 
                         const std::string& help) {
   return app
       ->add_option_function<std::string>(
-          name, [&target, name, sep](const std::string& text) { target = ReadDecimalOption(name, text, sep); },
-          help)
+          name, [&target, name, sep](const std::string& text) { target = ReadDecimalOption(name, text, sep); }, help)
       ->type_name("NUM");
 }
 
@@ -85,8 +84,8 @@ void AddRunParameters(CLI::App* app, TParameters& p, const std::string& sep) {
 
 namespace {
 
-const std::string kNodesRange = "--nodes must be an even whole number from " + std::to_string(kMinNodes) + " to " +
-                                std::to_string(kMaxNodes);
+const std::string kNodesRange =
+    "--nodes must be an even whole number from " + std::to_string(kMinNodes) + " to " + std::to_string(kMaxNodes);
 
 int ReadNodes(const std::string& text) {
   const std::optional<int> v = ParseWhole<int>(text);
@@ -139,8 +138,7 @@ void AddResolutionLists(CLI::App* app, std::vector<int>& nodes, std::vector<doub
            nodes.clear();
            for (const std::string& item : split(text)) nodes.push_back(ReadNodes(item));
          },
-         "node counts, separated by " + how + " (default 20" + delimiter + "40" + delimiter + "80" + delimiter +
-             "160)")
+         "node counts, separated by " + how + " (default 20" + delimiter + "40" + delimiter + "80" + delimiter + "160)")
       ->type_name("LIST");
   app->add_option_function<std::string>(
          "--dt",

@@ -1,7 +1,7 @@
 #include "plot.h"
 
-#include <CLI/CLI.hpp>
 #include <qcustomplot.h>
+#include <CLI/CLI.hpp>
 
 #include <QApplication>
 #include <atomic>
@@ -9,12 +9,12 @@
 #include <functional>
 #include <optional>
 
+#include "formats/plot_input.h"
 #include "formats/result_file.h"
+#include "model/ring.h"
+#include "study/run_series.h"
 #include "study/runner.h"
 #include "text/number_text.h"
-#include "formats/plot_input.h"
-#include "study/run_series.h"
-#include "model/ring.h"
 #include "view/plots/frame_strip.h"
 #include "view/plots/plot_export.h"
 #include "view/plots/plot_style.h"
@@ -161,8 +161,8 @@ int RunFrames(const TParameters& run, const TResolution& resolution, const TFram
                                                   " m, from the release to the apex"
                                             : o.Title;
   const std::vector<TRingFrame> frames = PickFrames(outcome.Series.Frames, o.Count);
-  return DrawAndSave([&frames](QCustomPlot& plot) { PlotFrameStrip(plot, frames); }, o.Output, title, o.Width,
-                     o.Height, err);
+  return DrawAndSave([&frames](QCustomPlot& plot) { PlotFrameStrip(plot, frames); }, o.Output, title, o.Width, o.Height,
+                     err);
 }
 
 }  // namespace ringjump::cli

@@ -20,8 +20,8 @@ struct TPlotOptions {
   std::string Output;               // .png, .pdf or .svg
   bool Energy = false;              // a time series' energies instead of its motion
   std::string Title;
-  int Width = 1200;                 // px
-  int Height = 800;                 // px
+  int Width = 1200;  // px
+  int Height = 800;  // px
 };
 
 struct TFramesOptions {

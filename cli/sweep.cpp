@@ -49,8 +49,8 @@ int RunSweep(const TSweepOptions& options, const std::string& sep, const std::at
   }
   const std::size_t wanted = std::min<std::size_t>(options.Jobs, runs.size());
   if (runner.Workers() < wanted)
-    std::fprintf(err, "ringjump-cli: started %zu of %zu threads (%s); the sweep runs on with those\n",
-                 runner.Workers(), wanted, refused.c_str());
+    std::fprintf(err, "ringjump-cli: started %zu of %zu threads (%s); the sweep runs on with those\n", runner.Workers(),
+                 wanted, refused.c_str());
 
   std::optional<TMeasureFile> file;
   std::optional<TLineSink> table;
@@ -125,8 +125,8 @@ int RunSingle(const TRunOptions& options, const std::string& sep, std::FILE* out
     std::optional<TLineSink> table;
     if (!options.Table.empty()) {
       table.emplace(options.Table, out);
-      WriteRecord(options.Table, RecordOfRuns({"ringjump-cli", options.Command}, options.Table, run,
-                                              {run.RingLength}, options.Resolution));
+      WriteRecord(options.Table, RecordOfRuns({"ringjump-cli", options.Command}, options.Table, run, {run.RingLength},
+                                              options.Resolution));
     }
     // The time series, streamed as the run goes, with the user's decimal
     // separator and plain line ends, like `trace`.

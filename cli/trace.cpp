@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "text/number_text.h"
 #include "model/arith/fault.h"
 #include "model/ring.h"
 #include "output.h"
+#include "text/number_text.h"
 
 namespace ringjump::cli {
 

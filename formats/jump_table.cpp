@@ -11,11 +11,25 @@ TJumpRow JumpRowOf(const TModel& m, const TParameters& run, const TJumpMetrics& 
 }
 
 const std::vector<std::string>& JumpTableColumns() {
-  static const std::vector<std::string> columns = {
-      "length_m",        "bend_n_m",         "dissip_pa_s",      "weight_kg",          "mode",
-      "load_attached_kg", "pressed_height_m", "min_height_m",     "liftoff_time_s",     "liftoff_vel_m_s",
-      "apex_estimate_m", "apex_sim_m",       "apex_time_s",      "ke_com_liftoff_j",   "ke_total_liftoff_j",
-      "stored_energy_j", "efficiency",       "nodes",            "dt_s"};
+  static const std::vector<std::string> columns = {"length_m",
+                                                   "bend_n_m",
+                                                   "dissip_pa_s",
+                                                   "weight_kg",
+                                                   "mode",
+                                                   "load_attached_kg",
+                                                   "pressed_height_m",
+                                                   "min_height_m",
+                                                   "liftoff_time_s",
+                                                   "liftoff_vel_m_s",
+                                                   "apex_estimate_m",
+                                                   "apex_sim_m",
+                                                   "apex_time_s",
+                                                   "ke_com_liftoff_j",
+                                                   "ke_total_liftoff_j",
+                                                   "stored_energy_j",
+                                                   "efficiency",
+                                                   "nodes",
+                                                   "dt_s"};
   return columns;
 }
 
@@ -35,10 +49,13 @@ std::string RoundTripText(double v) {
 std::vector<double> JumpTableValues(const TJumpRow& r) {
   const TParameters& p = r.Params;
   const TJumpMetrics& x = r.Metrics;
-  return {p.RingLength,     p.BendCoeff,    p.Dissip,      p.LoadMass,   ModeNumber(p.Press), x.LoadAttached,
-          x.PressedHeight,  x.MinHeight,    x.LiftoffTime, x.LiftoffVel, x.ApexEstimate,      x.ApexSim,
-          x.ApexTime,       x.KeComLiftoff, x.KeTotalLiftoff, x.StoredEnergy, x.Efficiency,
-          double(r.Resolution.Nodes), r.Resolution.TimeStep};
+  return {p.RingLength,         p.BendCoeff,         p.Dissip,
+          p.LoadMass,           ModeNumber(p.Press), x.LoadAttached,
+          x.PressedHeight,      x.MinHeight,         x.LiftoffTime,
+          x.LiftoffVel,         x.ApexEstimate,      x.ApexSim,
+          x.ApexTime,           x.KeComLiftoff,      x.KeTotalLiftoff,
+          x.StoredEnergy,       x.Efficiency,        double(r.Resolution.Nodes),
+          r.Resolution.TimeStep};
 }
 
 std::string JumpTableLine(const TJumpRow& r) {

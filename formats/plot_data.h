@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "formats/jump_table.h"
-#include "study/run_series.h"
 #include "model/physics/energy.h"
 #include "study/experiment.h"
+#include "study/run_series.h"
 
 namespace ringjump {
 

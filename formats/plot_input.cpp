@@ -142,8 +142,9 @@ double SeriesNumber(const TDelimited& d, const TRecord& r, std::size_t column, c
 TRunPhase PhaseOf(const TDelimited& d, const TRecord& r, std::size_t column) {
   for (TRunPhase p : {TRunPhase::Press, TRunPhase::Release, TRunPhase::Flight})
     if (r.Fields[column] == PhaseName(p)) return p;
-  Fail(d.File, r.Line, "'" + r.Fields[column] + "' in column '" + d.Header.Fields[column] +
-                           "' is not a phase (press, release or flight)");
+  Fail(d.File, r.Line,
+       "'" + r.Fields[column] + "' in column '" + d.Header.Fields[column] +
+           "' is not a phase (press, release or flight)");
 }
 
 }  // namespace
@@ -162,8 +163,8 @@ std::vector<TSweepPoint> ReadSweepTable(const std::filesystem::path& file) {
                     vel = Column(d, "liftoff_vel_m_s");
   std::vector<TSweepPoint> points;
   for (const TRecord& r : d.Records)
-    points.push_back({TableNumber(d, r, length), TableNumber(d, r, est), TableNumber(d, r, sim),
-                      TableNumber(d, r, vel)});
+    points.push_back(
+        {TableNumber(d, r, length), TableNumber(d, r, est), TableNumber(d, r, sim), TableNumber(d, r, vel)});
   return points;
 }
 

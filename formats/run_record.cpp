@@ -76,16 +76,18 @@ std::string RunRecordJson(const TRunRecordInfo& info) {
         {"disforce", info.DisForceOnAtStart}}},
       {"press",
        {{"duration_s", PressDuration},
-        {"description", "mode 0 hangs the weight on the top node, any other mode switches the DisForce on; "
-                        "the settling damping acts throughout"}}},
+        {"description",
+         "mode 0 hangs the weight on the top node, any other mode switches the DisForce on; "
+         "the settling damping acts throughout"}}},
       {"liftoff_criterion",
        {{"description", "the bottom node stands more than clearance_m above its floor contact height"},
         {"clearance_m", LiftOffClearance},
         {"test_interval_s", RunBatchDuration},
         {"timeout_s", LiftOffTimeout}}},
       {"flight",
-       {{"description", "a copy of the ring is stepped on after lift-off until its centre moves down; "
-                        "apex_sim_m is the highest centre height reached"},
+       {{"description",
+         "a copy of the ring is stepped on after lift-off until its centre moves down; "
+         "apex_sim_m is the highest centre height reached"},
         {"timeout_s", FlightTimeout}}},
   };
   return record.dump(2) + "\n";

@@ -21,10 +21,10 @@ struct TRecordSource {
 
 struct TRunRecordInfo {
   TRecordSource Source;
-  std::string Version;   // the program's version
-  std::string Revision;  // the source revision it was built from
-  std::string Table;     // the table's file name
-  TParameters Params;    // of every run, but for its RingLength
+  std::string Version;              // the program's version
+  std::string Revision;             // the source revision it was built from
+  std::string Table;                // the table's file name
+  TParameters Params;               // of every run, but for its RingLength
   std::optional<TSweepPlan> Sweep;  // a sweep's length range (its Params are Params)
   unsigned Jobs = 0;                // a sweep's runs at a time
   std::vector<double> Lengths;      // m, the runs' lengths in order

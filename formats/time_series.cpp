@@ -24,8 +24,8 @@ std::string TimeSeriesRow(TRunPhase phase, const TModel& m, double sinceStart, d
   const double height = HeightOf(m), vel = CenterVelOf(m);
   const TEnergies e = ComputeEnergies(m);
   std::string row = PhaseName(phase);
-  for (double v : {sinceStart, sinceRelease, height, vel, ApexEstimateOf(m, height, vel), e.KineticCom,
-                   e.KineticTotal, e.Stretch, e.Bending, e.Gravity}) {
+  for (double v : {sinceStart, sinceRelease, height, vel, ApexEstimateOf(m, height, vel), e.KineticCom, e.KineticTotal,
+                   e.Stretch, e.Bending, e.Gravity}) {
     row += '\t';
     row += FormatGeneral(v, sep);
   }

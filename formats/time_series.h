@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "study/experiment.h"
 #include "model/ring.h"
+#include "study/experiment.h"
 
 namespace ringjump {
 

@@ -17,7 +17,8 @@ namespace {
 std::vector<std::size_t> FieldOffsets(const py::dtype& dtype, const std::vector<std::string>& names) {
   const py::dict fields = dtype.attr("fields");
   std::vector<std::size_t> offsets;
-  for (const std::string& name : names) offsets.push_back(fields[py::str(name)].cast<py::tuple>()[1].cast<std::size_t>());
+  for (const std::string& name : names)
+    offsets.push_back(fields[py::str(name)].cast<py::tuple>()[1].cast<std::size_t>());
   return offsets;
 }
 
@@ -41,7 +42,7 @@ std::vector<std::string> SeriesColumns() {
   return names;
 }
 
-constexpr std::size_t kPhaseChars = 7;  // "release", the longest phase name
+constexpr std::size_t kPhaseChars = 7;     // "release", the longest phase name
 constexpr std::size_t kSeriesValues = 10;  // the columns after the phase
 
 }  // namespace
@@ -111,10 +112,16 @@ py::array SeriesArray(const std::vector<TSeriesPoint>& points) {
     const char* phase = PhaseName(p.Phase);
     for (std::size_t c = 0; c < kPhaseChars && phase[c]; ++c)
       Put(record, offsets[0] + 4 * c, static_cast<std::uint32_t>(static_cast<unsigned char>(phase[c])));
-    const double values[kSeriesValues] = {p.SinceStart,          p.SinceRelease,          p.Height,
-                             p.Vel,                 p.Est,                   p.Energies.KineticCom,
-                             p.Energies.KineticTotal, p.Energies.Stretch,    p.Energies.Bending,
-                             p.Energies.Gravity};
+    const double values[kSeriesValues] = {p.SinceStart,
+                                          p.SinceRelease,
+                                          p.Height,
+                                          p.Vel,
+                                          p.Est,
+                                          p.Energies.KineticCom,
+                                          p.Energies.KineticTotal,
+                                          p.Energies.Stretch,
+                                          p.Energies.Bending,
+                                          p.Energies.Gravity};
     for (std::size_t i = 0; i < kSeriesValues; ++i) Put(record, offsets[i + 1], values[i]);
     record += dtype.itemsize();
   }

@@ -15,18 +15,18 @@ PyObject* g_arithmeticError = nullptr;
 }  // namespace
 
 void BindErrors(py::module_& m) {
-  g_arithmeticError = PyErr_NewExceptionWithDoc(
-      "ringjump.ArithmeticError",
-      "An arithmetic fault of the model: a floating-point division by zero, an invalid\n"
-      "operation or an overflow, which the model raises instead of computing with\n"
-      "infinities or NaN.\n\n"
-      "Attributes:\n"
-      "    fault: the fault's text, \"Invalid floating point operation\",\n"
-      "        \"Floating point division by zero\" or \"Floating point overflow\".\n"
-      "    sim_time: the ring's clock in s when the fault happened (the start of the\n"
-      "        faulting step). In a measurement run the clock counts from the start of\n"
-      "        the press, and from the release after it.",
-      PyExc_ArithmeticError, nullptr);
+  g_arithmeticError =
+      PyErr_NewExceptionWithDoc("ringjump.ArithmeticError",
+                                "An arithmetic fault of the model: a floating-point division by zero, an invalid\n"
+                                "operation or an overflow, which the model raises instead of computing with\n"
+                                "infinities or NaN.\n\n"
+                                "Attributes:\n"
+                                "    fault: the fault's text, \"Invalid floating point operation\",\n"
+                                "        \"Floating point division by zero\" or \"Floating point overflow\".\n"
+                                "    sim_time: the ring's clock in s when the fault happened (the start of the\n"
+                                "        faulting step). In a measurement run the clock counts from the start of\n"
+                                "        the press, and from the release after it.",
+                                PyExc_ArithmeticError, nullptr);
   if (!g_arithmeticError) throw py::error_already_set();
   m.attr("ArithmeticError") = py::reinterpret_borrow<py::object>(g_arithmeticError);
 }

@@ -10,8 +10,8 @@ namespace ringjump::python {
 // Raises ringjump.ArithmeticError with the text `context + fault + where`,
 // and the fault's text and the simulated time (s) as attributes `fault` and
 // `sim_time`.
-[[noreturn]] void ThrowArithmeticError(const std::string& context, const std::string& fault,
-                                       const std::string& where, double simTime);
+[[noreturn]] void ThrowArithmeticError(const std::string& context, const std::string& fault, const std::string& where,
+                                       double simTime);
 
 // " at simulated time T s", T with the fewest digits that read back to it.
 std::string AtTime(double simTime);

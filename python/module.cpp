@@ -5,8 +5,8 @@
 
 #include "bindings.h"
 #include "formats/jump_table.h"
-#include "platform/version.h"
 #include "model/ring.h"
+#include "platform/version.h"
 
 namespace py = pybind11;
 

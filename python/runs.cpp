@@ -17,12 +17,12 @@
 
 #include "arrays.h"
 #include "bindings.h"
+#include "errors.h"
 #include "formats/jump_table.h"
 #include "formats/result_file.h"
-#include "study/sweep_plan.h"
-#include "study/runner.h"
-#include "errors.h"
 #include "slices.h"
+#include "study/runner.h"
+#include "study/sweep_plan.h"
 
 namespace ringjump::python {
 
@@ -45,8 +45,8 @@ struct TRunsOf {
 
 // A failed run as ringjump.ArithmeticError; `context` names the run.
 [[noreturn]] void ThrowRunFault(const TRunOutcome& run, const std::string& context) {
-  const std::string where = run.FaultInPress ? " during the press" + AtTime(run.FaultTime)
-                                             : " after the release" + AtTime(run.FaultTime);
+  const std::string where =
+      run.FaultInPress ? " during the press" + AtTime(run.FaultTime) : " after the release" + AtTime(run.FaultTime);
   ThrowArithmeticError(context, run.Fault, where, run.FaultTime);
 }
 
@@ -99,9 +99,8 @@ TMeasureOptions OptionsFor(const TRunsOf& p) {
 
 py::dict Run(double length, const TRunsOf& p) {
   std::optional<TJumpRow> row;
-  MeasureAll({{p.At(length), p.Resolution}}, OptionsFor(p), 1, false, [&row](TRunOutcome&& run) {
-    row = JumpRowOf(run.Model, run.Params, run.Metrics);
-  });
+  MeasureAll({{p.At(length), p.Resolution}}, OptionsFor(p), 1, false,
+             [&row](TRunOutcome&& run) { row = JumpRowOf(run.Model, run.Params, run.Metrics); });
   return TableDict(*row);
 }
 
@@ -111,9 +110,8 @@ py::array Sweep(const std::vector<double>& lengths, unsigned jobs, const TRunsOf
   TMeasureOptions options = OptionsFor(p);
   options.Flight = flight;
   std::vector<TJumpRow> rows;
-  MeasureAll(std::move(runs), options, jobs, true, [&rows](TRunOutcome&& run) {
-    rows.push_back(JumpRowOf(run.Model, run.Params, run.Metrics));
-  });
+  MeasureAll(std::move(runs), options, jobs, true,
+             [&rows](TRunOutcome&& run) { rows.push_back(JumpRowOf(run.Model, run.Params, run.Metrics)); });
   return TableArray(rows);
 }
 
@@ -121,9 +119,8 @@ py::array RunTrace(double length, std::int64_t every, const TRunsOf& p) {
   TMeasureOptions options = OptionsFor(p);
   options.SeriesEvery = every;  // points only, no ring frames
   std::vector<TSeriesPoint> points;
-  MeasureAll({{p.At(length), p.Resolution}}, options, 1, false, [&points](TRunOutcome&& run) {
-    points = std::move(run.Series.Points);
-  });
+  MeasureAll({{p.At(length), p.Resolution}}, options, 1, false,
+             [&points](TRunOutcome&& run) { points = std::move(run.Series.Points); });
   return SeriesArray(points);
 }
 
@@ -149,9 +146,8 @@ void BindRuns(py::module_& m) {
   m.def(
       "sweep",
       [params](const std::vector<double>& lengths, unsigned jobs, double bend, double dissip, double weight,
-               double mode, int nodes, double dt, bool flight) {
-        return Sweep(lengths, jobs, params(bend, dissip, weight, mode, nodes, dt), flight);
-      },
+               double mode, int nodes, double dt,
+               bool flight) { return Sweep(lengths, jobs, params(bend, dissip, weight, mode, nodes, dt), flight); },
       py::arg("lengths"), py::arg("jobs"), py::arg("bend"), py::arg("dissip"), py::arg("weight"), py::arg("mode"),
       py::arg("nodes"), py::arg("dt"), py::arg("flight") = true,
       "Measurement runs on C++ threads (checked core of ringjump.sweep). Without the flight to\n"
@@ -177,8 +173,9 @@ void BindRuns(py::module_& m) {
   };
   m.attr("WINDOW_PARAMETERS") = parameterSet(kWindowParameters);
   m.attr("MEASUREMENT_PARAMETERS") = parameterSet(kMeasurementParameters);
-  m.def("cpu_count", [] { return std::max(1u, std::thread::hardware_concurrency()); },
-        "The number of threads the machine runs at once (at least 1).");
+  m.def(
+      "cpu_count", [] { return std::max(1u, std::thread::hardware_concurrency()); },
+      "The number of threads the machine runs at once (at least 1).");
 }
 
 }  // namespace ringjump::python

@@ -64,7 +64,8 @@ std::vector<TRunOutcome> RunAtResolutions(const TParameters& run, const std::vec
   for (const TResolution& r : resolutions) runs.push_back({run, r});
   TSweepRunner runner(runs, TMeasureOptions{});
   const std::string refused = runner.Start(jobs);
-  if (runner.Workers() == 0 && !runs.empty()) throw std::runtime_error("Cannot start a thread for the runs: " + refused);
+  if (runner.Workers() == 0 && !runs.empty())
+    throw std::runtime_error("Cannot start a thread for the runs: " + refused);
   std::vector<TRunOutcome> outcomes;
   while (outcomes.size() < runs.size()) {
     if (stop) runner.Abandon();

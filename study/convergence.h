@@ -13,10 +13,10 @@
 namespace ringjump {
 
 struct TRichardson {
-  bool Valid = false;     // the three results converge monotonically
-  double Order = 0;       // observed order p: the error shrinks as h^p
-  double Converged = 0;   // the extrapolated value at h -> 0
-  std::string Reason;     // why there is no estimate, when not Valid
+  bool Valid = false;    // the three results converge monotonically
+  double Order = 0;      // observed order p: the error shrinks as h^p
+  double Converged = 0;  // the extrapolated value at h -> 0
+  std::string Reason;    // why there is no estimate, when not Valid
 };
 
 // From results f (any count >= 3) at spacings h, coarse to fine: the

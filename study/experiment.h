@@ -11,10 +11,10 @@
 namespace ringjump {
 
 inline constexpr double RunBatchDuration = 100e-6;  // s between the tests of a run (100 steps of 1 us)
-inline constexpr double PressDuration = 1.5;    // s of pressing before the release
-inline constexpr double LiftOffClearance = 0.003;  // m the bottom node must clear its contact height by
-inline constexpr double LiftOffTimeout = 1.0;   // s after the release without lift-off ends the run
-inline constexpr double FlightTimeout = 3.0;    // s after lift-off that the flight to the apex is followed
+inline constexpr double PressDuration = 1.5;        // s of pressing before the release
+inline constexpr double LiftOffClearance = 0.003;   // m the bottom node must clear its contact height by
+inline constexpr double LiftOffTimeout = 1.0;       // s after the release without lift-off ends the run
+inline constexpr double FlightTimeout = 3.0;        // s after lift-off that the flight to the apex is followed
 
 enum class TRunEnd { LiftedOff, TimedOut, Cancelled };
 
@@ -52,11 +52,11 @@ struct TJumpMetrics {
 
 // How a run is carried out beyond its arguments.
 struct TRunHooks {
-  TRunPoll Poll;                  // between batches; true abandons the run
+  TRunPoll Poll;                   // between batches; true abandons the run
   TStepFunction Step = StepModel;  // the time step
-  TRunSampler Sample;             // every SampleEvery steps, when set
+  TRunSampler Sample;              // every SampleEvery steps, when set
   std::int64_t SampleEvery = 100;  // steps
-  bool Flight = true;             // follow the flight to the apex (for the metrics and samples)
+  bool Flight = true;              // follow the flight to the apex (for the metrics and samples)
 };
 
 // The clock's reading when the press phase of a run on m ends: the running

@@ -25,7 +25,7 @@ TRunHooks SeriesHooks(TRunSeries& series, std::int64_t every, std::int64_t frame
   auto lastPress = std::make_shared<TRingFrame>();
   base.SampleEvery = tick;
   base.Sample = [&series, every, frameEvery, tick, count, lastPress](TRunPhase phase, const TModel& m,
-                                                                    double sinceStart, double sinceRelease) {
+                                                                     double sinceStart, double sinceRelease) {
     *count += tick;
     if (*count % every == 0) {
       const double h = HeightOf(m), v = CenterVelOf(m);
@@ -49,8 +49,7 @@ std::vector<TRingFrame> PickFrames(const std::vector<TRingFrame>& frames, int co
   std::size_t j = 0;
   for (int k = 0; k < count; ++k) {
     const double t = count == 1 ? t1 : t0 + (t1 - t0) * k / (count - 1);
-    while (j + 1 < frames.size() &&
-           std::fabs(frames[j + 1].SinceRelease - t) <= std::fabs(frames[j].SinceRelease - t))
+    while (j + 1 < frames.size() && std::fabs(frames[j + 1].SinceRelease - t) <= std::fabs(frames[j].SinceRelease - t))
       ++j;
     picked.push_back(frames[j]);
   }

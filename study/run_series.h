@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "model/physics/energy.h"
-#include "study/experiment.h"
 #include "model/ring.h"
+#include "study/experiment.h"
 
 namespace ringjump {
 
@@ -25,7 +25,7 @@ struct TSeriesPoint {
 // The whole ring (both halves, in ring order from the top node, closed by
 // repeating the top node) at one moment.
 struct TRingFrame {
-  double SinceRelease;        // s
+  double SinceRelease;       // s
   std::vector<TVec2> Nodes;  // m
 };
 

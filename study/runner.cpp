@@ -2,9 +2,9 @@
 
 #include <system_error>
 
-#include "text/number_text.h"
 #include "model/arith/fault.h"
 #include "model/ring.h"
+#include "text/number_text.h"
 
 namespace ringjump {
 

@@ -37,7 +37,7 @@ struct TMeasureOptions {
 struct TRunOutcome {
   TParameters Params;  // of the run, as asked for
   TRunEnd End = TRunEnd::Cancelled;
-  TModel Model;          // the ring as the run left it
+  TModel Model;  // the ring as the run left it
   TJumpMetrics Metrics;
   TRunSeries Series;     // when recorded
   std::string Fault;     // the arithmetic error's text, when the run failed

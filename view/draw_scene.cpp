@@ -2,9 +2,9 @@
 
 #include <QPainter>
 
+#include "model/ring.h"
 #include "text/locale_separator.h"
 #include "text/number_text.h"
-#include "model/ring.h"
 
 namespace ringjump {
 

@@ -50,7 +50,9 @@ TEnergies ComputeEnergies(const TModel& m) {
   const int last = m.NodeCount - 5;
   // The whole ring: the half ring and its mirror image. Node i of the half
   // ring stands for itself and its mirror image, except the axis nodes.
-  const auto node = [&](int i) { return i < 0 ? VecMirror(m.Pos[-i]) : (i > last ? VecMirror(m.Pos[2 * last - i]) : m.Pos[i]); };
+  const auto node = [&](int i) {
+    return i < 0 ? VecMirror(m.Pos[-i]) : (i > last ? VecMirror(m.Pos[2 * last - i]) : m.Pos[i]);
+  };
   const auto weight = [last](int i) { return i == 0 || i == last ? 1.0 : 2.0; };
 
   double kinetic = 0.0;

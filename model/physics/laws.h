@@ -107,8 +107,8 @@ TVec2Of<L> StretchPush(const TEdge<L>& e, const TLawParams<P>& p, D& d) {
 template <typename L, typename P, typename D>
 TVec2Of<L> StretchDampingPush(const TEdge<L>& e, const TLawParams<P>& p, D& d) {
   const L rate = VecDot(e.U, e.DV);
-  const L g = d.Quotient(d.CheckedQuotient(rate, p.SegLen, p.InvSegLen) * Thickness * Thickness * p.Dissip,
-                         p.NodeMass, p.InvNodeMass);
+  const L g = d.Quotient(d.CheckedQuotient(rate, p.SegLen, p.InvSegLen) * Thickness * Thickness * p.Dissip, p.NodeMass,
+                         p.InvNodeMass);
   return VecScale(e.U, g);
 }
 
@@ -136,8 +136,8 @@ TJointPushes<L> BendPushes(const TEdge<L>& e1, const TEdge<L>& e2, const TLawPar
   L cross = VecCross(e1.D, e2.D);
   const auto bent = !(Abs(cross) <= p.StraightBound);
   cross = Select(Abs(cross) > p.SegLenSq, CopySignOf(L(p.ClampedCross), cross), cross);
-  const L ratio = d.Quotient(d.Quotient(Select(bent, cross, L(p.StandInCross)), p.SegLen, p.InvSegLen), p.SegLen,
-                             p.InvSegLen);
+  const L ratio =
+      d.Quotient(d.Quotient(Select(bent, cross, L(p.StandInCross)), p.SegLen, p.InvSegLen), p.SegLen, p.InvSegLen);
   const L kappa = d.Quotient(TangentOfHalfArcSin(ratio) * 2.0, p.SegLen, p.InvSegLen);
   const L moment = (NaturalBendRadius - d.Reciprocal(kappa)) * p.BendCoeff * kappa;
   const L f = Abs(d.Quotient(d.Quotient(moment, p.SegLen, p.InvSegLen), p.NodeMass, p.InvNodeMass));

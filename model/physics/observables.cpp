@@ -28,7 +28,9 @@ double HeightOf(const TModel& m) {
   return mean - m.Radius - HalfThickness;
 }
 
-double CenterVelOf(const TModel& m) { return TrapezoidMean(m, [&](int i) { return m.Vel[i].Y; }); }
+double CenterVelOf(const TModel& m) {
+  return TrapezoidMean(m, [&](int i) { return m.Vel[i].Y; });
+}
 
 void ComputeHeight(TModel& m) {
   FpChecked([&] { m.Height = HeightOf(m); });

@@ -13,10 +13,10 @@ enum class TPress {
 };
 
 struct TParameters {
-  double RingLength = 0.0;  // m, circumference
-  double LoadMass = 0.0;    // kg, the load that ToggleLoad attaches and a Load press hangs on
-  double BendCoeff = 0.0;   // N m, coefficient of the bending force
-  double Dissip = 0.0;      // Pa s, coefficient of the stretch and bending damping
+  double RingLength = 0.0;          // m, circumference
+  double LoadMass = 0.0;            // kg, the load that ToggleLoad attaches and a Load press hangs on
+  double BendCoeff = 0.0;           // N m, coefficient of the bending force
+  double Dissip = 0.0;              // Pa s, coefficient of the stretch and bending damping
   TPress Press = TPress::DisForce;  // read by experiments only, never by the step
 
   bool operator==(const TParameters&) const = default;

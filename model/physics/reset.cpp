@@ -7,8 +7,10 @@ namespace ringjump {
 
 void ResetModel(TModel& m, const TReadParameter& read) {
   const TResolution res = m.Resolution;
-  if (!ValidResolution(res)) throw std::invalid_argument("the ring needs an even number of nodes from 12 to 400 "
-                                                         "and a time step from 5E-8 to 5E-6 s");
+  if (!ValidResolution(res))
+    throw std::invalid_argument(
+        "the ring needs an even number of nodes from 12 to 400 "
+        "and a time step from 5E-8 to 5E-6 s");
   // The half ring's nodes/2 + 1 integrated nodes and the four mirror slots.
   m.NodeCount = res.Nodes / 2 + 5;
   m.StartPosForceOn = false;

@@ -35,8 +35,8 @@ struct TModel {
   TNodeArray Acc{};  // m/s^2, accumulated during the current step
 
   // Parameters (BendCoeff and Dissip hold values even before the first reset).
-  double RingLength = 0.0;  // m, circumference
-  double LoadMass = 0.0;    // kg, mass of the load that ToggleLoad attaches
+  double RingLength = 0.0;      // m, circumference
+  double LoadMass = 0.0;        // kg, mass of the load that ToggleLoad attaches
   double BendCoeff = 0.001675;  // N m, bending force coefficient
   double Dissip = 5000.0;       // Pa s, stretch and bending damping coefficient
 
@@ -49,10 +49,10 @@ struct TModel {
   double DragCoeff = 0.0;   // 1/m
 
   // Resolution in use, set by the reset from Resolution.
-  std::int32_t Nodes = kDefaultNodes;   // nodes of the whole ring
-  double TimeStep = kDefaultTimeStep;   // s
-  double HalfTimeStepSq = 5e-13;        // s^2, TimeStep^2 / 2
-  double AngleStep = Pi / 20;           // rad between neighbouring nodes, 2 pi / Nodes
+  std::int32_t Nodes = kDefaultNodes;         // nodes of the whole ring
+  double TimeStep = kDefaultTimeStep;         // s
+  double HalfTimeStepSq = 5e-13;              // s^2, TimeStep^2 / 2
+  double AngleStep = Pi / 20;                 // rad between neighbouring nodes, 2 pi / Nodes
   double SettleCoeff = SettleCoeffAt40Nodes;  // kg/s per node, scaled by 40 / Nodes
 
   // Clock and switches.

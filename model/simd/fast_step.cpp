@@ -142,8 +142,8 @@ void StepFast(TModel& m, const TStepKernels& kernelSet, TQuotients quotients) {
   TStepScratch w;
   Prepare(m, w);
   const auto forces = quotients == TQuotients::FmaSequences ? kernels.Forces
-                      : quotients == TQuotients::Divider ? kernels.ForcesDividing
-                                                         : kernels.ForcesEstimating;
+                      : quotients == TQuotients::Divider    ? kernels.ForcesDividing
+                                                            : kernels.ForcesEstimating;
   if (!forces(w)) {
     // A lane outside the division routines' range: the flags that their
     // sequences raised are not the divider's.

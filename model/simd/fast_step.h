@@ -20,9 +20,9 @@ namespace ringjump {
 // fast divider costs more than it saves; only the arcsine series' quotient
 // then takes the divider).
 struct TStepVariant {
-  const char* Name;      // instruction set: "avx512f", "avx2" (with FMA) or "sse2"
-  bool (*Supported)();   // whether this CPU can run it
-  TStepFunction Step;    // one time step, exactly as StepModelReference
+  const char* Name;     // instruction set: "avx512f", "avx2" (with FMA) or "sse2"
+  bool (*Supported)();  // whether this CPU can run it
+  TStepFunction Step;   // one time step, exactly as StepModelReference
   TStepFunction DividingStep;
   TStepFunction EstimatingStep;
   // The division routines as the step uses them, over arrays: y = 1 / b

@@ -42,8 +42,8 @@ TEdge<L> BlockEdges(const TStepScratch& w, int first, D& d) {
   const auto node = [first](const double* x, const double* y, int next) {
     return TVec2Of<L>{L::Load(x + first + next), L::Load(y + first + next)};
   };
-  return laws::EdgeOf(node(w.RingPosX, w.RingPosY, 0), node(w.RingPosX, w.RingPosY, 1),
-                      node(w.RingVelX, w.RingVelY, 0), node(w.RingVelX, w.RingVelY, 1), d);
+  return laws::EdgeOf(node(w.RingPosX, w.RingPosY, 0), node(w.RingPosX, w.RingPosY, 1), node(w.RingVelX, w.RingVelY, 0),
+                      node(w.RingVelX, w.RingVelY, 1), d);
 }
 
 // Lanes i + n of x, zeros past the end.

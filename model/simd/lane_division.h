@@ -30,7 +30,7 @@ namespace {
 
 namespace division_detail {
 
-inline constexpr std::int64_t kMagnitude = INT64_MAX;             // all but the sign bit
+inline constexpr std::int64_t kMagnitude = INT64_MAX;               // all but the sign bit
 inline constexpr std::int64_t kSignificand = 0x000fffffffffffffLL;  // the 52 stored bits
 // Bits of 2^e (for |e| < 1023), and of the largest double below 2^(e + 1).
 constexpr std::int64_t PowerBits(int e) { return static_cast<std::int64_t>(1023 + e) << 52; }
@@ -84,8 +84,7 @@ struct TVectorDivision<8> {
     const __m512i bits = _mm512_castpd_si512((__m512d)bv);
     const __m512i magnitude = _mm512_and_epi64(bits, Broadcast(kMagnitude));
     const M inRange = _mm512_cmp_epu64_mask(_mm512_sub_epi64(magnitude, Broadcast(PowerBits(-kRange<8>))),
-                                            Broadcast(BinadeTopBits(kRange<8>) - PowerBits(-kRange<8>)),
-                                            _MM_CMPINT_LE);
+                                            Broadcast(BinadeTopBits(kRange<8>) - PowerBits(-kRange<8>)), _MM_CMPINT_LE);
     const M allOnes = _mm512_cmpeq_epi64_mask(_mm512_and_epi64(bits, Broadcast(kSignificand)), Broadcast(kSignificand));
     return static_cast<M>(~inRange | allOnes);
   }
@@ -130,9 +129,8 @@ struct TVectorDivision<4> {
     using namespace division_detail;
     const __m256i bits = _mm256_castpd_si256((__m256d)bv);
     const __m256i magnitude = _mm256_and_si256(bits, Broadcast(kMagnitude));
-    const __m256i inRange =
-        _mm256_and_si256(_mm256_cmpgt_epi64(magnitude, Broadcast(PowerBits(-kRange<4>) - 1)),
-                         _mm256_cmpgt_epi64(Broadcast(BinadeTopBits(kRange<4>) + 1), magnitude));
+    const __m256i inRange = _mm256_and_si256(_mm256_cmpgt_epi64(magnitude, Broadcast(PowerBits(-kRange<4>) - 1)),
+                                             _mm256_cmpgt_epi64(Broadcast(BinadeTopBits(kRange<4>) + 1), magnitude));
     const __m256i allOnes =
         _mm256_cmpeq_epi64(_mm256_and_si256(bits, Broadcast(kSignificand)), Broadcast(kSignificand));
     return (M)_mm256_or_si256(_mm256_andnot_si256(inRange, Broadcast(-1)), allOnes);

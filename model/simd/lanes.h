@@ -151,11 +151,21 @@ struct TLanes {
     return r;
   }
 
-  friend TLanes operator+(TLanes a, TLanes b) { return Map(a, b, [](V x, V y) { return x + y; }); }
-  friend TLanes operator-(TLanes a, TLanes b) { return Map(a, b, [](V x, V y) { return x - y; }); }
-  friend TLanes operator*(TLanes a, TLanes b) { return Map(a, b, [](V x, V y) { return x * y; }); }
-  friend TLanes operator/(TLanes a, TLanes b) { return Map(a, b, [](V x, V y) { return x / y; }); }
-  friend TLanes operator-(TLanes a) { return Map(a, a, [](V x, V) { return -x; }); }
+  friend TLanes operator+(TLanes a, TLanes b) {
+    return Map(a, b, [](V x, V y) { return x + y; });
+  }
+  friend TLanes operator-(TLanes a, TLanes b) {
+    return Map(a, b, [](V x, V y) { return x - y; });
+  }
+  friend TLanes operator*(TLanes a, TLanes b) {
+    return Map(a, b, [](V x, V y) { return x * y; });
+  }
+  friend TLanes operator/(TLanes a, TLanes b) {
+    return Map(a, b, [](V x, V y) { return x / y; });
+  }
+  friend TLanes operator-(TLanes a) {
+    return Map(a, a, [](V x, V) { return -x; });
+  }
 
   // The predicates of C's operators: <, <=, >, >= signal on NaN, == is quiet.
   friend Mask operator<(TLanes a, TLanes b) { return Compare<_CMP_LT_OS>(a, b); }
@@ -175,11 +185,15 @@ struct TLanes {
     }
     return r;
   }
-  friend TLanes Abs(TLanes x) { return Map(x, x, [](V a, V) { return (V)((I)a & ~Bits(kSignBit)); }); }
+  friend TLanes Abs(TLanes x) {
+    return Map(x, x, [](V a, V) { return (V)((I)a & ~Bits(kSignBit)); });
+  }
   friend TLanes CopySignOf(TLanes magnitude, TLanes sign) {
     return Map(magnitude, sign, [](V a, V b) { return (V)(((I)a & ~Bits(kSignBit)) | ((I)b & Bits(kSignBit))); });
   }
-  friend TLanes ClearLow32(TLanes x) { return Map(x, x, [](V a, V) { return (V)((I)a & Bits(kHighWord)); }); }
+  friend TLanes ClearLow32(TLanes x) {
+    return Map(x, x, [](V a, V) { return (V)((I)a & Bits(kHighWord)); });
+  }
 
   // Correctly rounded, like std::sqrt.
   friend TLanes Sqrt(TLanes x) {

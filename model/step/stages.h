@@ -54,9 +54,7 @@ void RunForcePasses(TModel& m) {
   // edge[s]: from slot s to the next slot in ring order.
   TEdge<S> edge[kMaxSlots];
   const auto next = [n](int s) { return s == n - 1 ? 0 : s + 1; };
-  const auto measure = [&](int s) {
-    edge[s] = EdgeGeometry(Load<S>(m.Pos[s]), Load<S>(m.Pos[next(s)]));
-  };
+  const auto measure = [&](int s) { edge[s] = EdgeGeometry(Load<S>(m.Pos[s]), Load<S>(m.Pos[next(s)])); };
   const auto complete = [&](int s) { CompleteEdge(edge[s], Load<S>(m.Vel[s]), Load<S>(m.Vel[next(s)]), d); };
 
   for (int i = 0; i <= n - 5; ++i) {

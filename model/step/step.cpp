@@ -34,9 +34,7 @@ void StepModelReference(TModel& m) {
   m.SimTime = m.SimTime + m.TimeStep;
 }
 
-int StepsFor(TResolution r, double seconds) {
-  return std::max(1, static_cast<int>(std::lround(seconds / r.TimeStep)));
-}
+int StepsFor(TResolution r, double seconds) { return std::max(1, static_cast<int>(std::lround(seconds / r.TimeStep))); }
 
 int StepsFor(const TModel& m, double seconds) { return StepsFor(TResolution{m.Nodes, m.TimeStep}, seconds); }
 

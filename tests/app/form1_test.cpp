@@ -182,10 +182,9 @@ void Form1Test::layout() {
 void Form1Test::tabOrder() {
   TForm1& f = Open();
   QVERIFY(ShowActive(f));
-  const QList<QWidget*> order = {f.ScrollBar1, f.Button1, f.Button2, f.Button3, f.Button4,
-                                 f.ScrollBar2, f.Button5, f.Edit1,   f.Edit2,   f.Button6,
-                                 f.Button7,    f.Edit3,   f.Edit4,   f.Button8, f.ResultsButton,
-                                 f.PlotsButton, f.ScrollBar1};
+  const QList<QWidget*> order = {f.ScrollBar1, f.Button1, f.Button2,       f.Button3,     f.Button4,   f.ScrollBar2,
+                                 f.Button5,    f.Edit1,   f.Edit2,         f.Button6,     f.Button7,   f.Edit3,
+                                 f.Edit4,      f.Button8, f.ResultsButton, f.PlotsButton, f.ScrollBar1};
   f.ScrollBar1->setFocus();
   QList<QWidget*> visited = {QApplication::focusWidget()};
   for (qsizetype i = 1; i < order.size(); ++i) {
@@ -271,9 +270,11 @@ void Form1Test::wholeLayoutInView() {
   QVERIFY(area);
   QCOMPARE(area->verticalScrollBar()->maximum(), 0);
   QCOMPARE(area->horizontalScrollBar()->maximum(), 0);
-  const std::pair<const char*, QWidget*> corners[] = {
-      {"Image1", f.Image1}, {"ScrollBar2", f.ScrollBar2}, {"ScrollBar1", f.ScrollBar1},
-      {"Edit4", f.Edit4},   {"Button7", f.Button7}};
+  const std::pair<const char*, QWidget*> corners[] = {{"Image1", f.Image1},
+                                                      {"ScrollBar2", f.ScrollBar2},
+                                                      {"ScrollBar1", f.ScrollBar1},
+                                                      {"Edit4", f.Edit4},
+                                                      {"Button7", f.Button7}};
   for (const auto& [name, w] : corners) {
     const QRect shown(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
     QVERIFY2(area->viewport()->rect().contains(shown), name);
@@ -286,20 +287,18 @@ void Form1Test::startPlace_data() {
   QTest::addColumn<QPoint>("framePos");
   QTest::addColumn<QSize>("clientSize");
   const QMargins openbox(1, 20, 1, 5);
-  QTest::newRow("room below the design place") << QRect(0, 0, 1400, 900) << openbox << QPoint(288, 61)
-                                              << QSize(1013, 753);
-  QTest::newRow("panel on top, room below") << QRect(0, 30, 1920, 1050) << openbox << QPoint(288, 61)
-                                           << QSize(1013, 753);
-  QTest::newRow("room only when moved up") << QRect(0, 0, 1280, 800) << openbox << QPoint(288, 22)
-                                          << QSize(1013, 753);
-  QTest::newRow("laptop: as tall as fits, at the top") << QRect(0, 0, 1366, 736) << openbox << QPoint(288, 0)
-                                                       << QSize(1013, 711);
-  QTest::newRow("second screen below the first") << QRect(0, 900, 1400, 900) << openbox << QPoint(288, 900)
-                                                 << QSize(1013, 753);
-  QTest::newRow("too small even for the design size") << QRect(0, 0, 800, 600) << openbox << QPoint(288, 61)
-                                                      << QSize(1013, 649);
-  QTest::newRow("design size fits exactly") << QRect(0, 0, 1400, 674) << openbox << QPoint(288, 61)
-                                            << QSize(1013, 649);
+  QTest::newRow("room below the design place")
+      << QRect(0, 0, 1400, 900) << openbox << QPoint(288, 61) << QSize(1013, 753);
+  QTest::newRow("panel on top, room below")
+      << QRect(0, 30, 1920, 1050) << openbox << QPoint(288, 61) << QSize(1013, 753);
+  QTest::newRow("room only when moved up") << QRect(0, 0, 1280, 800) << openbox << QPoint(288, 22) << QSize(1013, 753);
+  QTest::newRow("laptop: as tall as fits, at the top")
+      << QRect(0, 0, 1366, 736) << openbox << QPoint(288, 0) << QSize(1013, 711);
+  QTest::newRow("second screen below the first")
+      << QRect(0, 900, 1400, 900) << openbox << QPoint(288, 900) << QSize(1013, 753);
+  QTest::newRow("too small even for the design size")
+      << QRect(0, 0, 800, 600) << openbox << QPoint(288, 61) << QSize(1013, 649);
+  QTest::newRow("design size fits exactly") << QRect(0, 0, 1400, 674) << openbox << QPoint(288, 61) << QSize(1013, 649);
 }
 
 // The window grows from the design size to the layout's where the screen
@@ -407,7 +406,7 @@ void Form1Test::resetWhileRunningStops() {
 // the labels show, is there when "plots" opens its window, and empties at a reset.
 void Form1Test::livePlotFollowsTheRing() {
   TForm1& f = Open();
-  f.Button5->click();  // the load sets the ring moving
+  f.Button5->click();                        // the load sets the ring moving
   std::vector<std::array<double, 4>> shown;  // time, height, est, vel
   auto note = [&] { shown.push_back({f.Model.SimTime, f.Model.Height, f.Model.ApexEstimate, f.Model.CenterVel}); };
   f.Button2->click();
@@ -588,7 +587,10 @@ void Form1Test::scrollBarsPage() {
     const QPoint end = action == "before" ? groove.topLeft() : groove.bottomRight();
     const QPoint towardsThumb = action == "before" ? QPoint(4, 4) : QPoint(-4, -4);
     QPoint at = end + towardsThumb;
-    if (vertical) at.setX(bar->width() / 2); else at.setY(bar->height() / 2);
+    if (vertical)
+      at.setX(bar->width() / 2);
+    else
+      at.setY(bar->height() / 2);
     QVERIFY(!thumb.contains(at));
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, at);
   }

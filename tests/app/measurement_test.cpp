@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QProgressDialog>
-#include <QStandardItemModel>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -23,9 +23,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/error_report.h"
-#include "app/results_window.h"
 #include "app/form1.h"
 #include "app/plots_window.h"
+#include "app/results_window.h"
 
 using namespace ringjump;
 
@@ -255,8 +255,11 @@ void MeasurementTest::closingEndsTheSweepThenCloses() {
 void MeasurementTest::fileErrorsAreReported_data() {
   QTest::addColumn<QString>("kind");
   QTest::addColumn<QString>("message");
-  QTest::newRow("folder in the way") << "folder" << "Is a directory";
-  if (std::filesystem::exists("/dev/full")) QTest::newRow("full disk") << "full" << "No space left on device";
+  QTest::newRow("folder in the way") << "folder"
+                                     << "Is a directory";
+  if (std::filesystem::exists("/dev/full"))
+    QTest::newRow("full disk") << "full"
+                               << "No space left on device";
 }
 
 void MeasurementTest::fileErrorsAreReported() {

@@ -40,7 +40,8 @@ class Analysis : public testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
-           ("ringjump_analysis_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + test::UniqueTag());
+           ("ringjump_analysis_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+            test::UniqueTag());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }
@@ -123,7 +124,8 @@ TEST_F(Analysis, ResolutionOptions) {
   ASSERT_EQ(finer.code, 0) << finer.err;
   EXPECT_EQ(explicitDefault.out, plain.out);
   EXPECT_NE(finer.out, plain.out);
-  EXPECT_EQ(RunCli("trace --steps 2000 --every 1000 --nodes 40 --dt 1e-6").out, RunCli("trace --steps 2000 --every 1000").out);
+  EXPECT_EQ(RunCli("trace --steps 2000 --every 1000 --nodes 40 --dt 1e-6").out,
+            RunCli("trace --steps 2000 --every 1000").out);
   // A window tick's worth of simulated time is the same at half the step.
   const std::vector<std::string> half = Lines(RunCli("trace --steps 1000 --every 1000 --dt 5e-7").out);
   ASSERT_EQ(half.size(), 2u);

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "text/number_text.h"
 #include "model/ring.h"
 #include "run_cli.h"
+#include "text/number_text.h"
 
 namespace ringjump {
 namespace {
@@ -94,44 +94,45 @@ constexpr const char* kDt = "--dt must be from 5E-8 to 5E-6 s";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UsageErrors,
-    testing::Values(UsageCase{"trace --lenght 0.3", "LC_ALL=C", "--lenght"},
-                    UsageCase{"trace --length 0.2x", "LC_ALL=C", "'0.2x' is not a valid floating point value"},
-                    UsageCase{"trace --length 0.255", "LC_ALL=de_DE.UTF-8", "'0.255' is not a valid floating point value"},
-                    UsageCase{"trace --weight inf", "LC_ALL=C", "--weight"},
-                    UsageCase{"trace --length 1e400", "LC_ALL=C", "--length: '1e400' is out of range"},
-                    UsageCase{"run --length 0.3 --bend -1E999", "LC_ALL=C", "--bend: '-1E999' is out of range"},
-                    UsageCase{"run --length 0.3 --dissip 5x", "LC_ALL=C", "--dissip: '5x' is not a valid"},
-                    UsageCase{"trace --damp 1 --dissip 2", "LC_ALL=C", "--damp and --dissip are one option"},
-                    UsageCase{"run --length 0.3 --mode push", "LC_ALL=C", "--mode must be load, disforce or a number"},
-                    // lengths
-                    UsageCase{"trace --length 0", "LC_ALL=C", "--length must be above 0 m"},
-                    UsageCase{"run --length -0.5", "LC_ALL=C", "--length must be above 0 m"},
-                    UsageCase{"sweep --from 0", "LC_ALL=C", "--from must be above 0 m"},
-                    UsageCase{"sweep --to -1", "LC_ALL=C", "--to must be above 0 m"},
-                    // steps that never reach --to, or only after too many runs
-                    UsageCase{"sweep --step 0", "LC_ALL=C", "--step must be above 0 m"},
-                    UsageCase{"sweep --step -0.025", "LC_ALL=C", "--step must be above 0 m"},
-                    UsageCase{"sweep --step 1e-20", "LC_ALL=C",
-                              "--from 1.195 down to --to 0.3 by --step 1E-20 takes more than 100000 runs"},
-                    UsageCase{"sweep --from 1 --to 0,5 --step 0,000001", "LC_ALL=de_DE.UTF-8",
-                              "--from 1 down to --to 0,5 by --step 1E-6 takes more than 100000 runs"},
-                    // whole numbers
-                    UsageCase{"trace --every 0", "LC_ALL=C", kEvery}, UsageCase{"trace --every 1.5", "LC_ALL=C", kEvery},
-                    UsageCase{"trace --steps x", "LC_ALL=C", kSteps}, UsageCase{"trace --steps -1", "LC_ALL=C", kSteps},
-                    UsageCase{"trace --steps 0x10", "LC_ALL=C", kSteps},
-                    UsageCase{"trace --steps +-1", "LC_ALL=C", kSteps},
-                    UsageCase{"trace --steps 1e3", "LC_ALL=C", kSteps},
-                    UsageCase{"trace --steps 9223372036854775808", "LC_ALL=C", kSteps},
-                    UsageCase{"sweep --jobs 0", "LC_ALL=C", "--jobs must be a whole number from 1 to 4294967295"},
-                    UsageCase{"trace --nodes 41", "LC_ALL=C", kNodes}, UsageCase{"run --length 0.5 --nodes 402", "LC_ALL=C", kNodes},
-                    UsageCase{"sweep --nodes 10", "LC_ALL=C", kNodes}, UsageCase{"trace --nodes forty", "LC_ALL=C", kNodes},
-                    UsageCase{"trace --dt 1e-5", "LC_ALL=C", kDt}, UsageCase{"run --length 0.5 --dt 1e-8", "LC_ALL=C", kDt},
-                    UsageCase{"sweep --dt x", "LC_ALL=C", "--dt: 'x' is not a valid floating point value"},
-                    UsageCase{"converge --length 0.5 --nodes 20,41", "LC_ALL=C", kNodes},
-                    UsageCase{"converge --length 0,5 --dt '1e-6;2e-5'", "LC_ALL=de_DE.UTF-8", "--dt must be from 5E-8 to 5E-6 s"},
-                    UsageCase{"converge --nodes 40", "LC_ALL=C", "--length"},
-                    UsageCase{"run --length 0.5 --table - --trace -", "LC_ALL=C", "cannot both take standard output"},
-                    UsageCase{"frobnicate", "LC_ALL=C", "frobnicate"}, UsageCase{"", "LC_ALL=C", "subcommand"}));
+    testing::Values(
+        UsageCase{"trace --lenght 0.3", "LC_ALL=C", "--lenght"},
+        UsageCase{"trace --length 0.2x", "LC_ALL=C", "'0.2x' is not a valid floating point value"},
+        UsageCase{"trace --length 0.255", "LC_ALL=de_DE.UTF-8", "'0.255' is not a valid floating point value"},
+        UsageCase{"trace --weight inf", "LC_ALL=C", "--weight"},
+        UsageCase{"trace --length 1e400", "LC_ALL=C", "--length: '1e400' is out of range"},
+        UsageCase{"run --length 0.3 --bend -1E999", "LC_ALL=C", "--bend: '-1E999' is out of range"},
+        UsageCase{"run --length 0.3 --dissip 5x", "LC_ALL=C", "--dissip: '5x' is not a valid"},
+        UsageCase{"trace --damp 1 --dissip 2", "LC_ALL=C", "--damp and --dissip are one option"},
+        UsageCase{"run --length 0.3 --mode push", "LC_ALL=C", "--mode must be load, disforce or a number"},
+        // lengths
+        UsageCase{"trace --length 0", "LC_ALL=C", "--length must be above 0 m"},
+        UsageCase{"run --length -0.5", "LC_ALL=C", "--length must be above 0 m"},
+        UsageCase{"sweep --from 0", "LC_ALL=C", "--from must be above 0 m"},
+        UsageCase{"sweep --to -1", "LC_ALL=C", "--to must be above 0 m"},
+        // steps that never reach --to, or only after too many runs
+        UsageCase{"sweep --step 0", "LC_ALL=C", "--step must be above 0 m"},
+        UsageCase{"sweep --step -0.025", "LC_ALL=C", "--step must be above 0 m"},
+        UsageCase{"sweep --step 1e-20", "LC_ALL=C",
+                  "--from 1.195 down to --to 0.3 by --step 1E-20 takes more than 100000 runs"},
+        UsageCase{"sweep --from 1 --to 0,5 --step 0,000001", "LC_ALL=de_DE.UTF-8",
+                  "--from 1 down to --to 0,5 by --step 1E-6 takes more than 100000 runs"},
+        // whole numbers
+        UsageCase{"trace --every 0", "LC_ALL=C", kEvery}, UsageCase{"trace --every 1.5", "LC_ALL=C", kEvery},
+        UsageCase{"trace --steps x", "LC_ALL=C", kSteps}, UsageCase{"trace --steps -1", "LC_ALL=C", kSteps},
+        UsageCase{"trace --steps 0x10", "LC_ALL=C", kSteps}, UsageCase{"trace --steps +-1", "LC_ALL=C", kSteps},
+        UsageCase{"trace --steps 1e3", "LC_ALL=C", kSteps},
+        UsageCase{"trace --steps 9223372036854775808", "LC_ALL=C", kSteps},
+        UsageCase{"sweep --jobs 0", "LC_ALL=C", "--jobs must be a whole number from 1 to 4294967295"},
+        UsageCase{"trace --nodes 41", "LC_ALL=C", kNodes},
+        UsageCase{"run --length 0.5 --nodes 402", "LC_ALL=C", kNodes},
+        UsageCase{"sweep --nodes 10", "LC_ALL=C", kNodes}, UsageCase{"trace --nodes forty", "LC_ALL=C", kNodes},
+        UsageCase{"trace --dt 1e-5", "LC_ALL=C", kDt}, UsageCase{"run --length 0.5 --dt 1e-8", "LC_ALL=C", kDt},
+        UsageCase{"sweep --dt x", "LC_ALL=C", "--dt: 'x' is not a valid floating point value"},
+        UsageCase{"converge --length 0.5 --nodes 20,41", "LC_ALL=C", kNodes},
+        UsageCase{"converge --length 0,5 --dt '1e-6;2e-5'", "LC_ALL=de_DE.UTF-8", "--dt must be from 5E-8 to 5E-6 s"},
+        UsageCase{"converge --nodes 40", "LC_ALL=C", "--length"},
+        UsageCase{"run --length 0.5 --table - --trace -", "LC_ALL=C", "cannot both take standard output"},
+        UsageCase{"frobnicate", "LC_ALL=C", "frobnicate"}, UsageCase{"", "LC_ALL=C", "subcommand"}));
 
 #ifndef _WIN32
 struct OutputCase {
@@ -159,14 +160,13 @@ constexpr const char* kReaderGone = "trap \"\" PIPE; { CMD; echo $? >\"$STATUS\"
 constexpr const char* kSizeLimit = "ulimit -f 1; CMD >\"$ERR.out\"; echo $? >\"$STATUS\"; rm -f \"$ERR.out\"";
 
 // The trace stops at its first failed write: the error is its one line.
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LostOutput,
-    testing::Values(OutputCase{"trace --every 1", kFull, "No space left on device"},
-                    OutputCase{"trace --every 1", kClosed, "Bad file descriptor"},
-                    OutputCase{"trace --every 1", kReaderGone, "Broken pipe"},
-                    OutputCase{"trace --every 1", kSizeLimit, "File too large"},
-                    OutputCase{"--version", kFull, "No space left on device"},
-                    OutputCase{"trace --help", kClosed, "Bad file descriptor"}));
+INSTANTIATE_TEST_SUITE_P(Cases, LostOutput,
+                         testing::Values(OutputCase{"trace --every 1", kFull, "No space left on device"},
+                                         OutputCase{"trace --every 1", kClosed, "Bad file descriptor"},
+                                         OutputCase{"trace --every 1", kReaderGone, "Broken pipe"},
+                                         OutputCase{"trace --every 1", kSizeLimit, "File too large"},
+                                         OutputCase{"--version", kFull, "No space left on device"},
+                                         OutputCase{"trace --help", kClosed, "Bad file descriptor"}));
 
 // Whole runs, so apart from the quick cases.
 INSTANTIATE_TEST_SUITE_P(RunCases, LostOutput,
@@ -200,8 +200,8 @@ TEST(Trace, PrintsTheModelsRowsInTheUsersLocale) {
   EXPECT_EQ(point.out, ExpectedTrace({0.3, 0.2, 0.00165, 3900}, true, true, 3000, 1000, "."));
   EXPECT_EQ(Lines(point.out).size(), 4u);
 
-  const auto comma = RunCli("trace --length 0,3 --weight 0,2 --load --settle --steps 3000 --every 1000",
-                            "LC_ALL=de_DE.UTF-8");
+  const auto comma =
+      RunCli("trace --length 0,3 --weight 0,2 --load --settle --steps 3000 --every 1000", "LC_ALL=de_DE.UTF-8");
   EXPECT_EQ(comma.code, 0) << comma.err;
   EXPECT_EQ(comma.out, ExpectedTrace({0.3, 0.2, 0.00165, 3900}, true, true, 3000, 1000, ","));
   // LC_NUMERIC decides when LC_ALL is unset, and LC_ALL wins over it.

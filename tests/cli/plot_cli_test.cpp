@@ -147,8 +147,7 @@ TEST_F(PlotCli, UnwritableOutputExitsOne) {
 TEST_F(PlotCli, RunWritesItsFrameStrip) {
   const auto plain = RunCli("run --length 0.5");
   ASSERT_EQ(plain.code, 0) << plain.err;
-  const auto framed =
-      RunCli("run --length 0.5 --frames " + Path("f.png") + " --width 900 --height 300", kNoDisplay);
+  const auto framed = RunCli("run --length 0.5 --frames " + Path("f.png") + " --width 900 --height 300", kNoDisplay);
   ASSERT_EQ(framed.code, 0) << framed.err;
   EXPECT_EQ(framed.out, plain.out);
   const QImage image(QString::fromStdString(Path("f.png")));

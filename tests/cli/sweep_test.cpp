@@ -23,7 +23,8 @@ class SweepFiles : public testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
-           ("ringjump_sweep_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + test::UniqueTag());
+           ("ringjump_sweep_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+            test::UniqueTag());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }
@@ -48,8 +49,10 @@ std::vector<std::string> CrLfLines(const std::string& text) {
 const char* kShortSweep = "--from 0,345 --to 0,3 --quiet";
 
 TEST_F(SweepFiles, RowsAreTheSameWhateverTheNumberOfJobs) {
-  const auto one = RunCli(std::string("sweep --jobs 1 ") + kShortSweep + " -o " + Path("one.txt"), "LC_ALL=de_DE.UTF-8");
-  const auto two = RunCli(std::string("sweep --jobs 2 ") + kShortSweep + " -o " + Path("two.txt"), "LC_ALL=de_DE.UTF-8");
+  const auto one =
+      RunCli(std::string("sweep --jobs 1 ") + kShortSweep + " -o " + Path("one.txt"), "LC_ALL=de_DE.UTF-8");
+  const auto two =
+      RunCli(std::string("sweep --jobs 2 ") + kShortSweep + " -o " + Path("two.txt"), "LC_ALL=de_DE.UTF-8");
   ASSERT_EQ(one.code, 0) << one.err;
   ASSERT_EQ(two.code, 0) << two.err;
   EXPECT_EQ(one.err, "");  // --quiet
@@ -126,7 +129,8 @@ TEST_F(SweepFiles, ReadOnlyFolderIsReported) {
 
 // One of the texts an arithmetic fault may carry.
 bool NamesAFault(const std::string& text) {
-  for (const char* kind : {"Invalid floating point operation", "Floating point division by zero", "Floating point overflow"})
+  for (const char* kind :
+       {"Invalid floating point operation", "Floating point division by zero", "Floating point overflow"})
     if (text.find(kind) != std::string::npos) return true;
   return false;
 }
@@ -187,14 +191,20 @@ class StopSignals : public testing::TestWithParam<StopCase> {};
 // Sent by timeout, schedulers and a closing terminal: the sweep ends as after
 // a Ctrl-C, with its closing line, and with the signal's own status.
 TEST_P(StopSignals, EndTheSweepLikeACtrlC) {
-  const auto dir = std::filesystem::temp_directory_path() / ("ringjump_stop_" + std::string(GetParam().signal) + "_" + test::UniqueTag());
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("ringjump_stop_" + std::string(GetParam().signal) + "_" + test::UniqueTag());
   std::filesystem::create_directories(dir);
   const std::string out = (dir / "1.txt").string();
   std::filesystem::remove(out);
   // Signal once the header is in the file; twice, as timeout does.
-  const auto r = test::RunScript("\"$CLI\" sweep --quiet --jobs 1 -o " + out + " 2>\"$ERR\" & pid=$!; "
-                                 "while [ ! -s " + out + " ]; do sleep 0.01; done; "
-                                 "kill -" + GetParam().signal + " $pid; kill -" + GetParam().signal + " $pid; "
+  const auto r = test::RunScript("\"$CLI\" sweep --quiet --jobs 1 -o " + out +
+                                 " 2>\"$ERR\" & pid=$!; "
+                                 "while [ ! -s " +
+                                 out +
+                                 " ]; do sleep 0.01; done; "
+                                 "kill -" +
+                                 GetParam().signal + " $pid; kill -" + GetParam().signal +
+                                 " $pid; "
                                  "wait $pid; echo $? >\"$STATUS\"");
   EXPECT_EQ(r.code, GetParam().status);
   EXPECT_NE(r.err.find("interrupted after"), std::string::npos) << r.err;
@@ -211,10 +221,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, StopSignals, testing::Values(StopCase{"TERM", 14
 TEST_F(SweepFiles, InterruptLeavesTheFinishedRowsIntact) {
   // Interrupt once the first row is in the file.
   const std::string out = Path("1.txt");
-  const std::string script = "env LC_ALL=C " + std::string(RINGJUMP_CLI) + " sweep --quiet --jobs 1 -o " + out +
-                             " 2>" + Path("err") + " & pid=$!; "
-                             "while [ \"$(grep -c 500 " + out + " 2>/dev/null)\" != 1 ]; do sleep 0.05; done; "
-                             "kill -INT $pid; wait $pid; echo $? >" + Path("status");
+  const std::string script = "env LC_ALL=C " + std::string(RINGJUMP_CLI) + " sweep --quiet --jobs 1 -o " + out + " 2>" +
+                             Path("err") +
+                             " & pid=$!; "
+                             "while [ \"$(grep -c 500 " +
+                             out +
+                             " 2>/dev/null)\" != 1 ]; do sleep 0.05; done; "
+                             "kill -INT $pid; wait $pid; echo $? >" +
+                             Path("status");
   ASSERT_EQ(std::system(("sh -c '" + script + "'").c_str()), 0);
   EXPECT_EQ(ReadAll(Path("status")), "130\n");
   EXPECT_NE(ReadAll(Path("err")).find("interrupted after"), std::string::npos);

@@ -27,19 +27,20 @@ std::vector<std::string> Fields(const std::string& line, char sep) {
 TEST(JumpTable, RowHasOneRoundTripFieldPerColumnAndEmptyForMissing) {
   TJumpRow row{{0.995000000000001, 500, 0.14, 500, TPress::DisForce}, {40, 1e-6}, {}};
   TJumpMetrics& x = row.Metrics;
-  x = {0.12, -0.0163371, -0.0232676, 0.0066, 5.17622, 1.26676, 1.37237, 0.534246, 0.18225, 0.205884, 0.1 + 0.2,
-       std::numeric_limits<double>::quiet_NaN()};
+  x = {0.12,    -0.0163371, -0.0232676, 0.0066,   5.17622,   1.26676,
+       1.37237, 0.534246,   0.18225,    0.205884, 0.1 + 0.2, std::numeric_limits<double>::quiet_NaN()};
   const std::vector<std::string> fields = Fields(JumpTableLine(row), ',');
   ASSERT_EQ(fields.size(), JumpTableColumns().size());
   EXPECT_EQ(fields[0], "0.995000000000001");
   EXPECT_EQ(fields[15], "0.30000000000000004");  // every digit a double needs
-  EXPECT_EQ(fields[16], "");                    // efficiency: NaN
+  EXPECT_EQ(fields[16], "");                     // efficiency: NaN
   EXPECT_EQ(fields[17], "40");
   EXPECT_EQ(fields[18], "1e-06");
   const TParameters& p = row.Params;
-  const double values[] = {p.RingLength, p.BendCoeff, p.Dissip, p.LoadMass, 1.0, x.LoadAttached, x.PressedHeight,
-                           x.MinHeight, x.LiftoffTime, x.LiftoffVel, x.ApexEstimate, x.ApexSim, x.ApexTime,
-                           x.KeComLiftoff, x.KeTotalLiftoff, x.StoredEnergy};
+  const double values[] = {p.RingLength,  p.BendCoeff,    p.Dissip,         p.LoadMass,
+                           1.0,           x.LoadAttached, x.PressedHeight,  x.MinHeight,
+                           x.LiftoffTime, x.LiftoffVel,   x.ApexEstimate,   x.ApexSim,
+                           x.ApexTime,    x.KeComLiftoff, x.KeTotalLiftoff, x.StoredEnergy};
   for (std::size_t i = 0; i < std::size(values); ++i) {
     double back = 0;
     std::from_chars(fields[i].data(), fields[i].data() + fields[i].size(), back);

@@ -31,8 +31,9 @@ const std::string kHeader =
     "length_m,bend_n_m,dissip_pa_s,weight_kg,mode,load_attached_kg,pressed_height_m,min_height_m,liftoff_time_s,"
     "liftoff_vel_m_s,apex_estimate_m,apex_sim_m,apex_time_s,ke_com_liftoff_j,ke_total_liftoff_j,stored_energy_j,"
     "efficiency,nodes,dt_s";
-const std::string kRow = "1.195,0.14,500,500,1,0,-0.065,-0.086,0.0597,1.7224373082666395,0.14940861927212257,"
-                         "0.15086660294837567,0.235,0.073,0.095,0.106,0.68,40,1e-06";
+const std::string kRow =
+    "1.195,0.14,500,500,1,0,-0.065,-0.086,0.0597,1.7224373082666395,0.14940861927212257,"
+    "0.15086660294837567,0.235,0.073,0.095,0.106,0.68,40,1e-06";
 const std::string kNoLiftoff = "0.32,0.14,500,500,1,0,-0.065,-0.086,,,nan,,,,,0.106,,40,1e-06";
 
 TEST(PlotInput, TableRowsWithMissingValuesAndEitherLineEnd) {
@@ -63,7 +64,8 @@ TEST(PlotInput, ColumnsFoundByNameInAnyOrder) {
 }
 
 TEST(PlotInput, TimeSeriesOfRunWithPhasesAndEnergies) {
-  const std::string header = "phase\ttime\tsince_release\theight\tvel\test\tke_com\tke_total\tstretch\tbending\tgravity\n";
+  const std::string header =
+      "phase\ttime\tsince_release\theight\tvel\test\tke_com\tke_total\tstretch\tbending\tgravity\n";
   const TempFile f("run.tsv", header +
                                   "press\t1,4999\t-0,0001\t-0,02\t0\t-0,02\t0\t1E-5\t0,03\t2,05\t-0,01\n"
                                   "release\t1,5001\t0,0001\t-0,019\t0,5\tNaN\t0,01\t0,02\t0,02\t2\t-0,009\n"
@@ -99,8 +101,8 @@ TEST(PlotInput, TraceHasTimeFromTheStartAndNoPhases) {
 struct MalformedCase {
   const char* name;
   std::string text;
-  bool table;      // else a time series, point separator
-  bool energies;   // asked of a time series
+  bool table;         // else a time series, point separator
+  bool energies;      // asked of a time series
   std::string error;  // after "FILE:"
 };
 
@@ -112,8 +114,10 @@ TEST_P(Malformed, NamesFileAndLine) {
   const MalformedCase& c = GetParam();
   const TempFile f(c.table ? "bad.csv" : "bad.tsv", c.text);
   try {
-    if (c.table) ReadSweepTable(f.path());
-    else ReadTimeSeries(f.path(), ".", c.energies);
+    if (c.table)
+      ReadSweepTable(f.path());
+    else
+      ReadTimeSeries(f.path(), ".", c.energies);
     FAIL() << "no error";
   } catch (const InputError& e) {
     EXPECT_EQ(std::string(e.what()), f.path().string() + ":" + c.error);
@@ -127,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"OnlyLineEnds", "\r\n\r\n", true, false, "1: empty file"},
         MalformedCase{"MissingColumn", "length_m,apex_estimate_m,liftoff_vel_m_s\n1,2,3\n", true, false,
                       "1: missing column 'apex_sim_m'"},
-        MalformedCase{"TextInANumberField", kHeader + "\r\n" + kRow + "\r\n" +
+        MalformedCase{"TextInANumberField",
+                      kHeader + "\r\n" + kRow + "\r\n" +
                           "0.3,0.14,500,500,1,0,-0.065,-0.086,0.0597,1.7,0.14,abc,0.2,0.07,0.09,0.1,0.6,40,1e-06\r\n",
                       true, false, "3: 'abc' in column 'apex_sim_m' is not a number"},
         MalformedCase{"DecimalComma", "length_m,apex_estimate_m,apex_sim_m,liftoff_vel_m_s\n\n0.5,\"0,19\",0.2,1\n",

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,7 +42,8 @@ std::string ReadBytes(const std::filesystem::path& p) {
 }
 
 TEST(MeasureFile, WritesCrLfLinesAndReplacesAnOldFile) {
-  const auto path = std::filesystem::temp_directory_path() / ("ringjump_measure_file_test_" + std::to_string(std::random_device{}()) + ".txt");
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("ringjump_measure_file_test_" + std::to_string(std::random_device{}()) + ".txt");
   {
     std::ofstream old(path);
     old << "an older, longer result file\n";
@@ -57,7 +58,8 @@ TEST(MeasureFile, WritesCrLfLinesAndReplacesAnOldFile) {
 }
 
 TEST(MeasureFile, ASecondWriterIsRefusedAndChangesNothing) {
-  const auto path = std::filesystem::temp_directory_path() / ("ringjump_measure_file_lock_test_" + std::to_string(std::random_device{}()) + ".txt");
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("ringjump_measure_file_lock_test_" + std::to_string(std::random_device{}()) + ".txt");
   TMeasureFile first(path);
   first.WriteLine("first");
   try {
@@ -77,7 +79,8 @@ TEST(MeasureFile, ASecondWriterIsRefusedAndChangesNothing) {
 #ifndef _WIN32
 TEST(MeasureFile, ALineThatDoesNotFitIsCutOffAgain) {
   // A file size limit lets part of the second line through, then refuses.
-  const auto path = std::filesystem::temp_directory_path() / ("ringjump_measure_file_limit_test_" + std::to_string(std::random_device{}()) + ".txt");
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("ringjump_measure_file_limit_test_" + std::to_string(std::random_device{}()) + ".txt");
   IgnoreFileSizeSignal();
   rlimit before{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);

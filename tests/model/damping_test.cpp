@@ -39,12 +39,10 @@ TEST(StretchDamping, ResistsLengtheningInProportionToRate) {
   };
   // Lengthening pulls a towards b; sideways motion is not damped; a negative
   // coefficient feeds the motion; zero adds nothing.
-  const Case cases[] = {{0.4, 0, 3900, 1}, {-0.4, 0, 3900, -1}, {0, 0.4, 3900, 0}, {0.4, 0, -3900, -1},
-                        {0.4, 0, 0, 0}};
+  const Case cases[] = {{0.4, 0, 3900, 1}, {-0.4, 0, 3900, -1}, {0, 0.4, 3900, 0}, {0.4, 0, -3900, -1}, {0.4, 0, 0, 0}};
   for (const Case& c : cases) {
     const TModel m = Segment(c.vx, c.vy, c.dissip);
-    const double expected =
-        c.sign * 0.4 / m.SegLen * Thickness * Thickness * std::fabs(c.dissip) / m.NodeMass;
+    const double expected = c.sign * 0.4 / m.SegLen * Thickness * Thickness * std::fabs(c.dissip) / m.NodeMass;
     EXPECT_NEAR(m.Acc[0].X, expected, std::fabs(expected) * 1e-14) << c.vx << ' ' << c.vy << ' ' << c.dissip;
     EXPECT_EQ(m.Acc[1].X, -m.Acc[0].X);
     EXPECT_EQ(m.Acc[0].Y, 0.0);
@@ -66,8 +64,7 @@ TModel Hinge(double v, double dissip) {
 TEST(BendDamping, HingeFixtureSlowsTheBending) {
   for (double dissip : {3900.0, -3900.0}) {  // built from |M|: the sign of Dissip does not matter
     const TModel m = Hinge(0.25, dissip);
-    const double f =
-        std::fabs(dissip) * m.AreaMoment * 0.25 / (m.SegLen * m.SegLen * m.SegLen) / m.NodeMass;
+    const double f = std::fabs(dissip) * m.AreaMoment * 0.25 / (m.SegLen * m.SegLen * m.SegLen) / m.NodeMass;
     EXPECT_NEAR(m.Acc[0].Y, -f, f * 1e-13);
     EXPECT_NEAR(m.Acc[1].Y, 2 * f, f * 1e-13);
     EXPECT_NEAR(m.Acc[2].Y, -f, f * 1e-13);

@@ -5,14 +5,14 @@
 
 #include "fixtures.h"
 #include "laws_on_model.h"
-#include "model/ring.h"
 #include "model/arith/trig.h"
+#include "model/ring.h"
 
 namespace ringjump {
 namespace {
 
-using test::BlankRing;
 using test::BendForce;
+using test::BlankRing;
 using test::StretchForce;
 
 TEST(InternalForces, ReleasedRingIsInEquilibrium) {
@@ -103,8 +103,7 @@ TEST(BendForce, StraightJointThresholdIsInclusive) {
     m.Pos[0] = {-m.SegLen, 0};
     m.Pos[1] = {0, 0};
     m.Pos[2] = {m.SegLen, h};
-    ASSERT_EQ(std::fabs(VecCross(VecSub(m.Pos[1], m.Pos[0]), VecSub(m.Pos[2], m.Pos[1]))),
-              m.SegLen * m.SegLen / 1000);
+    ASSERT_EQ(std::fabs(VecCross(VecSub(m.Pos[1], m.Pos[0]), VecSub(m.Pos[2], m.Pos[1]))), m.SegLen * m.SegLen / 1000);
     BendForce(m, 0, 1, 2);
     EXPECT_TRUE(m.Acc[0].Y == 0 && m.Acc[1].Y == 0 && m.Acc[2].Y == 0);
 

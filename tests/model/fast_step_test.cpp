@@ -76,8 +76,8 @@ class Lockstep {
     for (auto& f : fast_) {
       const std::string fault = StepOnce(f.variant.step, f.model);
       if (fault != fault_ || !SameState(f.model)) {
-        ADD_FAILURE() << f.variant.name << " differs from the reference at step " << steps_ << " (faults: \""
-                      << fault << "\" vs \"" << fault_ << "\")" << FirstDifference(f.model);
+        ADD_FAILURE() << f.variant.name << " differs from the reference at step " << steps_ << " (faults: \"" << fault
+                      << "\" vs \"" << fault_ << "\")" << FirstDifference(f.model);
         return false;
       }
     }
@@ -129,9 +129,9 @@ class Lockstep {
     for (const auto& arr : arrays)
       for (int i = 0; i < kMaxSlots; ++i)
         if (!SameValue(arr.a[i].X, arr.b[i].X) || !SameValue(arr.a[i].Y, arr.b[i].Y))
-          return std::string(", first at ") + arr.name + "[" + std::to_string(i) + "]: (" +
-                 std::to_string(arr.a[i].X) + ", " + std::to_string(arr.a[i].Y) + ") vs (" +
-                 std::to_string(arr.b[i].X) + ", " + std::to_string(arr.b[i].Y) + ")";
+          return std::string(", first at ") + arr.name + "[" + std::to_string(i) + "]: (" + std::to_string(arr.a[i].X) +
+                 ", " + std::to_string(arr.a[i].Y) + ") vs (" + std::to_string(arr.b[i].X) + ", " +
+                 std::to_string(arr.b[i].Y) + ")";
     return ", in SimTime";
   }
 
@@ -225,8 +225,7 @@ std::string LongRunName(const testing::TestParamInfo<FastStepLongRun::ParamType>
 }
 
 INSTANTIATE_TEST_SUITE_P(ParametersAndToggles, FastStepLongRun,
-                         testing::Combine(testing::Values(test::kWindowDefaults, test::kSweepLong,
-                                                          test::kSweepShort),
+                         testing::Combine(testing::Values(test::kWindowDefaults, test::kSweepLong, test::kSweepShort),
                                           testing::ValuesIn(kAllToggles)),
                          LongRunName);
 
@@ -300,23 +299,18 @@ class FastStepRings : public testing::TestWithParam<RingCase> {};
 
 TEST_P(FastStepRings, EqualsReferenceAfterEveryStep) { RunRing(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, FastStepRings,
-                         testing::Values(RingCase{12, 1e-6, test::kSweepLong, 1000},
-                                         RingCase{14, 1e-6, test::kSweepLong, 1000},
-                                         RingCase{38, 1e-6, test::kSweepLong, 1000},
-                                         RingCase{42, 1e-6, test::kSweepLong, 1000},
-                                         RingCase{44, 1e-6, test::kSweepLong, 1000},
-                                         RingCase{46, 1e-6, test::kSweepLong, 1000},
-                                         RingCase{48, 1e-6, test::kSweepLong, 1000},
-                                         RingCase{82, 1e-6, test::kSweepLong, 1000},
-                                         RingCase{84, 1e-6, test::kSweepLong, 1000},
-                                         RingCase{400, 1e-6, test::kSweepLong, 1000},
-                                         // Too coarse a time step for these: the ring
-                                         // blows up within some hundred steps, and
-                                         // the fast steps name the same fault.
-                                         RingCase{160, 1e-6, test::kWindowDefaults, 1000},
-                                         RingCase{400, 1e-6, test::kSweepShort, 1000}),
-                         RingName);
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, FastStepRings,
+    testing::Values(RingCase{12, 1e-6, test::kSweepLong, 1000}, RingCase{14, 1e-6, test::kSweepLong, 1000},
+                    RingCase{38, 1e-6, test::kSweepLong, 1000}, RingCase{42, 1e-6, test::kSweepLong, 1000},
+                    RingCase{44, 1e-6, test::kSweepLong, 1000}, RingCase{46, 1e-6, test::kSweepLong, 1000},
+                    RingCase{48, 1e-6, test::kSweepLong, 1000}, RingCase{82, 1e-6, test::kSweepLong, 1000},
+                    RingCase{84, 1e-6, test::kSweepLong, 1000}, RingCase{400, 1e-6, test::kSweepLong, 1000},
+                    // Too coarse a time step for these: the ring
+                    // blows up within some hundred steps, and
+                    // the fast steps name the same fault.
+                    RingCase{160, 1e-6, test::kWindowDefaults, 1000}, RingCase{400, 1e-6, test::kSweepShort, 1000}),
+    RingName);
 
 // Long runs at the resolutions of the convergence studies, with parameters
 // stable there.
@@ -374,9 +368,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FastStepStates,
     testing::Values(
         // The straight-joint test skips a joint entirely, at and below the bound.
-        StateCase{"StraightJoint", [](TModel& m) { PlaceJoint(m, {kGridSegLen, 0.0}); }, nullptr},
+        StateCase{"StraightJoint",
+                  [](TModel& m) {
+                    PlaceJoint(m, {kGridSegLen, 0.0});
+                  },
+                  nullptr},
         StateCase{"JointAtStraightBound",
-                  [](TModel& m) { PlaceJoint(m, {kGridSegLen, kGridSegLen * kGridSegLen / 1000 / kGridSegLen}); },
+                  [](TModel& m) {
+                    PlaceJoint(m, {kGridSegLen, kGridSegLen * kGridSegLen / 1000 / kGridSegLen});
+                  },
                   nullptr},
         StateCase{"JointJustAboveStraightBound",
                   [](TModel& m) {
@@ -385,17 +385,36 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr},
         // Turns beyond a quarter are clamped; a turn of exactly SegLen^2 is
         // not, and takes the arcsine of exactly -1, which is no fault.
-        StateCase{"QuarterTurn", [](TModel& m) { PlaceJoint(m, {0.0, -kGridSegLen}); }, nullptr},
-        StateCase{"SharpTurnClamped", [](TModel& m) { PlaceJoint(m, {0.0, -2 * kGridSegLen}); }, nullptr},
-        StateCase{"SharpTurnOtherSense", [](TModel& m) { PlaceJoint(m, {-kGridSegLen, 3 * kGridSegLen}); }, nullptr},
+        StateCase{"QuarterTurn",
+                  [](TModel& m) {
+                    PlaceJoint(m, {0.0, -kGridSegLen});
+                  },
+                  nullptr},
+        StateCase{"SharpTurnClamped",
+                  [](TModel& m) {
+                    PlaceJoint(m, {0.0, -2 * kGridSegLen});
+                  },
+                  nullptr},
+        StateCase{"SharpTurnOtherSense",
+                  [](TModel& m) {
+                    PlaceJoint(m, {-kGridSegLen, 3 * kGridSegLen});
+                  },
+                  nullptr},
         // A straight joint next to a zero-length edge: the stretch law faults,
         // the bend law's skipped lanes add nothing of their own.
         StateCase{"CoincidentNodes", [](TModel& m) { m.Pos[6] = m.Pos[5]; }, "Floating point division by zero"},
-        StateCase{"ZeroLength", [](TModel& m) { ResetModel(m, TParameters{0, 0.12, 0.00165, 3900}); },
+        StateCase{"ZeroLength",
+                  [](TModel& m) {
+                    ResetModel(m, TParameters{0, 0.12, 0.00165, 3900});
+                  },
                   "Invalid floating point operation"},
         StateCase{"LoadCancellingNodeMass", [](TModel& m) { m.AttachedLoad = -m.NodeMass; },
                   "Floating point division by zero"},
-        StateCase{"FarFlungNode", [](TModel& m) { m.Pos[7] = {1e200, 1e200}; }, "Floating point overflow"},
+        StateCase{"FarFlungNode",
+                  [](TModel& m) {
+                    m.Pos[7] = {1e200, 1e200};
+                  },
+                  "Floating point overflow"},
         // Off the axis, the pushes on node 0 from its two sides no longer
         // mirror each other, so the order of their sums shows.
         StateCase{"AxisNodesOffTheAxis",
@@ -436,7 +455,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Outside the fast step's parameter range the reference runs, once.
         StateCase{"HugeBendCoeff", [](TModel& m) { m.BendCoeff = 1e40; }, nullptr},
         StateCase{"TinyDissip", [](TModel& m) { m.Dissip = 1e-300; }, nullptr},
-        StateCase{"TinyRing", [](TModel& m) { ResetModel(m, TParameters{1e-40, 0.12, 0.00165, 3900}); }, nullptr}),
+        StateCase{"TinyRing",
+                  [](TModel& m) {
+                    ResetModel(m, TParameters{1e-40, 0.12, 0.00165, 3900});
+                  },
+                  nullptr}),
     [](const testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "fixtures.h"
+#include "laws_on_model.h"
 #include "model/arith/fault.h"
 #include "model/physics/observables.h"
-#include "model/step/stages.h"
-#include "laws_on_model.h"
 #include "model/ring.h"
+#include "model/step/stages.h"
 
 namespace ringjump {
 namespace {
@@ -50,38 +50,46 @@ TEST_P(Faults, RaiseNamedErrorAndLeaveTheModelUsable) {
   EXPECT_NO_THROW(ComputeApexEstimate(m));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Faults,
-    testing::Values(
-        FaultCase{"ZeroLength", [](TModel& m) { ResetModel(m, TParameters{0, 0.12, 0.00165, 3900}); },
-                  [](TModel& m) { StepModel(m); }, "Invalid floating point operation"},
-        FaultCase{"LoadCancellingNodeMass", [](TModel& m) { m.AttachedLoad = -m.NodeMass; },
-                  [](TModel& m) { StepModel(m); }, "Floating point division by zero"},
-        // The first faulting operation names the kind, not the flags that
-        // pile up later in the step.
-        FaultCase{"CoincidentNodes", [](TModel& m) { m.Pos[6] = m.Pos[5]; }, [](TModel& m) { StepModel(m); },
-                  "Floating point division by zero"},
-        FaultCase{"FarFlungNode", [](TModel& m) { m.Pos[7] = {1e200, 1e200}; }, [](TModel& m) { StepModel(m); },
-                  "Floating point overflow"},
+INSTANTIATE_TEST_SUITE_P(Cases, Faults,
+                         testing::Values(FaultCase{"ZeroLength",
+                                                   [](TModel& m) {
+                                                     ResetModel(m, TParameters{0, 0.12, 0.00165, 3900});
+                                                   },
+                                                   [](TModel& m) { StepModel(m); }, "Invalid floating point operation"},
+                                         FaultCase{"LoadCancellingNodeMass",
+                                                   [](TModel& m) { m.AttachedLoad = -m.NodeMass; },
+                                                   [](TModel& m) { StepModel(m); }, "Floating point division by zero"},
+                                         // The first faulting operation names the kind, not the flags that
+                                         // pile up later in the step.
+                                         FaultCase{"CoincidentNodes", [](TModel& m) { m.Pos[6] = m.Pos[5]; },
+                                                   [](TModel& m) { StepModel(m); }, "Floating point division by zero"},
+                                         FaultCase{"FarFlungNode",
+                                                   [](TModel& m) {
+                                                     m.Pos[7] = {1e200, 1e200};
+                                                   },
+                                                   [](TModel& m) { StepModel(m); }, "Floating point overflow"},
 
-        FaultCase{"ApexAfterZeroLengthReset", [](TModel& m) { ResetModel(m, TParameters{0, 0.12, 0.00165, 3900}); },
-                  [](TModel& m) {
-                    ComputeHeight(m);
-                    ComputeCenterVel(m);
-                    ComputeApexEstimate(m);
-                  },
-                  "Invalid floating point operation"}),
-    [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+                                         FaultCase{"ApexAfterZeroLengthReset",
+                                                   [](TModel& m) {
+                                                     ResetModel(m, TParameters{0, 0.12, 0.00165, 3900});
+                                                   },
+                                                   [](TModel& m) {
+                                                     ComputeHeight(m);
+                                                     ComputeCenterVel(m);
+                                                     ComputeApexEstimate(m);
+                                                   },
+                                                   "Invalid floating point operation"}),
+                         [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 // A faulting step stops at its first faulting operation: the force passes
 // before it have added into Acc, nothing after it has, and Pos, Vel and the
 // clock are as the step found them.
 struct PartialStepCase {
   const char* name;
-  int node;         // the node moved onto its neighbour or far away
-  TVec2 pos;        // where it is put (relative to node - 1 when `onNeighbour`)
+  int node;   // the node moved onto its neighbour or far away
+  TVec2 pos;  // where it is put (relative to node - 1 when `onNeighbour`)
   bool onNeighbour;
-  int segmentsDone; // stretch segments (i, i + 1) that completed before the fault
+  int segmentsDone;  // stretch segments (i, i + 1) that completed before the fault
 };
 
 void PrintTo(const PartialStepCase& c, std::ostream* os) { *os << c.name; }
@@ -110,7 +118,9 @@ TEST_P(PartialStep, ArraysHoldWhatTheStepWroteBeforeTheFault) {
 INSTANTIATE_TEST_SUITE_P(Cases, PartialStep,
                          testing::Values(PartialStepCase{"CoincidentNodes", 6, {}, true, 5},
                                          PartialStepCase{"FarFlungNode", 7, {1e200, 1e200}, false, 6}),
-                         [](const testing::TestParamInfo<PartialStepCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<PartialStepCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(Faults, UnstableRingOverflowsBeforeItMakesNaN) {
   // Its last step raises invalid as well, but an overflow comes first.

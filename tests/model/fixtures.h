@@ -58,14 +58,14 @@ inline void ExpectSameState(const TModel& a, const TModel& b) {
   EXPECT_TRUE(SameBits(a.Pos, b.Pos));
   EXPECT_TRUE(SameBits(a.Vel, b.Vel));
   EXPECT_TRUE(SameBits(a.Acc, b.Acc));
-  const double sa[] = {a.RingLength, a.LoadMass, a.BendCoeff, a.Dissip, a.Radius, a.RingMass, a.NodeMass,
-                       a.SegLen, a.AreaMoment, a.DragCoeff, a.SimTime, a.AttachedLoad, a.Height, a.CenterVel,
-                       a.ApexEstimate, a.TimeStep, a.HalfTimeStepSq, a.AngleStep, a.SettleCoeff,
-                       a.Resolution.TimeStep};
-  const double sb[] = {b.RingLength, b.LoadMass, b.BendCoeff, b.Dissip, b.Radius, b.RingMass, b.NodeMass,
-                       b.SegLen, b.AreaMoment, b.DragCoeff, b.SimTime, b.AttachedLoad, b.Height, b.CenterVel,
-                       b.ApexEstimate, b.TimeStep, b.HalfTimeStepSq, b.AngleStep, b.SettleCoeff,
-                       b.Resolution.TimeStep};
+  const double sa[] = {a.RingLength, a.LoadMass,       a.BendCoeff, a.Dissip,      a.Radius,
+                       a.RingMass,   a.NodeMass,       a.SegLen,    a.AreaMoment,  a.DragCoeff,
+                       a.SimTime,    a.AttachedLoad,   a.Height,    a.CenterVel,   a.ApexEstimate,
+                       a.TimeStep,   a.HalfTimeStepSq, a.AngleStep, a.SettleCoeff, a.Resolution.TimeStep};
+  const double sb[] = {b.RingLength, b.LoadMass,       b.BendCoeff, b.Dissip,      b.Radius,
+                       b.RingMass,   b.NodeMass,       b.SegLen,    b.AreaMoment,  b.DragCoeff,
+                       b.SimTime,    b.AttachedLoad,   b.Height,    b.CenterVel,   b.ApexEstimate,
+                       b.TimeStep,   b.HalfTimeStepSq, b.AngleStep, b.SettleCoeff, b.Resolution.TimeStep};
   EXPECT_EQ(std::memcmp(sa, sb, sizeof sa), 0);
   EXPECT_EQ(a.StartPosForceOn, b.StartPosForceOn);
   EXPECT_EQ(a.DisForceOn, b.DisForceOn);

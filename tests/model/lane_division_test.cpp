@@ -86,8 +86,20 @@ std::vector<double> HardDivisors() {
 // the quotient takes without the divider (2^-300), the largest, and values
 // whose quotients overflow or underflow.
 std::vector<double> HardNumerators() {
-  std::vector<double> out = {0.0, 1.0, 3.0, 7.25, kAllOnes, 0x1p-300, std::nextafter(0x1p-300, 0.0), 1e-200,
-                             1e-320, 1e300, std::numeric_limits<double>::max(), 0x1p1000, kInf, kNaN};
+  std::vector<double> out = {0.0,
+                             1.0,
+                             3.0,
+                             7.25,
+                             kAllOnes,
+                             0x1p-300,
+                             std::nextafter(0x1p-300, 0.0),
+                             1e-200,
+                             1e-320,
+                             1e300,
+                             std::numeric_limits<double>::max(),
+                             0x1p1000,
+                             kInf,
+                             kNaN};
   const std::size_t positive = out.size();
   for (std::size_t i = 0; i < positive; ++i) out.push_back(-out[i]);
   return out;
@@ -136,8 +148,8 @@ double RandomDouble(std::mt19937_64& random, bool withSign) {
   const std::uint64_t r = random();
   std::uint64_t significand = random() & 0x000fffffffffffffULL;
   if ((r & 1023) == 0) significand = 0x000fffffffffffffULL;
-  const int exponent = ((r >> 10) & 15) == 0 ? static_cast<int>((r >> 14) % 2047) - 1022
-                                             : static_cast<int>((r >> 14) % 121) - 60;
+  const int exponent =
+      ((r >> 10) & 15) == 0 ? static_cast<int>((r >> 14) % 2047) - 1022 : static_cast<int>((r >> 14) % 121) - 60;
   const std::uint64_t sign = withSign && ((r >> 40) & 1) ? 0x8000000000000000ULL : 0;
   return FromBits(sign | (static_cast<std::uint64_t>(exponent + 1023) << 52) | significand);
 }
@@ -166,9 +178,7 @@ TEST_P(DivisionRoutines, TenMillionRandomPairsAreTheDividers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, DivisionRoutines, testing::ValuesIn(RunnableVariants()),
-                         [](const testing::TestParamInfo<TStepVariant>& info) {
-                           return std::string(info.param.Name);
-                         });
+                         [](const testing::TestParamInfo<TStepVariant>& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace ringjump

@@ -7,8 +7,8 @@
 
 #include "fixtures.h"
 #include "model/physics/observables.h"
-#include "model/step/stages.h"
 #include "model/ring.h"
+#include "model/step/stages.h"
 
 namespace ringjump {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "fixtures.h"
 #include "model/physics/observables.h"
-#include "model/step/stages.h"
 #include "model/ring.h"
+#include "model/step/stages.h"
 
 namespace ringjump {
 namespace {
@@ -159,7 +159,7 @@ TEST(Constraints, FlatteningCascadesFromTheMiddleDownwards) {
 TEST(Constraints, FlatteningLeavesTheUpperPartAndHighNeighboursAlone) {
   std::array<double, 21> y{};
   for (int i = 1; i <= 20; ++i) y[i] = 0.004 + 0.001 * (i % 2);  // zig-zag everywhere
-  y[11] = Thickness;  // not strictly below: node 12 keeps its height
+  y[11] = Thickness;                                             // not strictly below: node 12 keeps its height
   y[12] = 0.008;
   y[15] = 0.004;
   y[16] = 0.004;  // equal neighbour: unchanged

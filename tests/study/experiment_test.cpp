@@ -110,8 +110,8 @@ TEST(Jump, NoLiftOffLeavesTheFlightEmpty) {
   ResetModel(m, run);
   TJumpMetrics x;
   EXPECT_EQ(PressAndRelease(m, run, TRunHooks{}, &x), TRunEnd::TimedOut);
-  for (double v : {x.LiftoffTime, x.LiftoffVel, x.ApexEstimate, x.ApexSim, x.ApexTime, x.KeComLiftoff,
-                   x.KeTotalLiftoff, x.Efficiency})
+  for (double v : {x.LiftoffTime, x.LiftoffVel, x.ApexEstimate, x.ApexSim, x.ApexTime, x.KeComLiftoff, x.KeTotalLiftoff,
+                   x.Efficiency})
     EXPECT_TRUE(std::isnan(v));
   EXPECT_FALSE(std::isnan(x.StoredEnergy));
 }
@@ -145,7 +145,8 @@ TEST(Jump, LoadModePressesWithTheWeightAndTakesItOff) {
 
 TEST(Jump, PollCanAbandonTheRun) {
   TModel m = test::DefaultRing();
-  EXPECT_EQ(PressAndRelease(m, TParameters{0.5, 500, 0.14, 500, TPress::DisForce}, [](const TModel& s) { return s.SimTime > 0.01; }),
+  EXPECT_EQ(PressAndRelease(m, TParameters{0.5, 500, 0.14, 500, TPress::DisForce},
+                            [](const TModel& s) { return s.SimTime > 0.01; }),
             TRunEnd::Cancelled);
   EXPECT_LT(m.SimTime, 0.0102);
 }

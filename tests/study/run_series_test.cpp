@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "study/run_series.h"
 #include "model/ring.h"
+#include "study/run_series.h"
 
 namespace ringjump {
 namespace {

@@ -66,19 +66,20 @@ TEST_P(SweepBounds, ATypedBoundIsRunDespiteTheRounding) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SweepBounds,
-    testing::Values(
-        // The running subtraction leaves 0.45 and 0.1 a hair below the bound.
-        LengthsCase{0.5, 0.45, 0.025, {"0.5", "0.475", "0.45"}}, LengthsCase{0.3, 0.1, 0.1, {"0.3", "0.2", "0.1"}},
-        LengthsCase{0.4521, 0.2641, 0.001, {"0.4521", "0.2641"}, 189},
-        // A bound between two lengths, and one a tiny but real distance below a length.
-        LengthsCase{0.5, 0.46, 0.025, {"0.5", "0.475"}}, LengthsCase{0.5, 0.450000001, 0.025, {"0.5", "0.475"}},
-        // The measurement's drift above the grid keeps its 36 runs and the last length.
-        LengthsCase{1.195, 0.3, 0.025, {"1.195", "0.32"}, 36},
-        LengthsCase{10, 0.3, 0.001, {"10", "0.300000000000103"}, 9701},
-        // A bound near zero: a length that is zero but for the rounding is not run.
-        LengthsCase{0.5, 1e-300, 0.025, {"0.5", "0.0249999999999998"}, 20}));
+INSTANTIATE_TEST_SUITE_P(Cases, SweepBounds,
+                         testing::Values(
+                             // The running subtraction leaves 0.45 and 0.1 a hair below the bound.
+                             LengthsCase{0.5, 0.45, 0.025, {"0.5", "0.475", "0.45"}},
+                             LengthsCase{0.3, 0.1, 0.1, {"0.3", "0.2", "0.1"}},
+                             LengthsCase{0.4521, 0.2641, 0.001, {"0.4521", "0.2641"}, 189},
+                             // A bound between two lengths, and one a tiny but real distance below a length.
+                             LengthsCase{0.5, 0.46, 0.025, {"0.5", "0.475"}},
+                             LengthsCase{0.5, 0.450000001, 0.025, {"0.5", "0.475"}},
+                             // The measurement's drift above the grid keeps its 36 runs and the last length.
+                             LengthsCase{1.195, 0.3, 0.025, {"1.195", "0.32"}, 36},
+                             LengthsCase{10, 0.3, 0.001, {"10", "0.300000000000103"}, 9701},
+                             // A bound near zero: a length that is zero but for the rounding is not run.
+                             LengthsCase{0.5, 1e-300, 0.025, {"0.5", "0.0249999999999998"}, 20}));
 
 TEST(SweepLengths, StopsAfterTheMostRunsWhenThePlanDoesNotEnd) {
   for (double step : {0.0, -0.025, 1e-20, 1e-7}) {

@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "text/number_text.h"
 #include "model/arith/fault.h"
+#include "text/number_text.h"
 
 namespace ringjump {
 namespace {
@@ -32,10 +32,12 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{3900, "3900", "3900"}, FormatCase{-1.2346, "-1.2346", "-1,2346"},
                     FormatCase{0.0001, "0.0001", "0,0001"}, FormatCase{0.00009999, "9.999E-5", "9,999E-5"},
                     FormatCase{1.5e-5, "1.5E-5", "1,5E-5"}, FormatCase{-2e-7, "-2E-7", "-2E-7"},
-                    FormatCase{1e15, "1E15", "1E15"}, FormatCase{999999999999999.0, "999999999999999", "999999999999999"},
+                    FormatCase{1e15, "1E15", "1E15"},
+                    FormatCase{999999999999999.0, "999999999999999", "999999999999999"},
                     FormatCase{1.2345678901234567e300, "1.23456789012346E300", "1,23456789012346E300"},
                     // rounding to 15 digits lifts the magnitude into the next decade
-                    FormatCase{999999999999999.9, "1E15", "1E15"}, FormatCase{0.000099999999999999999, "0.0001", "0,0001"},
+                    FormatCase{999999999999999.9, "1E15", "1E15"},
+                    FormatCase{0.000099999999999999999, "0.0001", "0,0001"},
                     FormatCase{1.195 - 8 * 0.025, "0.995", "0,995"}, FormatCase{0.1 + 0.2, "0.3", "0,3"},
                     FormatCase{1e-6 * 3, "3E-6", "3E-6"}, FormatCase{123456.789, "123456.789", "123456,789"},
                     FormatCase{std::numeric_limits<double>::quiet_NaN(), "NaN", "NaN"}));
@@ -60,7 +62,7 @@ TEST_P(ShownValue, RoundsToFourDecimalsTiesToEven) { EXPECT_EQ(FormatShown(GetPa
 INSTANTIATE_TEST_SUITE_P(Cases, ShownValue,
                          testing::Values(ShownCase{0.00049, "0.0005"}, ShownCase{-1.23456, "-1.2346"},
                                          ShownCase{-0.00004, "0"}, ShownCase{0.00004999, "0"},
-                                         ShownCase{0.00005, "0"},    // 0.5 ties to the even 0
+                                         ShownCase{0.00005, "0"},       // 0.5 ties to the even 0
                                          ShownCase{0.00035, "0.0004"},  // 3.5 -> 4
                                          ShownCase{0.00045, "0.0004"},  // 4.5 -> 4
                                          ShownCase{0.0001, "0.0001"}, ShownCase{12.5, "12.5"},
@@ -92,19 +94,20 @@ TEST_P(ParseDecimalCases, AcceptsOnlyPlainDecimalNumbers) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ParseDecimalCases,
-    testing::Values(ParseCase{"0,255", ",", true, 0.255}, ParseCase{"0.255", ".", true, 0.255},
-                    ParseCase{"3900", ",", true, 3900}, ParseCase{"-0,5", ",", true, -0.5},
-                    ParseCase{"+2", ".", true, 2}, ParseCase{",5", ",", true, 0.5}, ParseCase{"5,", ",", true, 5},
-                    ParseCase{"1,5E-5", ",", true, 1.5e-5}, ParseCase{"1E15", ".", true, 1e15},
-                    ParseCase{" 0.3 ", ".", true, 0.3},
-                    // a point where the locale has a comma, and vice versa (no group separators)
-                    ParseCase{"0.255", ",", false, 0}, ParseCase{"0,255", ".", false, 0},
-                    ParseCase{"1,000.5", ".", false, 0}, ParseCase{"", ".", false, 0}, ParseCase{"abc", ".", false, 0},
-                    ParseCase{"inf", ".", false, 0}, ParseCase{"nan", ".", false, 0}, ParseCase{"1e", ".", false, 0},
-                    ParseCase{".", ".", false, 0}, ParseCase{"-", ".", false, 0}, ParseCase{"1e999", ".", false, 0},
-                    ParseCase{"0x10", ".", false, 0}, ParseCase{"1 2", ".", false, 0}));
+INSTANTIATE_TEST_SUITE_P(Cases, ParseDecimalCases,
+                         testing::Values(ParseCase{"0,255", ",", true, 0.255}, ParseCase{"0.255", ".", true, 0.255},
+                                         ParseCase{"3900", ",", true, 3900}, ParseCase{"-0,5", ",", true, -0.5},
+                                         ParseCase{"+2", ".", true, 2}, ParseCase{",5", ",", true, 0.5},
+                                         ParseCase{"5,", ",", true, 5}, ParseCase{"1,5E-5", ",", true, 1.5e-5},
+                                         ParseCase{"1E15", ".", true, 1e15}, ParseCase{" 0.3 ", ".", true, 0.3},
+                                         // a point where the locale has a comma, and vice versa (no group separators)
+                                         ParseCase{"0.255", ",", false, 0}, ParseCase{"0,255", ".", false, 0},
+                                         ParseCase{"1,000.5", ".", false, 0}, ParseCase{"", ".", false, 0},
+                                         ParseCase{"abc", ".", false, 0}, ParseCase{"inf", ".", false, 0},
+                                         ParseCase{"nan", ".", false, 0}, ParseCase{"1e", ".", false, 0},
+                                         ParseCase{".", ".", false, 0}, ParseCase{"-", ".", false, 0},
+                                         ParseCase{"1e999", ".", false, 0}, ParseCase{"0x10", ".", false, 0},
+                                         ParseCase{"1 2", ".", false, 0}));
 
 TEST(ParseDecimal, ReadsBackEveryGeneralFormatText) {
   for (double v : {0.255, 1.5e-5, 1e15, -123.456, 0.995000000000001, 5e-324}) {

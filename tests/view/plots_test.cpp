@@ -121,8 +121,10 @@ void PlotsTest::sweepPlotsTheTablesPoints() {
     QCOMPARE(est[i].first, r.Params.RingLength);
     QCOMPARE(est[i].second, r.Metrics.ApexEstimate);
     QCOMPARE(vel[i].second, r.Metrics.LiftoffVel);
-    if (std::isnan(r.Metrics.ApexSim)) QVERIFY(std::isnan(sim[i].second));
-    else QCOMPARE(sim[i].second, r.Metrics.ApexSim);
+    if (std::isnan(r.Metrics.ApexSim))
+      QVERIFY(std::isnan(sim[i].second));
+    else
+      QCOMPARE(sim[i].second, r.Metrics.ApexSim);
     // On screen: inside the axis rect of its panel, at the axes' mapping.
     const QPointF at(estimate->keyAxis()->coordToPixel(r.Params.RingLength),
                      estimate->valueAxis()->coordToPixel(r.Metrics.ApexEstimate));
@@ -199,9 +201,11 @@ void PlotsTest::frameStripKeepsRingsRound() {
       const auto* ring = qobject_cast<QCPCurve*>(plot.plottable(k));
       QVERIFY(ring);
       const QRectF box = PixelBox(ring);
-      QVERIFY2(std::abs(box.width() - box.height()) <= 1.0,
-               qPrintable(QStringLiteral("%1 x %2 at %3x%4").arg(box.width()).arg(box.height())
-                              .arg(size.width()).arg(size.height())));
+      QVERIFY2(std::abs(box.width() - box.height()) <= 1.0, qPrintable(QStringLiteral("%1 x %2 at %3x%4")
+                                                                           .arg(box.width())
+                                                                           .arg(box.height())
+                                                                           .arg(size.width())
+                                                                           .arg(size.height())));
       QVERIFY(plot.axisRect()->rect().contains(box.toAlignedRect()));
       QVERIFY(box.left() > left);
       left = box.right();

@@ -87,8 +87,7 @@ void SceneViewTest::mapping_data() {
   QTest::newRow("floor") << 200 << 100 << false << 0.0 << 685;
   QTest::newRow("1 m line off the top") << 200 << 100 << false << 1.0 << -815;
   const int tickRows[] = {610, 535, 460, 385, 310, 235, 160, 85, 10, -65};
-  for (int k = 1; k <= 10; ++k)
-    QTest::addRow("tick %d", k) << 200 << 100 << false << k * 0.05 << tickRows[k - 1];
+  for (int k = 1; k <= 10; ++k) QTest::addRow("tick %d", k) << 200 << 100 << false << k * 0.05 << tickRows[k - 1];
   QTest::newRow("vertical bar at top: 1 m line on the floor row") << 0 << 100 << false << 1.0 << 685;
   QTest::newRow("vertical bar at top: floor below the image") << 0 << 100 << false << 0.0 << 2185;
   QTest::newRow("horizontal bar at left end") << 200 << 0 << true << 0.0 << 1038;

@@ -56,11 +56,16 @@ void WriteCsv(QCustomPlot& plot, const QString& file) {
 
 bool PlotFormatOf(const QString& file, TPlotFormat& format) {
   const QString ext = QFileInfo(file).suffix().toLower();
-  if (ext == QLatin1String("png")) format = TPlotFormat::Png;
-  else if (ext == QLatin1String("pdf")) format = TPlotFormat::Pdf;
-  else if (ext == QLatin1String("svg")) format = TPlotFormat::Svg;
-  else if (ext == QLatin1String("csv")) format = TPlotFormat::Csv;
-  else return false;
+  if (ext == QLatin1String("png"))
+    format = TPlotFormat::Png;
+  else if (ext == QLatin1String("pdf"))
+    format = TPlotFormat::Pdf;
+  else if (ext == QLatin1String("svg"))
+    format = TPlotFormat::Svg;
+  else if (ext == QLatin1String("csv"))
+    format = TPlotFormat::Csv;
+  else
+    return false;
   return true;
 }
 
@@ -88,7 +93,8 @@ std::string PlotDataCsv(QCustomPlot& plot) {
     const QCPAbstractPlottable* p = plot.plottable(i);
     const std::string curve = Quoted(p->name());
     if (const auto* g = qobject_cast<const QCPGraph*>(p)) {
-      for (auto it = g->data()->constBegin(); it != g->data()->constEnd(); ++it) AppendPoint(csv, curve, it->key, it->value);
+      for (auto it = g->data()->constBegin(); it != g->data()->constEnd(); ++it)
+        AppendPoint(csv, curve, it->key, it->value);
     } else if (const auto* c = qobject_cast<const QCPCurve*>(p)) {
       const double shift = c->property(kXShiftProperty).toDouble();
       for (auto it = c->data()->constBegin(); it != c->data()->constEnd(); ++it)

@@ -9,8 +9,7 @@ namespace ringjump {
 
 void SetUpPlot(QCustomPlot& plot) {
   // Curves, markers, bands and labels smooth; axes and grid stay crisp.
-  plot.setAntialiasedElements(QCP::aePlottables | QCP::aeItems | QCP::aeScatters | QCP::aeLegendItems |
-                              QCP::aeFills);
+  plot.setAntialiasedElements(QCP::aePlottables | QCP::aeItems | QCP::aeScatters | QCP::aeLegendItems | QCP::aeFills);
   plot.setNotAntialiasedElements(QCP::aeAxes | QCP::aeGrid | QCP::aeSubGrid | QCP::aeZeroLine);
   // Tick labels for people: the user's decimal separator, no digit grouping.
   QLocale locale;
@@ -56,8 +55,8 @@ void SetPlotTitle(QCustomPlot& plot, const QString& title) {
 }
 
 QColor CurveColor(int index) {
-  static const QColor palette[] = {QColor(31, 119, 180), QColor(214, 39, 40),  QColor(44, 160, 44),
-                                   QColor(255, 127, 14), QColor(148, 103, 189), QColor(140, 86, 75),
+  static const QColor palette[] = {QColor(31, 119, 180),  QColor(214, 39, 40),   QColor(44, 160, 44),
+                                   QColor(255, 127, 14),  QColor(148, 103, 189), QColor(140, 86, 75),
                                    QColor(227, 119, 194), QColor(127, 127, 127)};
   const int n = static_cast<int>(std::size(palette));
   return palette[((index % n) + n) % n];

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "study/experiment.h"
 #include "formats/time_series.h"
 #include "plot_style.h"
+#include "study/experiment.h"
 
 namespace ringjump {
 

@@ -14,8 +14,8 @@ namespace {
 // Non-finite values cannot be placed on an axis: they become gaps.
 double Plottable(double v) { return std::isfinite(v) ? v : std::numeric_limits<double>::quiet_NaN(); }
 
-QCPGraph* AddCurve(QCustomPlot& plot, QCPAxisRect* rect, const QString& name, const QColor& color,
-                   Qt::PenStyle style, QCPScatterStyle::ScatterShape marker) {
+QCPGraph* AddCurve(QCustomPlot& plot, QCPAxisRect* rect, const QString& name, const QColor& color, Qt::PenStyle style,
+                   QCPScatterStyle::ScatterShape marker) {
   QCPGraph* g = plot.addGraph(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
   g->setName(name);
   g->setPen(QPen(color, 1.5, style));
@@ -57,8 +57,8 @@ int TSweepPlot::AddInput(const QString& label) {
                               Qt::SolidLine, QCPScatterStyle::ssCircle),
                      AddCurve(plot_, plot_.axisRect(), prefix + QStringLiteral("simulated apex (m)"), color(1),
                               Qt::DashLine, QCPScatterStyle::ssSquare),
-                     AddCurve(plot_, speed_, prefix + QStringLiteral("take-off speed (m/s)"), color(2),
-                              Qt::SolidLine, QCPScatterStyle::ssTriangle)});
+                     AddCurve(plot_, speed_, prefix + QStringLiteral("take-off speed (m/s)"), color(2), Qt::SolidLine,
+                              QCPScatterStyle::ssTriangle)});
   return index;
 }
 
@@ -73,8 +73,8 @@ void TSweepPlot::AddPoint(int input, const TSweepPoint& p) {
 void TSweepPlot::Fit() {
   plot_.rescaleAxes();
   // Some air around the points, so that markers at the ends are whole.
-  for (QCPAxis* axis : {plot_.axisRect()->axis(QCPAxis::atLeft), speed_->axis(QCPAxis::atLeft),
-                        speed_->axis(QCPAxis::atBottom)})
+  for (QCPAxis* axis :
+       {plot_.axisRect()->axis(QCPAxis::atLeft), speed_->axis(QCPAxis::atLeft), speed_->axis(QCPAxis::atBottom)})
     axis->scaleRange(1.1, axis->range().center());
 }
 
