@@ -71,6 +71,7 @@ void TForm1::Button7Click() {
 void TForm1::RunSweep() {
   const std::vector<double> lengths = SweepLengths(SweepPlan);
   std::vector<TParameters> runs;
+  runs.reserve(lengths.size());
   for (double length : lengths) runs.push_back(ParametersAt(SweepPlan, length));
 
   TSweepFiles files;

@@ -77,13 +77,16 @@ def bench_sweep(cli, repeat, jobs, runs):
     lengths = list(ringjump.default_lengths()[:runs])
     plan = ["--from", lengths[0], "--to", lengths[-1] - 0.0125, "--jobs", jobs, "--quiet"]
     to_apex, to_apex_cli, to_liftoff, to_liftoff_cli = [], [], [], []
+    # The measurement's parameters, as the core's sweep takes them.
+    m = _core.MEASUREMENT_PARAMETERS
+    measurement = dict(bend=m["bend"], dissip=m["dissip"], weight=m["weight"], mode=m["mode"],
+                       nodes=_core.DEFAULT_NODES, dt=_core.DEFAULT_DT)
     with tempfile.TemporaryDirectory() as scratch:
         out = pathlib.Path(scratch)
         for _ in range(repeat):
             to_apex.append(call_time(lambda: ringjump.sweep(lengths, jobs=jobs)))
             to_apex_cli.append(cli_time(cli, "sweep", *plan, "-o", out / "1.txt", "--table", out / "1.csv"))
-            to_liftoff.append(call_time(lambda: _core.sweep(lengths, jobs, 0.14, 500, 500, 1, 40, 1e-6,
-                                                            flight=False)))
+            to_liftoff.append(call_time(lambda: _core.sweep(lengths, jobs, **measurement, flight=False)))
             to_liftoff_cli.append(cli_time(cli, "sweep", *plan, "-o", out / "1.txt"))
     what = f"{len(lengths)} runs, {jobs} jobs"
     compare(f"sweep() against ringjump-cli sweep --table ({what}, each run to the apex)",

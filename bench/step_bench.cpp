@@ -84,24 +84,25 @@ int BlocksOf(int nodes) { return (nodes / 2 + 1 + 20) / 21; }
 
 // One function a width, as each needs its instruction set: twelve chains of
 // divisions and three of square roots, each step's worth unrolled.
-#define RINGJUMP_DIVISION_FLOOR(Name, Target, V, W, Set, Div, Root)                                                   \
-  Target void Name(benchmark::State& state) {                                                                         \
-    const int blocks = BlocksOf(static_cast<int>(state.range(0)));                                                    \
-    V x[12], r[3];                                                                                                    \
-    for (int i = 0; i < 12; ++i) x[i] = Set(1.25 + i / 16.0);                                                         \
-    for (int i = 0; i < 3; ++i) r[i] = Set(2.5 + i);                                                                  \
-    const V b = Set(1.7);                                                                                             \
-    for (auto _ : state) {                                                                                            \
-      for (int k = 0; k < blocks; ++k) {                                                                              \
-        _Pragma("GCC unroll 256") for (int i = 0; i < kDivisionsPerLane * kBlockLanes / W; ++i) x[i % 12] =           \
-            Div(b, x[i % 12]);                                                                                        \
-        _Pragma("GCC unroll 16") for (int i = 0; i < kRootsPerLane * kBlockLanes / W; ++i) r[i % 3] = Root(r[i % 3]); \
-        for (int i = 0; i < 12; ++i) benchmark::DoNotOptimize(x[i]);                                                  \
-        for (int i = 0; i < 3; ++i) benchmark::DoNotOptimize(r[i]);                                                   \
-      }                                                                                                               \
-    }                                                                                                                 \
-    state.SetItemsProcessed(state.iterations());                                                                      \
-    state.counters["divisions"] = kDivisionsPerLane * kBlockLanes * blocks;                                           \
+#define RINGJUMP_DIVISION_FLOOR(Name, Target, V, W, Set, Div, Root)                                           \
+  Target void Name(benchmark::State& state) {                                                                 \
+    const int blocks = BlocksOf(static_cast<int>(state.range(0)));                                            \
+    V x[12], r[3];                                                                                            \
+    for (int i = 0; i < 12; ++i) x[i] = Set(1.25 + i / 16.0);                                                 \
+    for (int i = 0; i < 3; ++i) r[i] = Set(2.5 + i);                                                          \
+    const V b = Set(1.7);                                                                                     \
+    for (auto _ : state) {                                                                                    \
+      for (int k = 0; k < blocks; ++k) {                                                                      \
+        _Pragma("GCC unroll 256") for (int i = 0; i < kDivisionsPerLane * kBlockLanes / (W); ++i) x[i % 12] = \
+            Div(b, x[i % 12]);                                                                                \
+        _Pragma("GCC unroll 16") for (int i = 0; i < kRootsPerLane * kBlockLanes / (W); ++i) r[i % 3] =       \
+            Root(r[i % 3]);                                                                                   \
+        for (int i = 0; i < 12; ++i) benchmark::DoNotOptimize(x[i]);                                          \
+        for (int i = 0; i < 3; ++i) benchmark::DoNotOptimize(r[i]);                                           \
+      }                                                                                                       \
+    }                                                                                                         \
+    state.SetItemsProcessed(state.iterations());                                                              \
+    state.counters["divisions"] = kDivisionsPerLane * kBlockLanes * blocks;                                   \
   }
 
 // (Masked square root: GCC 12's plain _mm512_sqrt_pd warns about its own undefined source.)

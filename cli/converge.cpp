@@ -16,14 +16,14 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The four results a study compares.
-struct Metric {
+struct TMetric {
   const char* name;
   double TJumpMetrics::*field;
 };
-constexpr Metric kMetrics[] = {{"apex_est", &TJumpMetrics::ApexEstimate},
-                               {"apex_sim", &TJumpMetrics::ApexSim},
-                               {"takeoff_vel", &TJumpMetrics::LiftoffVel},
-                               {"takeoff_time", &TJumpMetrics::LiftoffTime}};
+constexpr TMetric kMetrics[] = {{"apex_est", &TJumpMetrics::ApexEstimate},
+                                {"apex_sim", &TJumpMetrics::ApexSim},
+                                {"takeoff_vel", &TJumpMetrics::LiftoffVel},
+                                {"takeoff_time", &TJumpMetrics::LiftoffTime}};
 
 const TConvergeResult* Find(const std::vector<TConvergeResult>& results, int nodes, double dt) {
   for (const TConvergeResult& r : results)
@@ -31,7 +31,7 @@ const TConvergeResult* Find(const std::vector<TConvergeResult>& results, int nod
   return nullptr;
 }
 
-double Value(const TConvergeResult* r, const Metric& k) { return r && r->Fault.empty() ? r->Metrics.*k.field : kNaN; }
+double Value(const TConvergeResult* r, const TMetric& k) { return r && r->Fault.empty() ? r->Metrics.*k.field : kNaN; }
 
 // (f - f_finer) / f_finer: how far a result lies from the next finer one.
 double RelativeChange(double f, double finer) { return (f - finer) / finer; }
@@ -56,8 +56,9 @@ void Estimate(std::string& out, const char* title, const std::vector<double>& h,
               const std::string& sep) {
   out += title;
   out += '\n';
-  for (const Metric& k : kMetrics) {
+  for (const TMetric& k : kMetrics) {
     std::vector<double> f;
+    f.reserve(runs.size());
     for (const TConvergeResult* r : runs) f.push_back(Value(r, k));
     const TRichardson est = RichardsonEstimate(h, f);
     out += "  ";
@@ -98,9 +99,9 @@ std::string ConvergenceReport(const TConvergeOptions& options, const std::vector
   std::sort(dts.begin(), dts.end(), std::greater<double>());  // coarse to fine
 
   std::string out = "nodes\tdt";
-  for (const Metric& k : kMetrics) out += std::string("\t") + k.name;
-  for (const Metric& k : kMetrics) out += std::string("\t") + k.name + "_vs_more_nodes_%";
-  for (const Metric& k : kMetrics) out += std::string("\t") + k.name + "_vs_finer_dt_%";
+  for (const TMetric& k : kMetrics) out += std::string("\t") + k.name;
+  for (const TMetric& k : kMetrics) out += std::string("\t") + k.name + "_vs_more_nodes_%";
+  for (const TMetric& k : kMetrics) out += std::string("\t") + k.name + "_vs_finer_dt_%";
   out += "\tnote\n";
   for (std::size_t a = 0; a < nodes.size(); ++a) {
     for (std::size_t b = 0; b < dts.size(); ++b) {
@@ -108,9 +109,9 @@ std::string ConvergenceReport(const TConvergeOptions& options, const std::vector
       const TConvergeResult* finerNodes = a + 1 < nodes.size() ? Find(results, nodes[a + 1], dts[b]) : nullptr;
       const TConvergeResult* finerDt = b + 1 < dts.size() ? Find(results, nodes[a], dts[b + 1]) : nullptr;
       out += std::to_string(nodes[a]) + '\t' + FormatGeneral(dts[b], sep);
-      for (const Metric& k : kMetrics) out += '\t' + Text(Value(r, k), sep);
-      for (const Metric& k : kMetrics) out += '\t' + Percent(RelativeChange(Value(r, k), Value(finerNodes, k)), sep);
-      for (const Metric& k : kMetrics) out += '\t' + Percent(RelativeChange(Value(r, k), Value(finerDt, k)), sep);
+      for (const TMetric& k : kMetrics) out += '\t' + Text(Value(r, k), sep);
+      for (const TMetric& k : kMetrics) out += '\t' + Percent(RelativeChange(Value(r, k), Value(finerNodes, k)), sep);
+      for (const TMetric& k : kMetrics) out += '\t' + Percent(RelativeChange(Value(r, k), Value(finerDt, k)), sep);
       out += '\t' + (r ? r->Fault : std::string("missing")) + '\n';
     }
   }

@@ -65,9 +65,9 @@ int PrintRequested(const std::string& text) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The program; main only adds the last resort for an error nothing else
+// caught (memory running out, say).
+int Main(int argc, char** argv) {
   // Before any file is opened, so that none takes the place of a closed
   // standard stream.
   OpenMissingStandardDescriptors();
@@ -81,19 +81,13 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.set_version_flag("--version", "", "print the version and the source revision");
 
-  const auto withDefault = [&sep](const std::string& what, double v) {
-    return what + " (default " + FormatGeneral(v, sep) + ")";
-  };
+  const auto withDefault = [&sep](const std::string& what, double v) { return WithDefault(what, v, sep); };
 
   TTraceOptions trace;
   CLI::App* traceCmd = app.add_subcommand("trace", "Step one ring and print time, height, vel and est every M steps");
   AddLength(traceCmd, "--length", trace.Params.RingLength, sep,
             withDefault("ring length in m", trace.Params.RingLength));
-  AddDecimal(traceCmd, "--weight", trace.Params.LoadMass, sep, withDefault("load mass in kg", trace.Params.LoadMass));
-  AddDecimal(traceCmd, "--bend", trace.Params.BendCoeff, sep,
-             withDefault("bending coefficient in N m", trace.Params.BendCoeff));
-  AddDissipation(traceCmd, trace.Params.Dissip, sep,
-                 withDefault("dissipation coefficient in Pa s", trace.Params.Dissip));
+  AddRunParameters(traceCmd, trace.Params, sep, TWithPress::No);
   traceCmd->add_flag("--load", trace.Load, "attach the load to the top node");
   traceCmd->add_flag("--settle", trace.Settle, "switch the settling damping on");
   traceCmd->add_flag("--disforce", trace.DisForce, "switch the DisForce on");
@@ -224,4 +218,17 @@ int main(int argc, char** argv) {
     return status == 130 && g_stopSignal != 0 ? 128 + g_stopSignal : status;
   }
   return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "ringjump-cli: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "ringjump-cli: an unknown error\n");
+  }
+  return 1;
 }

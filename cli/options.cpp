@@ -19,6 +19,10 @@ double ReadDecimalOption(const std::string& name, const std::string& text, const
 
 }  // namespace
 
+std::string WithDefault(const std::string& what, double value, const std::string& sep) {
+  return what + " (default " + FormatGeneral(value, sep) + ")";
+}
+
 CLI::Option* AddDecimal(CLI::App* app, const std::string& name, double& target, const std::string& sep,
                         const std::string& help) {
   return app
@@ -58,13 +62,12 @@ void AddDissipation(CLI::App* app, double& target, const std::string& sep, const
   }
 }
 
-void AddRunParameters(CLI::App* app, TParameters& p, const std::string& sep) {
-  const auto withDefault = [&sep](const std::string& what, double v) {
-    return what + " (default " + FormatGeneral(v, sep) + ")";
-  };
+void AddRunParameters(CLI::App* app, TParameters& p, const std::string& sep, TWithPress press) {
+  const auto withDefault = [&sep](const std::string& what, double v) { return WithDefault(what, v, sep); };
   AddDecimal(app, "--bend", p.BendCoeff, sep, withDefault("bending coefficient in N m", p.BendCoeff));
   AddDissipation(app, p.Dissip, sep, withDefault("dissipation coefficient in Pa s", p.Dissip));
   AddDecimal(app, "--weight", p.LoadMass, sep, withDefault("load mass in kg", p.LoadMass));
+  if (press == TWithPress::No) return;
   app->add_option_function<std::string>(
          "--mode",
          [&p, sep](const std::string& text) {

@@ -15,6 +15,9 @@
 
 namespace ringjump::cli {
 
+// An option's help: what it is, and its default in the user's locale.
+std::string WithDefault(const std::string& what, double value, const std::string& sep);
+
 // Adds an option whose value is a decimal number in the user's locale.
 CLI::Option* AddDecimal(CLI::App* app, const std::string& name, double& target, const std::string& sep,
                         const std::string& help);
@@ -28,8 +31,10 @@ CLI::Option* AddLength(CLI::App* app, const std::string& name, double& target, c
 void AddDissipation(CLI::App* app, double& target, const std::string& sep, const std::string& help);
 
 // Adds the parameters of a run besides its length, with the defaults `p`
-// holds: --bend, --damp (also --dissip), --weight and --mode.
-void AddRunParameters(CLI::App* app, TParameters& p, const std::string& sep);
+// holds: --bend, --damp (also --dissip), --weight and, for an experiment,
+// --mode.
+enum class TWithPress { No, Yes };
+void AddRunParameters(CLI::App* app, TParameters& p, const std::string& sep, TWithPress press = TWithPress::Yes);
 
 // Adds --nodes (even, 12 to 400) and --dt (5E-8 to 5E-6 s).
 void AddResolution(CLI::App* app, TResolution& target, const std::string& sep);

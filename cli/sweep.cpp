@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -17,7 +18,7 @@ namespace ringjump::cli {
 
 namespace {
 
-std::string Seconds(double s) { return std::to_string(static_cast<long>(s + 0.5)) + " s"; }
+std::string Seconds(double s) { return std::to_string(std::lround(s)) + " s"; }
 
 // Writes the record beside a table written to a file.
 void WriteRecord(const std::string& table, const TRunRecordInfo& info) {

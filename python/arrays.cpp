@@ -17,6 +17,7 @@ namespace {
 std::vector<std::size_t> FieldOffsets(const py::dtype& dtype, const std::vector<std::string>& names) {
   const py::dict fields = dtype.attr("fields");
   std::vector<std::size_t> offsets;
+  offsets.reserve(names.size());
   for (const std::string& name : names)
     offsets.push_back(fields[py::str(name)].cast<py::tuple>()[1].cast<std::size_t>());
   return offsets;
@@ -64,6 +65,7 @@ py::array TraceArray(const std::vector<TTracePoint>& rows) {
 py::array TableArray(const std::vector<TJumpRow>& rows) {
   const std::vector<std::string>& names = JumpTableColumns();
   std::vector<std::string> types;
+  types.reserve(names.size());
   for (const std::string& name : names) types.push_back(name == "nodes" ? "i8" : "f8");
   const py::dtype dtype = RecordType(names, types);
   const std::vector<std::size_t> offsets = FieldOffsets(dtype, names);

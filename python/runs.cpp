@@ -106,6 +106,7 @@ py::dict Run(double length, const TRunsOf& p) {
 
 py::array Sweep(const std::vector<double>& lengths, unsigned jobs, const TRunsOf& p, bool flight) {
   std::vector<TRunJob> runs;
+  runs.reserve(lengths.size());
   for (const double length : lengths) runs.push_back({p.At(length), p.Resolution});
   TMeasureOptions options = OptionsFor(p);
   options.Flight = flight;

@@ -61,6 +61,7 @@ std::vector<TResolution> ResolutionGrid(const std::vector<int>& nodes, const std
 std::vector<TRunOutcome> RunAtResolutions(const TParameters& run, const std::vector<TResolution>& resolutions,
                                           unsigned jobs, const std::atomic<bool>& stop) {
   std::vector<TRunJob> runs;
+  runs.reserve(resolutions.size());
   for (const TResolution& r : resolutions) runs.push_back({run, r});
   TSweepRunner runner(runs, TMeasureOptions{});
   const std::string refused = runner.Start(jobs);

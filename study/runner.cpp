@@ -48,12 +48,13 @@ TRunOutcome MeasureRun(const TParameters& run, const TMeasureOptions& options, c
 
 std::vector<TRunJob> JobsAt(const std::vector<TParameters>& runs, TResolution resolution) {
   std::vector<TRunJob> jobs;
+  jobs.reserve(runs.size());
   for (const TParameters& p : runs) jobs.push_back({p, resolution});
   return jobs;
 }
 
 TSweepRunner::TSweepRunner(std::vector<TRunJob> runs, TMeasureOptions options)
-    : runs_(std::move(runs)), options_(options), results_(runs_.size()) {}
+    : runs_(std::move(runs)), options_(std::move(options)), results_(runs_.size()) {}
 
 TSweepRunner::~TSweepRunner() {
   Abandon();

@@ -140,10 +140,13 @@ int Slots(const TStepScratch& w) {
   return kSlots != 0 ? kSlots : w.Slots;
 }
 
+// Bytes from the start of a model array to the (x, y) pair of `slot`.
+constexpr std::size_t PairOffset(int slot) { return static_cast<std::size_t>(slot) * 2 * sizeof(double); }
+
 // One (x, y) pair of a model array.
 inline void ReadPair(const unsigned char* array, int slot, double& x, double& y) {
-  std::memcpy(&x, array + slot * 2 * sizeof(double), sizeof x);
-  std::memcpy(&y, array + (slot * 2 + 1) * sizeof(double), sizeof y);
+  std::memcpy(&x, array + PairOffset(slot), sizeof x);
+  std::memcpy(&y, array + PairOffset(slot) + sizeof x, sizeof y);
 }
 
 // The first slots of the chunks of kBlockLanes slots that cover the
@@ -173,7 +176,7 @@ void GatherRing(TStepScratch& w) {
   for (const auto& p : parts) {
     ForEachChunk(n, [&](int first) {
       L x, y;
-      L::LoadPairs(p.array + first * 2 * sizeof(double), x, y);
+      L::LoadPairs(p.array + PairOffset(first), x, y);
       x.Store(p.slotX + first);
       y.Store(p.slotY + first);
       x.Store(p.ringX + first + kSlotInRing);
@@ -232,7 +235,7 @@ void IntegrateChunk(TStepScratch& w, int first) {
   const TVec2Of<L> newPos = laws::AdvancedPosition(pos, newVel, a, dt, halfDtSq);
   L nvx = newVel.X, nvy = newVel.Y, npx = newPos.X, npy = newPos.Y;
   const L storedAx = stored.X, storedAy = stored.Y;
-  unsigned char* const acc = w.Acc + first * 2 * sizeof(double);
+  unsigned char* const acc = w.Acc + PairOffset(first);
   if (first + kBlockLanes > n) {
     const typename L::Mask past = slot >= n + 0.0;
     L oldAx, oldAy;
@@ -245,8 +248,8 @@ void IntegrateChunk(TStepScratch& w, int first) {
   } else {
     L::StorePairs(storedAx, storedAy, acc);
   }
-  L::StorePairs(npx, npy, w.Pos + first * 2 * sizeof(double));
-  L::StorePairs(nvx, nvy, w.Vel + first * 2 * sizeof(double));
+  L::StorePairs(npx, npy, w.Pos + PairOffset(first));
+  L::StorePairs(nvx, nvy, w.Vel + PairOffset(first));
 }
 
 // Every chunk of the integrated slots.

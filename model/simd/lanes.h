@@ -10,6 +10,7 @@
 
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -115,16 +116,16 @@ struct TLanes {
   // kLanes doubles from p, aligned or not.
   static TLanes Load(const double* p) {
     TLanes r;
-    for (int k = 0; k < K; ++k) std::memcpy(&r.v[k], p + k * W, sizeof(V));
+    for (std::ptrdiff_t k = 0; k < K; ++k) std::memcpy(&r.v[k], p + k * W, sizeof(V));
     return r;
   }
   void Store(double* p) const {
-    for (int k = 0; k < K; ++k) std::memcpy(p + k * W, &v[k], sizeof(V));
+    for (std::ptrdiff_t k = 0; k < K; ++k) std::memcpy(p + k * W, &v[k], sizeof(V));
   }
 
   // kLanes (x, y) pairs from p into x and y.
   static void LoadPairs(const unsigned char* p, TLanes& x, TLanes& y) {
-    for (int k = 0; k < K; ++k) {
+    for (std::size_t k = 0; k < K; ++k) {
       V a, b;
       std::memcpy(&a, p + 2 * k * sizeof(V), sizeof(V));
       std::memcpy(&b, p + (2 * k + 1) * sizeof(V), sizeof(V));
@@ -133,7 +134,7 @@ struct TLanes {
   }
   // x and y as kLanes (x, y) pairs to p.
   static void StorePairs(TLanes x, TLanes y, unsigned char* p) {
-    for (int k = 0; k < K; ++k) {
+    for (std::size_t k = 0; k < K; ++k) {
       V a, b;
       Interleave(x.v[k], y.v[k], a, b);
       std::memcpy(p + 2 * k * sizeof(V), &a, sizeof(V));

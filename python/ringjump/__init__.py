@@ -97,7 +97,7 @@ def _run_params(bend, dissip, weight, mode, nodes, dt):
 class Ring(_core.Ring):
     """One ring, standing upright and at rest on the floor, to step and observe.
 
-    Ring(length=0.255, weight=0.12, bend=0.00165, dissip=3900, nodes=40, dt=1e-6)
+    Ring(length={length!r}, weight={weight!r}, bend={bend!r}, dissip={dissip!r}, nodes={nodes!r}, dt={dt!r})
 
     length  ring length (circumference) in m, > 0
     weight  mass in kg of the load that toggle_load hangs on the top node
@@ -143,6 +143,10 @@ class Ring(_core.Ring):
         KeyboardInterrupt leaves the ring after the steps done so far.
         """
         return super().trace(_count(steps, "steps", 0), _count(every, "every", 1))
+
+
+# The signature in the docstring shows the defaults as the core defines them.
+Ring.__doc__ = Ring.__doc__.format(**_WINDOW, nodes=_core.DEFAULT_NODES, dt=_core.DEFAULT_DT)
 
 
 def run(length, bend=_MEASUREMENT["bend"], dissip=_MEASUREMENT["dissip"], weight=_MEASUREMENT["weight"],

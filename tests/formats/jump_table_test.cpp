@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "../model/fixtures.h"
 #include "formats/jump_table.h"
 #include "formats/time_series.h"
 #include "model/ring.h"
@@ -44,7 +45,7 @@ TEST(JumpTable, RowHasOneRoundTripFieldPerColumnAndEmptyForMissing) {
   for (std::size_t i = 0; i < std::size(values); ++i) {
     double back = 0;
     std::from_chars(fields[i].data(), fields[i].data() + fields[i].size(), back);
-    EXPECT_EQ(std::memcmp(&back, &values[i], sizeof back), 0) << JumpTableColumns()[i] << " " << fields[i];
+    EXPECT_TRUE(test::SameBits(back, values[i])) << JumpTableColumns()[i] << " " << fields[i];
   }
   EXPECT_EQ(Fields(JumpTableHeader(), ','), JumpTableColumns());
   EXPECT_EQ(JumpTableHeader().substr(0, 36), "length_m,bend_n_m,dissip_pa_s,weight");

@@ -38,7 +38,9 @@ const std::string kNoLiftoff = "0.32,0.14,500,500,1,0,-0.065,-0.086,,,nan,,,,,0.
 
 TEST(PlotInput, TableRowsWithMissingValuesAndEitherLineEnd) {
   for (const char* end : {"\r\n", "\n"}) {
-    const TempFile f("t.csv", kHeader + end + kRow + end + end + kNoLiftoff + end);
+    std::string text;  // a blank line between the rows
+    for (const std::string& line : {kHeader, kRow, std::string(), kNoLiftoff}) text.append(line).append(end);
+    const TempFile f("t.csv", text);
     EXPECT_EQ(InputKindOf(f.path()), TInputKind::Table);
     const std::vector<TSweepPoint> p = ReadSweepTable(f.path());
     ASSERT_EQ(p.size(), 2u);

@@ -107,9 +107,7 @@ class Lockstep {
   // Bit for bit, except that any NaN equals any NaN: a NaN's sign and
   // payload follow the operand order that the compiler picks for + and *,
   // and a NaN only ever comes with the invalid-operation fault.
-  static bool SameValue(double a, double b) {
-    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
-  }
+  static bool SameValue(double a, double b) { return test::SameBits(a, b) || (std::isnan(a) && std::isnan(b)); }
   static bool SameArray(const TNodeArray& a, const TNodeArray& b) {
     for (int i = 0; i < kMaxSlots; ++i)
       if (!SameValue(a[i].X, b[i].X) || !SameValue(a[i].Y, b[i].Y)) return false;
@@ -165,6 +163,7 @@ TEST(FastStep, ThreadsStepTheirOwnRings) {
     ref[i] = fast[i];
   }
   std::vector<std::thread> threads;
+  threads.reserve(3);
   for (int i = 0; i < 3; ++i)
     threads.emplace_back([&m = fast[i]] {
       for (int k = 0; k < kSteps; ++k) StepModel(m);

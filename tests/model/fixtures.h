@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <bit>
+#include <cstdint>
+#include <iterator>
 #include <ostream>
 
 #include "model/physics/reset.h"
@@ -47,8 +49,15 @@ inline TModel BlankRing(TParameters p = kWindowDefaults) {
   return m;
 }
 
-// Bitwise equality of two node arrays (TVec2 has no padding).
-inline bool SameBits(const TNodeArray& a, const TNodeArray& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// Bitwise equality: -0 is not 0, and a NaN is equal only to the same NaN.
+inline bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// Bitwise equality of two node arrays.
+inline bool SameBits(const TNodeArray& a, const TNodeArray& b) {
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!SameBits(a[i].X, b[i].X) || !SameBits(a[i].Y, b[i].Y)) return false;
+  return true;
+}
 
 // Every field of the state equal, the node arrays bit for bit.
 inline void ExpectSameState(const TModel& a, const TModel& b) {
@@ -66,7 +75,7 @@ inline void ExpectSameState(const TModel& a, const TModel& b) {
                        b.RingMass,   b.NodeMass,       b.SegLen,    b.AreaMoment,  b.DragCoeff,
                        b.SimTime,    b.AttachedLoad,   b.Height,    b.CenterVel,   b.ApexEstimate,
                        b.TimeStep,   b.HalfTimeStepSq, b.AngleStep, b.SettleCoeff, b.Resolution.TimeStep};
-  EXPECT_EQ(std::memcmp(sa, sb, sizeof sa), 0);
+  for (std::size_t i = 0; i < std::size(sa); ++i) EXPECT_TRUE(SameBits(sa[i], sb[i])) << "field " << i;
   EXPECT_EQ(a.StartPosForceOn, b.StartPosForceOn);
   EXPECT_EQ(a.DisForceOn, b.DisForceOn);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures.h"
 #include "model/simd/fast_step.h"
 #include "variants.h"
 
@@ -29,7 +30,7 @@ double FromBits(std::uint64_t bits) {
 }
 
 // The same bits, or both NaN.
-bool Same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); }
+bool Same(double a, double b) { return test::SameBits(a, b) || (std::isnan(a) && std::isnan(b)); }
 
 // The divider's result, at run time.
 double Divide(double a, double b) {

@@ -16,6 +16,7 @@ TEST(Richardson, RecoversTheLimitAndOrderOfAPowerLaw) {
   for (const Case& k : cases) {
     const std::vector<double> h = {4e-6, 2e-6, 1e-6, 5e-7};
     std::vector<double> f;
+    f.reserve(h.size());
     for (double x : h) f.push_back(k.limit + k.c * std::pow(x * 1e6, k.p));
     const TRichardson r = RichardsonEstimate(h, f);
     ASSERT_TRUE(r.Valid) << r.Reason;

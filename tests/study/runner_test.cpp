@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../model/fixtures.h"
 #include "study/runner.h"
 #include "study/sweep_plan.h"
 
@@ -36,7 +37,7 @@ TEST(SweepRunner, HandsBackEveryRunInOrderAsASerialRunWouldEndIt) {
     EXPECT_EQ(r->Params.RingLength, run.RingLength);
     EXPECT_EQ(r->End, TRunEnd::LiftedOff);
     const TRunOutcome serial = MeasureRun(run, Quick(), never);
-    EXPECT_EQ(std::memcmp(&r->Model.Pos, &serial.Model.Pos, sizeof serial.Model.Pos), 0);
+    EXPECT_TRUE(test::SameBits(r->Model.Pos, serial.Model.Pos));
     EXPECT_EQ(r->Metrics.ApexEstimate, serial.Metrics.ApexEstimate);
   }
   EXPECT_FALSE(runner.Next(0ms));

@@ -148,7 +148,8 @@ void PlotsTest::energiesWithPhasesMarked() {
   s.Time = {-0.002, -0.001, 0.001, 0.002, 0.004, 0.005};
   s.Phases = {TRunPhase::Press,   TRunPhase::Press,  TRunPhase::Release,
               TRunPhase::Release, TRunPhase::Flight, TRunPhase::Flight};
-  for (std::size_t i = 0; i < s.Time.size(); ++i) {
+  for (std::size_t k = 0; k < s.Time.size(); ++k) {
+    const double i = static_cast<double>(k);
     s.Height.push_back(0.01 * i);
     s.Vel.push_back(0.1 * i);
     s.Est.push_back(0.02 * i);
@@ -224,6 +225,7 @@ void PlotsTest::frameStripKeepsRingsRound() {
 // there is not, only some, none running into the next.
 void PlotsTest::frameStripLabelsNeverOverlap() {
   std::vector<TRingFrame> frames;
+  frames.reserve(8);
   for (int k = 0; k < 8; ++k) frames.push_back(Circle(0.0309 * k - 0.0001, 0.05));
   for (const int width : {1600, 360}) {
     QCustomPlot plot;
