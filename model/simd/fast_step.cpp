@@ -19,7 +19,7 @@ namespace {
 
 // The parameters for which the stand-in values of lanes that the reference
 // never evaluates stay far from overflow, and for which the division
-// routines' numerators stay far from underflow (step_kernels_impl.h); other
+// routines' numerators stay far from underflow (dividers.h); other
 // rings take the reference.
 bool FastStepApplies(const TModel& m) {
   const auto moderate = [](double x) { return std::fabs(x) >= 1e-30 && std::fabs(x) <= 1e30; };
