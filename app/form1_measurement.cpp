@@ -85,12 +85,9 @@ void TForm1::RunSweep() {
   WriteRunRecord("1.json", record);
 
   TMeasureOptions options;
-  options.Resolution = Model.Resolution;
-  options.AttachedLoad = Model.AttachedLoad;
-  options.DisForceOn = Model.DisForceOn;
   options.SeriesEvery = StepsFor(Model, kSeriesInterval);
   options.FrameEvery = StepsFor(Model, kFrameInterval);
-  TSweepRunner runner(JobsAt(runs, Model.Resolution), options);
+  TSweepRunner runner(JobsAt(runs, Model.Resolution, Model.AttachedLoad, Model.DisForceOn), options);
   const std::string refused = runner.Start(SweepJobs);
   if (runner.Workers() == 0) throw std::runtime_error("Cannot start a thread for the runs: " + refused);
   StopTimer();  // as the first run's reset would

@@ -148,10 +148,9 @@ int RunFrames(const TParameters& run, const TResolution& resolution, const TFram
               std::FILE* err) {
   if (!PictureFormat(o.Output, err)) return 2;
   TMeasureOptions measure;
-  measure.Resolution = resolution;
   const std::atomic<bool> never = false;
   measure.SeriesEvery = measure.FrameEvery = StepsFor(resolution, kFrameInterval);
-  const TRunOutcome outcome = MeasureRun(run, measure, never);
+  const TRunOutcome outcome = MeasureRun({run, resolution}, measure, never);
   if (!outcome.Fault.empty()) {
     std::fprintf(err, "ringjump-cli: length %s m: %s\n", FormatGeneral(run.RingLength, sep).c_str(),
                  outcome.Fault.c_str());

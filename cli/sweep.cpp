@@ -154,8 +154,7 @@ int RunSingle(const TRunOptions& options, const std::string& sep, std::FILE* out
         };
       }
       const std::atomic<bool> never = false;
-      measure.Resolution = options.Resolution;
-      const TRunOutcome outcome = MeasureRun(run, measure, never);
+      const TRunOutcome outcome = MeasureRun({run, options.Resolution}, measure, never);
       if (!outcome.Fault.empty()) {
         std::fprintf(err, "ringjump-cli: length %s m: %s\n", FormatGeneral(run.RingLength, sep).c_str(),
                      FaultText(outcome, sep).c_str());

@@ -9,16 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "delimited.h"
 #include "plot_data.h"
 
 namespace ringjump {
-
-// A file that cannot be read or does not hold what it should. The text
-// names the file and, where there is one, the line: "FILE:LINE: what".
-class InputError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 enum class TInputKind { Table, TimeSeries };
 

@@ -91,15 +91,9 @@ void MeasureAll(std::vector<TRunJob> jobs, const TMeasureOptions& options, unsig
   finish();
 }
 
-TMeasureOptions OptionsFor(const TRunsOf& p) {
-  TMeasureOptions options;
-  options.Resolution = p.Resolution;
-  return options;
-}
-
 py::dict Run(double length, const TRunsOf& p) {
   std::optional<TJumpRow> row;
-  MeasureAll({{p.At(length), p.Resolution}}, OptionsFor(p), 1, false,
+  MeasureAll({{p.At(length), p.Resolution}}, TMeasureOptions{}, 1, false,
              [&row](TRunOutcome&& run) { row = JumpRowOf(run.Model, run.Params, run.Metrics); });
   return TableDict(*row);
 }
@@ -108,7 +102,7 @@ py::array Sweep(const std::vector<double>& lengths, unsigned jobs, const TRunsOf
   std::vector<TRunJob> runs;
   runs.reserve(lengths.size());
   for (const double length : lengths) runs.push_back({p.At(length), p.Resolution});
-  TMeasureOptions options = OptionsFor(p);
+  TMeasureOptions options;
   options.Flight = flight;
   std::vector<TJumpRow> rows;
   MeasureAll(std::move(runs), options, jobs, true,
@@ -117,7 +111,7 @@ py::array Sweep(const std::vector<double>& lengths, unsigned jobs, const TRunsOf
 }
 
 py::array RunTrace(double length, std::int64_t every, const TRunsOf& p) {
-  TMeasureOptions options = OptionsFor(p);
+  TMeasureOptions options;
   options.SeriesEvery = every;  // points only, no ring frames
   std::vector<TSeriesPoint> points;
   MeasureAll({{p.At(length), p.Resolution}}, options, 1, false,

@@ -13,13 +13,14 @@ TParameters ThroughEntries(const TParameters& p) {
                      ThroughEntry(p.Dissip), p.Press};
 }
 
-TRunOutcome MeasureRun(const TParameters& run, const TMeasureOptions& options, const std::atomic<bool>& stop) {
+TRunOutcome MeasureRun(const TRunJob& job, const TMeasureOptions& options, const std::atomic<bool>& stop) {
+  const TParameters& run = job.Params;
   TRunOutcome out;
   out.Params = run;
   TModel& m = out.Model;
-  m.Resolution = options.Resolution;
-  m.AttachedLoad = options.AttachedLoad;
-  m.DisForceOn = options.DisForceOn;
+  m.Resolution = job.Resolution;
+  m.AttachedLoad = job.AttachedLoad;
+  m.DisForceOn = job.DisForceOn;
   try {
     ResetModel(m, ThroughEntries(run));
   } catch (const std::exception& e) {
@@ -40,16 +41,18 @@ TRunOutcome MeasureRun(const TParameters& run, const TMeasureOptions& options, c
     out.End = PressAndRelease(m, run, hooks, &out.Metrics);
   } catch (const std::exception& e) {
     out.Fault = e.what();
+    out.FaultKind = FpFaultOf(out.Fault);
     out.FaultTime = m.SimTime;
     out.FaultInPress = m.StartPosForceOn;  // the release switches the settling damping off
   }
   return out;
 }
 
-std::vector<TRunJob> JobsAt(const std::vector<TParameters>& runs, TResolution resolution) {
+std::vector<TRunJob> JobsAt(const std::vector<TParameters>& runs, TResolution resolution, double attachedLoad,
+                            bool disForceOn) {
   std::vector<TRunJob> jobs;
   jobs.reserve(runs.size());
-  for (const TParameters& p : runs) jobs.push_back({p, resolution});
+  for (const TParameters& p : runs) jobs.push_back({p, resolution, attachedLoad, disForceOn});
   return jobs;
 }
 
@@ -82,9 +85,7 @@ void TSweepRunner::Work() {
       if (next_ >= runs_.size() || stopStarting_) return;
       index = next_++;
     }
-    TMeasureOptions options = options_;
-    options.Resolution = runs_[index].Resolution;
-    TRunOutcome outcome = MeasureRun(runs_[index].Params, options, abandon_);
+    TRunOutcome outcome = MeasureRun(runs_[index], options_, abandon_);
     std::lock_guard lock(mutex_);
     results_[index] = std::move(outcome);
     changed_.notify_all();

@@ -20,11 +20,17 @@
 
 namespace ringjump {
 
-// How each run is measured besides its parameters.
+// One run: its parameters, its ring's resolution, and the toggles it starts
+// with.
+struct TRunJob {
+  TParameters Params;
+  TResolution Resolution;
+  double AttachedLoad = 0;  // kg, a load left on the top node before the run
+  bool DisForceOn = false;  // a DisForce left on before the run
+};
+
+// How each run is measured besides its job.
 struct TMeasureOptions {
-  TResolution Resolution;          // of every run's ring
-  double AttachedLoad = 0;         // kg, a load left on the top node before the sweep
-  bool DisForceOn = false;         // a DisForce left on before the sweep
   TStepFunction Step = StepModel;  // the time step
   bool Flight = true;              // follow each flight to the apex
   std::int64_t SeriesEvery = 0;    // steps between recorded points; 0 records no series
@@ -43,6 +49,7 @@ struct TRunOutcome {
   std::string Fault;     // the arithmetic error's text, when the run failed
   double FaultTime = 0;  // s, the clock when it failed
   bool FaultInPress = false;
+  std::optional<TFpFault> FaultKind;  // the arithmetic fault, when the run failed with one
 };
 
 // The parameters as the window's entries give them back: each written with
@@ -52,20 +59,15 @@ TParameters ThroughEntries(const TParameters& p);
 // One run as the window performs it: the ring reset from the parameters'
 // entry texts, pressed, released, followed to lift-off (and to the apex).
 // `stop` abandons it between batches.
-TRunOutcome MeasureRun(const TParameters& run, const TMeasureOptions& options, const std::atomic<bool>& stop);
+TRunOutcome MeasureRun(const TRunJob& job, const TMeasureOptions& options, const std::atomic<bool>& stop);
 
-// One run of a sweep: its parameters and its ring's resolution.
-struct TRunJob {
-  TParameters Params;
-  TResolution Resolution;
-};
-
-// The runs of `runs`, all at one resolution.
-std::vector<TRunJob> JobsAt(const std::vector<TParameters>& runs, TResolution resolution);
+// The runs of `runs`, all at one resolution and with the same toggles.
+std::vector<TRunJob> JobsAt(const std::vector<TParameters>& runs, TResolution resolution, double attachedLoad = 0,
+                            bool disForceOn = false);
 
 class TSweepRunner {
  public:
-  // Each run is measured with `options` at its job's resolution.
+  // Each run is measured with `options`.
   TSweepRunner(std::vector<TRunJob> runs, TMeasureOptions options);
   ~TSweepRunner();  // abandons what still runs and waits for the workers
   TSweepRunner(const TSweepRunner&) = delete;

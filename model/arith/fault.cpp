@@ -10,13 +10,28 @@
 
 namespace ringjump {
 
+namespace {
+
+constexpr const char* kInvalidText = "Invalid floating point operation";
+constexpr const char* kDivByZeroText = "Floating point division by zero";
+constexpr const char* kOverflowText = "Floating point overflow";
+
+}  // namespace
+
+std::optional<TFpFault> FpFaultOf(std::string_view text) {
+  if (text == kInvalidText) return TFpFault::Invalid;
+  if (text == kDivByZeroText) return TFpFault::DivByZero;
+  if (text == kOverflowText) return TFpFault::Overflow;
+  return std::nullopt;
+}
+
 void ThrowFpFault(TFpFault fault) {
   switch (fault) {
-    case TFpFault::Invalid: throw ArithmeticError("Invalid floating point operation");
-    case TFpFault::DivByZero: throw ArithmeticError("Floating point division by zero");
+    case TFpFault::Invalid: throw ArithmeticError(kInvalidText);
+    case TFpFault::DivByZero: throw ArithmeticError(kDivByZeroText);
     case TFpFault::Overflow: break;
   }
-  throw ArithmeticError("Floating point overflow");
+  throw ArithmeticError(kOverflowText);
 }
 
 namespace {
@@ -87,7 +102,7 @@ bool TakeFpFault() {
 std::int64_t RoundToInt64(double v) {
   const double r = std::nearbyint(v);  // the default rounding mode: ties to even
   constexpr double kTwoTo63 = 9223372036854775808.0;
-  if (!(r >= -kTwoTo63 && r < kTwoTo63)) throw ArithmeticError("Invalid floating point operation");
+  if (!(r >= -kTwoTo63 && r < kTwoTo63)) ThrowFpFault(TFpFault::Invalid);
   return static_cast<std::int64_t>(r);
 }
 

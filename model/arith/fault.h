@@ -6,8 +6,10 @@
 // nanoseconds instead of a test after every operation.
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace ringjump {
@@ -23,6 +25,9 @@ enum class TFpFault { Invalid, DivByZero, Overflow };
 // Throws ArithmeticError for the fault: "Invalid floating point operation",
 // "Floating point division by zero" or "Floating point overflow".
 [[noreturn]] void ThrowFpFault(TFpFault fault);
+
+// The fault an ArithmeticError's text names; empty for any other text.
+std::optional<TFpFault> FpFaultOf(std::string_view text);
 
 // Clears the fault flags of the calling thread.
 void ClearFpFaults();

@@ -36,7 +36,7 @@ TEST(SweepRunner, HandsBackEveryRunInOrderAsASerialRunWouldEndIt) {
     }
     EXPECT_EQ(r->Params.RingLength, run.RingLength);
     EXPECT_EQ(r->End, TRunEnd::LiftedOff);
-    const TRunOutcome serial = MeasureRun(run, Quick(), never);
+    const TRunOutcome serial = MeasureRun({run, {}}, Quick(), never);
     EXPECT_TRUE(test::SameBits(r->Model.Pos, serial.Model.Pos));
     EXPECT_EQ(r->Metrics.ApexEstimate, serial.Metrics.ApexEstimate);
   }
@@ -77,11 +77,12 @@ TEST(SweepRunner, AbandonEndsRunsInProgressPromptly) {
 
 TEST(SweepRunner, AFaultIsReportedWithItsTimeAndPhase) {
   const std::atomic<bool> never = false;
-  TMeasureOptions o = Quick();
-  o.Resolution.Nodes = 41;
-  EXPECT_NE(MeasureRun(kRuns[0], o, never).Fault, "");
-  const TRunOutcome zero = MeasureRun(ParametersAt(TSweepPlan{}, 0.0), Quick(), never);
+  const TRunOutcome odd = MeasureRun({kRuns[0], {41, 1e-6}}, Quick(), never);
+  EXPECT_NE(odd.Fault, "");
+  EXPECT_FALSE(odd.FaultKind);  // no arithmetic fault: the ring cannot be built
+  const TRunOutcome zero = MeasureRun({ParametersAt(TSweepPlan{}, 0.0), {}}, Quick(), never);
   EXPECT_EQ(zero.Fault, "Invalid floating point operation");
+  EXPECT_EQ(zero.FaultKind, TFpFault::Invalid);
   EXPECT_TRUE(zero.FaultInPress);
   EXPECT_EQ(zero.FaultTime, 0.0);
 }

@@ -1,0 +1,96 @@
+#include "delimited.h"
+
+#include <csv.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace ringjump {
+
+namespace {
+
+// Collects the fields and records the parser reports, each record with the
+// line on which it ended.
+struct TCollector {
+  std::vector<TDelimitedRecord> Records;
+  std::vector<std::string> Fields;
+  long Line = 1;
+};
+
+extern "C" void OnField(void* data, std::size_t len, void* sink) {
+  static_cast<TCollector*>(sink)->Fields.emplace_back(static_cast<const char*>(data), len);
+}
+
+extern "C" void OnRecord(int, void* sink) {
+  auto* c = static_cast<TCollector*>(sink);
+  c->Records.push_back({c->Line, std::move(c->Fields)});
+  c->Fields.clear();
+}
+
+// Only blanks are trimmed around unquoted fields, so that a tab stays a separator.
+extern "C" int IsBlank(unsigned char c) { return c == ' '; }
+
+}  // namespace
+
+std::string ReadFileText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) Fail(file, 0, std::strerror(errno));
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) Fail(file, 0, std::strerror(errno));
+  return text.str();
+}
+
+bool BlankText(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+[[noreturn]] void Fail(const std::filesystem::path& file, long line, const std::string& what) {
+  throw InputError(file.string() + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + what);
+}
+
+TDelimitedFile ReadDelimited(const std::filesystem::path& file, char delimiter) {
+  const std::string text = ReadFileText(file);
+  if (BlankText(text)) Fail(file, 1, "empty file");
+
+  csv_parser parser;
+  if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0) Fail(file, 0, "out of memory");
+  struct TFree {
+    csv_parser* p;
+    ~TFree() { csv_free(p); }
+  } freeParser{&parser};
+  csv_set_delim(&parser, static_cast<unsigned char>(delimiter));
+  csv_set_space_func(&parser, IsBlank);
+
+  // Fed a line at a time, so every record knows its line.
+  TCollector c;
+  for (std::size_t pos = 0; pos < text.size(); ++c.Line) {
+    const std::size_t end = std::min(text.find('\n', pos), text.size() - 1) + 1;
+    if (csv_parse(&parser, text.data() + pos, end - pos, OnField, OnRecord, &c) != end - pos)
+      Fail(file, c.Line, csv_strerror(csv_error(&parser)));
+    pos = end;
+  }
+  --c.Line;
+  if (csv_fini(&parser, OnField, OnRecord, &c) != 0) Fail(file, c.Line, csv_strerror(csv_error(&parser)));
+
+  TDelimitedFile d{file, std::move(c.Records.front()), {}};
+  d.Records.assign(std::make_move_iterator(c.Records.begin() + 1), std::make_move_iterator(c.Records.end()));
+  for (const TDelimitedRecord& r : d.Records)
+    if (r.Fields.size() != d.Header.Fields.size())
+      Fail(file, r.Line,
+           std::to_string(r.Fields.size()) + " fields where the header has " + std::to_string(d.Header.Fields.size()));
+  return d;
+}
+
+std::optional<std::size_t> FindColumn(const TDelimitedFile& d, const std::string& name) {
+  for (std::size_t i = 0; i < d.Header.Fields.size(); ++i)
+    if (d.Header.Fields[i] == name) return i;
+  return std::nullopt;
+}
+
+std::size_t Column(const TDelimitedFile& d, const std::string& name) {
+  if (const auto i = FindColumn(d, name)) return *i;
+  Fail(d.File, d.Header.Line, "missing column '" + name + "'");
+}
+
+}  // namespace ringjump
