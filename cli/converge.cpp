@@ -6,7 +6,10 @@
 #include <cmath>
 #include <limits>
 
+#include "formats/run_record.h"
+#include "output.h"
 #include "study/convergence.h"
+#include "table_out.h"
 #include "text/number_text.h"
 
 namespace ringjump::cli {
@@ -139,6 +142,39 @@ std::string ConvergenceReport(const TConvergeOptions& options, const std::vector
   Estimate(out, ("Richardson in the time step at " + std::to_string(nodesFixed) + " nodes:").c_str(), h, runs,
            atDefault, sep);
   return out;
+}
+
+int RunConverge(const TConvergeOptions& options, const std::string& sep, const std::atomic<bool>& stop, std::FILE* out,
+                std::FILE* err) {
+  std::vector<TConvergeResult> results;
+  try {
+    results = RunConvergence(options, stop);
+    if (!options.Table.empty()) {
+      TLineSink table(options.Table, out);
+      table.WriteLine(JumpTableHeader());
+      for (const TConvergeResult& r : results)
+        if (r.Fault.empty()) table.WriteLine(JumpTableLine(r.Row));
+      table.Close();
+      if (options.Table != "-") {
+        TRunRecordInfo record = RecordOfRuns({"ringjump-cli", options.Command}, options.Table, options.Params,
+                                             {options.Params.RingLength}, TResolution{});
+        record.NodeList = options.Nodes;
+        record.TimeStepList = options.TimeSteps;
+        WriteRunRecord(RecordPathFor(options.Table), record);
+      }
+    }
+    if (options.Report) {
+      WriteOut(out, ConvergenceReport(options, results, sep));
+      FlushOut(out);
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(err, "ringjump-cli: %s\n", e.what());
+    return 1;
+  }
+  if (stop) return 130;
+  for (const TConvergeResult& r : results)
+    if (!r.Fault.empty() && options.FaultIsFailure) return 1;
+  return 0;
 }
 
 }  // namespace ringjump::cli

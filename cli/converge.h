@@ -18,6 +18,10 @@ struct TConvergeOptions {
   std::vector<int> Nodes{20, 40, 80, 160};
   std::vector<double> TimeSteps{2e-6, 1e-6, 5e-7};  // s
   unsigned Jobs = 1;
+  std::string Table;           // every run's jump-analysis row ("-": standard output), if wanted
+  std::string Command;         // the command line as typed, for the table's record
+  bool Report = true;          // print the report to out
+  bool FaultIsFailure = true;  // a faulting combination makes the status 1
 };
 
 // The result of one combination.
@@ -32,6 +36,12 @@ struct TConvergeResult {
 // them. Failed runs carry their fault; throws std::runtime_error only when
 // no thread can be started.
 std::vector<TConvergeResult> RunConvergence(const TConvergeOptions& options, const std::atomic<bool>& stop);
+
+// The command: every combination, the table with its record if asked for,
+// and the report to out. Returns 0, 1 when a run faulted or on a file error,
+// 130 when `stop` was raised.
+int RunConverge(const TConvergeOptions& options, const std::string& decimalSeparator, const std::atomic<bool>& stop,
+                std::FILE* out, std::FILE* err);
 
 // The printed report: a table (tab-separated, the user's decimal separator)
 // and the Richardson estimates.

@@ -10,6 +10,7 @@
 
 #include "converge.h"
 #include "formats/jump_table.h"
+#include "formats/plan_file.h"
 #include "formats/result_file.h"
 #include "formats/run_record.h"
 #include "options.h"
@@ -17,6 +18,8 @@
 #include "platform/platform.h"
 #include "platform/version.h"
 #include "plot.h"
+#include "rerun.h"
+#include "study.h"
 #include "sweep.h"
 #include "table_out.h"
 #include "text/locale_separator.h"
@@ -135,9 +138,66 @@ int Main(int argc, char** argv) {
   TPlotOptions plot;
   CLI::App* plotCmd = AddPlotCommand(app, plot);
 
+  TStudyOptions study;
+  study.Jobs = sweep.Jobs;
+  std::string planFile;
+  std::vector<std::string> varied, fixed;
+  bool jobsGiven = false;
+  CLI::App* studyCmd = app.add_subcommand(
+      "study", "Run every combination of the varied parameters, one experiment each, into a table a row a run");
+  studyCmd->add_option("plan", planFile, "a plan file (TOML): its table, [set] and [[vary]]")->type_name("PLAN.toml");
+  studyCmd
+      ->add_option("--vary", varied,
+                   "NAME=VALUES, an axis of the plan (the last given changes fastest): a list (bend=0.05,0.1), a "
+                   "range (length=1.195:0.32:-0.025), a log range (dissip=100:5000:log10 or 100:5000:log:8) or "
+                   "length=sweep; NAME is length, bend, dissip, weight, mode (load, disforce), nodes, dt, load or "
+                   "disforce (on, off)")
+      ->type_name("NAME=VALUES");
+  studyCmd->add_option("--set", fixed, "NAME=VALUE, a parameter every run has (default: the measurement's)")
+      ->type_name("NAME=VALUE");
+  studyCmd->add_option("--table", study.Table, "the study's table (CSV); its record goes beside it as .json")
+      ->type_name("FILE");
+  AddWhole<unsigned>(studyCmd, "--jobs", study.Jobs, 1, "runs at a time (default: the number of cores)")
+      ->type_name("N")
+      ->each([&jobsGiven](const std::string&) { jobsGiven = true; });
+  studyCmd->add_flag("--quiet", study.Quiet, "no progress on stderr");
+  studyCmd->add_flag("--resume", study.Resume,
+                     "go on with the runs the table is missing (the record beside it must hold the same plan)");
+  studyCmd
+      ->add_option_function<std::string>(
+          "--shard",
+          [&study](const std::string& text) {
+            const std::optional<TShard> shard = ParseShard(text);
+            if (!shard) throw CLI::ValidationError("--shard must be K/N with 1 <= K <= N");
+            study.Shard = *shard;
+          },
+          "run only the runs whose index is K-1 modulo N (merge joins the shards' tables)")
+      ->type_name("K/N");
+
+  TMergeOptions merge;
+  CLI::App* mergeCmd =
+      app.add_subcommand("merge", "Join the tables of a study's shards (study --shard) into the study's table");
+  mergeCmd->add_option("output", merge.Output, "the study's table (CSV)")->required()->type_name("OUT.csv");
+  mergeCmd->add_option("shards", merge.Shards, "the shards' tables, their records beside them")
+      ->required()
+      ->type_name("SHARD.csv");
+
+  TRerunOptions rerun;
+  rerun.Jobs = sweep.Jobs;
+  CLI::App* rerunCmd =
+      app.add_subcommand("rerun", "Run again what a record describes (run, sweep, converge, study) into a new table");
+  rerunCmd->add_option("record", rerun.Record, "the record (JSON) beside a table")
+      ->required()
+      ->type_name("RECORD.json");
+  rerunCmd->add_option("--table", rerun.Table, "the new table (default: the recorded one's name with -rerun)")
+      ->type_name("FILE");
+  rerunCmd->add_flag("--check", rerun.Check, "compare the new table with the recorded one, byte for byte");
+  AddWhole<unsigned>(rerunCmd, "--jobs", rerun.Jobs, 1, "runs at a time (default: the number of cores)")
+      ->type_name("N");
+  rerunCmd->add_flag("--quiet", rerun.Quiet, "no progress on stderr");
+
   TConvergeOptions converge;
   converge.Jobs = sweep.Jobs;
-  std::string convergeTable;
   CLI::App* convergeCmd =
       app.add_subcommand("converge", "Run one experiment at every node count and time step and compare the results");
   AddLength(convergeCmd, "--length", converge.Params.RingLength, sep, "ring length in m")->required();
@@ -146,7 +206,7 @@ int Main(int argc, char** argv) {
   AddWhole<unsigned>(convergeCmd, "--jobs", converge.Jobs, 1, "runs at a time (default: the number of cores)")
       ->type_name("N");
   convergeCmd
-      ->add_option("--table", convergeTable, "also write every run's jump-analysis row (CSV) and its record FILE.json")
+      ->add_option("--table", converge.Table, "also write every run's jump-analysis row (CSV) and its record FILE.json")
       ->type_name("FILE");
 
   try {
@@ -170,6 +230,38 @@ int Main(int argc, char** argv) {
   }
 
   if (traceCmd->parsed()) return RunTrace(trace, sep, stdout, stderr);
+  if (studyCmd->parsed()) {
+    try {
+      if (!planFile.empty()) {
+        TPlanFile file = ReadPlanFile(planFile);
+        study.Plan = std::move(file.Plan);
+        // The command line's table and jobs win over the file's.
+        if (study.Table.empty()) study.Table = file.Table;
+        if (file.Jobs && !jobsGiven) study.Jobs = *file.Jobs;
+      }
+      for (const std::string& assignment : fixed) FixParameter(study.Plan, assignment, sep);
+      for (const std::string& assignment : varied) AddAxis(study.Plan, assignment, sep);
+      CheckPlan(study.Plan);
+    } catch (const PlanError& e) {
+      return UsageError(e.what());
+    }
+    if (study.Table.empty()) return UsageError("study: --table (or table in the plan file) names the study's table");
+    if (study.Table == "-") return UsageError("study: --table must name a file (the study resumes from it)");
+    study.Command = CommandLine(argc, argv);
+    CatchStopSignals(OnStop);
+    const int status = RunStudy(study, g_stop, stderr);
+    return status == 130 && g_stopSignal != 0 ? 128 + g_stopSignal : status;
+  }
+  if (mergeCmd->parsed()) {
+    merge.Command = CommandLine(argc, argv);
+    return RunMerge(merge, stderr);
+  }
+  if (rerunCmd->parsed()) {
+    rerun.Command = CommandLine(argc, argv);
+    CatchStopSignals(OnStop);
+    const int status = RunRerun(rerun, sep, g_stop, stdout, stderr);
+    return status == 130 && g_stopSignal != 0 ? 128 + g_stopSignal : status;
+  }
   if (runCmd->parsed()) {
     if (single.Table == "-" && single.Trace == "-")
       return UsageError("--table - and --trace - cannot both take standard output");
@@ -180,31 +272,10 @@ int Main(int argc, char** argv) {
   }
   if (plotCmd && plotCmd->parsed()) return RunPlot(plot, sep, stderr);
   if (convergeCmd->parsed()) {
+    converge.Command = CommandLine(argc, argv);
     CatchStopSignals(OnStop);
-    std::vector<TConvergeResult> results;
-    try {
-      results = RunConvergence(converge, g_stop);
-      if (!convergeTable.empty()) {
-        TLineSink table(convergeTable);
-        table.WriteLine(JumpTableHeader());
-        for (const TConvergeResult& r : results)
-          if (r.Fault.empty()) table.WriteLine(JumpTableLine(r.Row));
-        table.Close();
-        if (convergeTable != "-")
-          WriteRunRecord(RecordPathFor(convergeTable),
-                         RecordOfRuns({"ringjump-cli", CommandLine(argc, argv)}, convergeTable, converge.Params,
-                                      {converge.Params.RingLength}, TResolution{}));
-      }
-      WriteOut(stdout, ConvergenceReport(converge, results, sep));
-      FlushOut(stdout);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "ringjump-cli: %s\n", e.what());
-      return 1;
-    }
-    if (g_stop) return 128 + g_stopSignal;
-    for (const TConvergeResult& r : results)
-      if (!r.Fault.empty()) return 1;
-    return 0;
+    const int status = RunConverge(converge, sep, g_stop, stdout, stderr);
+    return status == 130 && g_stopSignal != 0 ? 128 + g_stopSignal : status;
   }
   if (sweepCmd->parsed()) {
     if (SweepLengths(sweep.Plan).size() > MaxSweepRuns)

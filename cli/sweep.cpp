@@ -41,7 +41,7 @@ int RunSweep(const TSweepOptions& options, const std::string& sep, const std::at
   TMeasureOptions measure;
   measure.Step = options.Step;
   measure.Flight = !options.Table.empty();  // the apex is only for the table
-  TSweepRunner runner(JobsAt(runs, options.Resolution), measure);
+  TSweepRunner runner(JobsAt(runs, options.Resolution, options.AttachedLoad, options.DisForceOn), measure);
   // The threads come first: a sweep that cannot start one leaves the file alone.
   const std::string refused = runner.Start(options.Jobs);
   if (runner.Workers() == 0) {
@@ -61,8 +61,11 @@ int RunSweep(const TSweepOptions& options, const std::string& sep, const std::at
     if (!options.Table.empty()) {
       table.emplace(options.Table);
       table->WriteLine(JumpTableHeader());
-      WriteRecord(options.Table, RecordOfSweep({"ringjump-cli", options.Command}, options.Table, options.Plan,
-                                               options.Jobs, options.Resolution));
+      TRunRecordInfo record = RecordOfSweep({"ringjump-cli", options.Command}, options.Table, options.Plan,
+                                            options.Jobs, options.Resolution);
+      record.LoadAttachedAtStart = options.AttachedLoad;
+      record.DisForceOnAtStart = options.DisForceOn;
+      WriteRecord(options.Table, record);
     }
   } catch (const std::exception& e) {
     std::fprintf(err, "ringjump-cli: %s\n", e.what());
@@ -170,7 +173,7 @@ int RunSingle(const TRunOptions& options, const std::string& sep, std::FILE* out
         table->Close();
       }
       // The row of 1.txt, unless standard output carries a table or a series.
-      if (options.Table != "-" && options.Trace != "-") {
+      if (options.PrintRow && options.Table != "-" && options.Trace != "-") {
         WriteOut(out, MeasurementRow(outcome.Model, run, RowApex(outcome.Model, outcome.End), sep) + "\n");
         FlushOut(out);
       }

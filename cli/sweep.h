@@ -26,6 +26,8 @@ struct TSweepOptions {
   bool Quiet = false;
   TStepFunction Step = StepModel;  // benchmarks compare the reference step
   std::string Command;             // the command line as typed, for the table's record
+  double AttachedLoad = 0;         // kg, a load on the top node when each run starts (as the window may leave it)
+  bool DisForceOn = false;         // the DisForce on when each run starts
 };
 
 // Runs the sweep into Output. Returns the exit status: 0 when done, 1 on a
@@ -42,6 +44,7 @@ struct TRunOptions {
   std::string Trace;         // the run's time series ("-": standard output), if wanted
   std::int64_t Every = 100;  // steps between time-series rows
   std::string Command;       // the command line as typed, for the table's record
+  bool PrintRow = true;      // the row of 1.txt to out
 };
 
 // One run; prints its row of 1.txt (no header) to out, unless the table or

@@ -50,7 +50,10 @@ bool BlankText(const std::string& text) { return text.find_first_not_of(" \t\r\n
 }
 
 TDelimitedFile ReadDelimited(const std::filesystem::path& file, char delimiter) {
-  const std::string text = ReadFileText(file);
+  return ParseDelimited(file, ReadFileText(file), delimiter);
+}
+
+TDelimitedFile ParseDelimited(const std::filesystem::path& file, const std::string& text, char delimiter) {
   if (BlankText(text)) Fail(file, 1, "empty file");
 
   csv_parser parser;

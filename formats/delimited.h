@@ -44,6 +44,9 @@ struct TDelimitedFile {
 // header's.
 TDelimitedFile ReadDelimited(const std::filesystem::path& file, char delimiter);
 
+// The same from the file's text, read already.
+TDelimitedFile ParseDelimited(const std::filesystem::path& file, const std::string& text, char delimiter);
+
 // The position of a column, if the header has it.
 std::optional<std::size_t> FindColumn(const TDelimitedFile& d, const std::string& name);
 

@@ -26,7 +26,9 @@ double RowApex(const TModel& m, TRunEnd end) {
   return end == TRunEnd::LiftedOff ? m.ApexEstimate : std::numeric_limits<double>::quiet_NaN();
 }
 
-TMeasureFile::TMeasureFile(const std::filesystem::path& path) : path_(path) {
+TMeasureFile::TMeasureFile(const std::filesystem::path& path) : TMeasureFile(path, 0) {}
+
+TMeasureFile::TMeasureFile(const std::filesystem::path& path, std::uint64_t keep) : path_(path), whole_(keep) {
   // Opened without emptying it, so that a file another sweep is writing
   // stays as it is; binary, so that CR LF stands as written everywhere.
   file_ = std::fopen(path.string().c_str(), "ab");
@@ -39,11 +41,11 @@ TMeasureFile::TMeasureFile(const std::filesystem::path& path) : path_(path) {
     file_ = nullptr;
     throw FileError("Cannot write '" + path_.string() + "': another measurement is writing it");
   }
-  if (!TruncateRegularFile(file_, 0)) {
+  if (!TruncateRegularFile(file_, keep)) {
     const int err = errno;
     std::fclose(file_);
     file_ = nullptr;
-    Fail("empty", err);
+    Fail(keep == 0 ? "empty" : "write", err);
   }
 }
 

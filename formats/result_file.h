@@ -42,6 +42,9 @@ class TMeasureFile {
   // Creates the file, or empties it when it exists. Throws FileError, and
   // leaves the file as it was, when another sweep holds it.
   explicit TMeasureFile(const std::filesystem::path& path);
+  // Opens the file to go on after its first `keep` bytes (whole lines), and
+  // cuts anything after them.
+  TMeasureFile(const std::filesystem::path& path, std::uint64_t keep);
   ~TMeasureFile();
   TMeasureFile(const TMeasureFile&) = delete;
   TMeasureFile& operator=(const TMeasureFile&) = delete;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -46,51 +47,182 @@ TRunRecordInfo RecordOfSweep(const TRecordSource& source, const std::filesystem:
   return info;
 }
 
+TRunRecordInfo RecordOfStudy(const TRecordSource& source, const std::filesystem::path& table, const TStudyPlan& plan,
+                             TShard shard) {
+  TRunRecordInfo info = RecordOfRuns(source, table, TParameters{}, {}, TResolution{});
+  info.Study = plan;
+  info.Shard = shard;
+  return info;
+}
+
+namespace {
+
+using nlohmann::ordered_json;
+
+// A study's plan: its axes in order, and the values of the parameters they
+// leave fixed; every number as it reads back to the same double.
+ordered_json PlanJson(const TStudyPlan& plan, TShard shard) {
+  ordered_json axes = ordered_json::array();
+  for (const TAxis& a : plan.Axes) axes.push_back({{"name", StudyParameterName(a.Parameter)}, {"values", a.Values}});
+  ordered_json fixed = ordered_json::object();
+  for (TStudyParameter p : StudyParameters())
+    if (!plan.Varies(p)) fixed[StudyParameterName(p)] = plan.Fixed[static_cast<std::size_t>(p)];
+  return {{"description",
+           "the runs are the product of the axes' values, the last axis fastest; run i of the plan is that "
+           "product's i-th, counted from 0; mode 0 is the load press, 1 the DisForce; load and disforce "
+           "(1 on, 0 off) are the toggles a run starts with"},
+          {"axes", axes},
+          {"fixed", fixed},
+          {"runs", plan.Runs()},
+          {"shard", {{"index", shard.Index}, {"count", shard.Count}}}};
+}
+
+ordered_json SummaryJson(const TStudySummary& summary) {
+  ordered_json counts = ordered_json::object();
+  for (std::size_t i = 0; i < kRunStatuses; ++i) counts[StatusName(static_cast<TRunStatus>(i))] = summary.Counts[i];
+  return {{"runs", summary.Runs},
+          {"rows", summary.Rows()},
+          {"status", counts},
+          {"wall_time_s", summary.WallTime},
+          {"end", summary.Completed ? "completed" : "interrupted"}};
+}
+
+}  // namespace
+
 std::string RunRecordJson(const TRunRecordInfo& info) {
-  using nlohmann::ordered_json;
-  ordered_json args = ordered_json::object();
-  if (info.Sweep) {
-    args["from_m"] = info.Sweep->From;
-    args["to_m"] = info.Sweep->To;
-    args["step_m"] = info.Sweep->Step;
-  }
-  args["bend_n_m"] = info.Params.BendCoeff;
-  args["dissip_pa_s"] = info.Params.Dissip;
-  args["weight_kg"] = info.Params.LoadMass;
-  args["mode"] = ModeNumber(info.Params.Press);
-  if (info.Sweep) args["jobs"] = static_cast<double>(info.Jobs);
-  const ordered_json record = {
-      {"program", info.Source.Program},
-      {"version", info.Version},
-      {"revision", info.Revision},
-      {"date", UtcNow()},
-      {"command", info.Source.Command},
-      {"table", info.Table},
-      {"arguments", args},
-      {"lengths_m", info.Lengths},
-      {"nodes", info.Resolution.Nodes},
-      {"dt_s", info.Resolution.TimeStep},
-      {"toggles_at_start",
-       {{"load_attached_kg", info.LoadAttachedAtStart},
-        {"settling_damping", info.SettleOnAtStart},
-        {"disforce", info.DisForceOnAtStart}}},
-      {"press",
-       {{"duration_s", PressDuration},
-        {"description",
-         "mode 0 hangs the weight on the top node, any other mode switches the DisForce on; "
-         "the settling damping acts throughout"}}},
-      {"liftoff_criterion",
-       {{"description", "the bottom node stands more than clearance_m above its floor contact height"},
-        {"clearance_m", LiftOffClearance},
-        {"test_interval_s", RunBatchDuration},
-        {"timeout_s", LiftOffTimeout}}},
-      {"flight",
-       {{"description",
-         "a copy of the ring is stepped on after lift-off until its centre moves down; "
-         "apex_sim_m is the highest centre height reached"},
-        {"timeout_s", FlightTimeout}}},
+  ordered_json record = {
+      {"program", info.Source.Program}, {"version", info.Version}, {"revision", info.Revision}, {"date", UtcNow()},
+      {"command", info.Source.Command}, {"table", info.Table},
   };
+  if (info.Study) {
+    record["study"] = PlanJson(*info.Study, info.Shard);
+    if (info.Summary) record["summary"] = SummaryJson(*info.Summary);
+  } else {
+    ordered_json args = ordered_json::object();
+    if (info.Sweep) {
+      args["from_m"] = info.Sweep->From;
+      args["to_m"] = info.Sweep->To;
+      args["step_m"] = info.Sweep->Step;
+    }
+    args["bend_n_m"] = info.Params.BendCoeff;
+    args["dissip_pa_s"] = info.Params.Dissip;
+    args["weight_kg"] = info.Params.LoadMass;
+    args["mode"] = ModeNumber(info.Params.Press);
+    if (info.Sweep) args["jobs"] = static_cast<double>(info.Jobs);
+    record["arguments"] = args;
+    record["lengths_m"] = info.Lengths;
+    if (info.NodeList.empty()) {
+      record["nodes"] = info.Resolution.Nodes;
+      record["dt_s"] = info.Resolution.TimeStep;
+    } else {
+      record["nodes"] = info.NodeList;
+      record["dt_s"] = info.TimeStepList;
+    }
+    record["toggles_at_start"] = {{"load_attached_kg", info.LoadAttachedAtStart},
+                                  {"settling_damping", info.SettleOnAtStart},
+                                  {"disforce", info.DisForceOnAtStart}};
+  }
+  record["press"] = {{"duration_s", PressDuration},
+                     {"description",
+                      "mode 0 hangs the weight on the top node, any other mode switches the DisForce on; "
+                      "the settling damping acts throughout"}};
+  record["liftoff_criterion"] = {
+      {"description", "the bottom node stands more than clearance_m above its floor contact height"},
+      {"clearance_m", LiftOffClearance},
+      {"test_interval_s", RunBatchDuration},
+      {"timeout_s", LiftOffTimeout}};
+  record["flight"] = {{"description",
+                       "a copy of the ring is stepped on after lift-off until its centre moves down; "
+                       "apex_sim_m is the highest centre height reached"},
+                      {"timeout_s", FlightTimeout}};
   return record.dump(2) + "\n";
+}
+
+namespace {
+
+[[noreturn]] void Bad(const std::filesystem::path& path, const std::string& what) {
+  throw RecordError("Cannot read the record '" + path.string() + "': " + what);
+}
+
+TStudyPlan PlanOf(const std::filesystem::path& path, const nlohmann::json& j) {
+  TStudyPlan plan;
+  try {
+    for (const auto& [name, value] : j.at("fixed").items()) {
+      const std::optional<TStudyParameter> p = StudyParameterOf(name);
+      if (!p) Bad(path, "'" + name + "' is no parameter of a study");
+      FixParameter(plan, *p, value.get<double>());
+    }
+    for (const auto& axis : j.at("axes")) {
+      const std::string name = axis.at("name").get<std::string>();
+      const std::optional<TStudyParameter> p = StudyParameterOf(name);
+      if (!p) Bad(path, "'" + name + "' is no parameter of a study");
+      AddAxis(plan, *p, axis.at("values").get<std::vector<double>>());
+    }
+  } catch (const PlanError& e) {
+    Bad(path, e.what());
+  }
+  plan.Given = {};  // as the record says, whether typed or by default
+  return plan;
+}
+
+}  // namespace
+
+TReadRecord ReadRunRecord(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Bad(path, std::strerror(errno));
+  TReadRecord r;
+  try {
+    const nlohmann::json j = nlohmann::json::parse(in);
+    TRunRecordInfo& info = r.Info;
+    info.Source = {j.at("program").get<std::string>(), j.at("command").get<std::string>()};
+    info.Table = j.at("table").get<std::string>();
+    if (j.contains("study")) {
+      const nlohmann::json& study = j.at("study");
+      r.Kind = TRecordKind::Study;
+      info.Study = PlanOf(path, study);
+      info.Shard = {study.at("shard").at("index").get<std::size_t>(), study.at("shard").at("count").get<std::size_t>()};
+      if (j.contains("summary")) {
+        const nlohmann::json& s = j.at("summary");
+        TStudySummary summary;
+        summary.Runs = s.at("runs").get<std::size_t>();
+        for (std::size_t i = 0; i < kRunStatuses; ++i)
+          summary.Counts[i] = s.at("status").at(StatusName(static_cast<TRunStatus>(i))).get<std::size_t>();
+        summary.WallTime = s.at("wall_time_s").get<double>();
+        summary.Completed = s.at("end").get<std::string>() == "completed";
+        info.Summary = summary;
+      }
+      return r;
+    }
+    const nlohmann::json& args = j.at("arguments");
+    info.Params = {0.0, args.at("weight_kg").get<double>(), args.at("bend_n_m").get<double>(),
+                   args.at("dissip_pa_s").get<double>(), PressOfMode(args.at("mode").get<double>())};
+    info.Lengths = j.at("lengths_m").get<std::vector<double>>();
+    const nlohmann::json& toggles = j.at("toggles_at_start");
+    info.LoadAttachedAtStart = toggles.at("load_attached_kg").get<double>();
+    info.SettleOnAtStart = toggles.at("settling_damping").get<bool>();
+    info.DisForceOnAtStart = toggles.at("disforce").get<bool>();
+    if (j.at("nodes").is_array()) {
+      r.Kind = TRecordKind::Converge;
+      info.NodeList = j.at("nodes").get<std::vector<int>>();
+      info.TimeStepList = j.at("dt_s").get<std::vector<double>>();
+    } else {
+      info.Resolution = {j.at("nodes").get<int>(), j.at("dt_s").get<double>()};
+    }
+    if (args.contains("from_m")) {
+      r.Kind = TRecordKind::Sweep;
+      TSweepPlan plan;
+      plan.From = args.at("from_m").get<double>();
+      plan.To = args.at("to_m").get<double>();
+      plan.Step = args.at("step_m").get<double>();
+      plan.Params = info.Params;
+      plan.Params.RingLength = plan.From;
+      info.Sweep = plan;
+      info.Jobs = static_cast<unsigned>(args.at("jobs").get<double>());
+    }
+  } catch (const nlohmann::json::exception& e) {
+    Bad(path, e.what());
+  }
+  return r;
 }
 
 std::filesystem::path RecordPathFor(const std::filesystem::path& table) {

@@ -5,10 +5,13 @@
 
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "model/ring.h"
+#include "study/plan.h"
+#include "study/study.h"
 #include "study/sweep_plan.h"
 
 namespace ringjump {
@@ -32,7 +35,38 @@ struct TRunRecordInfo {
   double LoadAttachedAtStart = 0;  // kg, a load left on the top node
   bool SettleOnAtStart = false;
   bool DisForceOnAtStart = false;
+  // A convergence study's node counts and time steps (s): "nodes" and
+  // "dt_s" are then these lists.
+  std::vector<int> NodeList;
+  std::vector<double> TimeStepList;
+  // A study: its plan, its shard, and, once it has ended, its summary; the
+  // record then holds these instead of the arguments, lengths, resolution
+  // and toggles of one parameter set.
+  std::optional<TStudyPlan> Study;
+  TShard Shard;
+  std::optional<TStudySummary> Summary;
 };
+
+// The record of a study of `plan` (or of its shard), written into `table`.
+TRunRecordInfo RecordOfStudy(const TRecordSource& source, const std::filesystem::path& table, const TStudyPlan& plan,
+                             TShard shard);
+
+// A record that cannot be read back, or does not describe what it should.
+class RecordError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// What a record file says, read back: the kind of command that wrote it and
+// what that command needs to run again.
+enum class TRecordKind { Run, Sweep, Converge, Study };
+struct TReadRecord {
+  TRecordKind Kind = TRecordKind::Run;
+  TRunRecordInfo Info;  // Version, Revision and the criteria are not read back
+};
+
+// Reads a record. Throws RecordError naming the file and what is amiss.
+TReadRecord ReadRunRecord(const std::filesystem::path& path);
 
 // The record of runs of `params` at `lengths`, written into `table`, by this
 // build of the program.

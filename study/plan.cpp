@@ -19,15 +19,6 @@ std::size_t Index(TStudyParameter p) { return static_cast<std::size_t>(p); }
   throw PlanError(std::string(StudyParameterName(p)) + ": " + what);
 }
 
-// 'text', quoted for a message. (Built by appending: GCC 12 warns wrongly
-// about "'" + std::string.)
-std::string Quoted(std::string_view text) {
-  std::string q = "'";
-  q.append(text);
-  q += '\'';
-  return q;
-}
-
 std::string_view Trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);

@@ -88,6 +88,14 @@ std::optional<double> ParseDecimal(std::string_view text, std::string_view decim
 
 double ThroughEntry(double v) { return *ParseDecimal(FormatGeneral(v, "."), "."); }
 
+std::string Quoted(std::string_view text) {
+  // Built by appending: GCC 12 warns wrongly about "'" + std::string(...).
+  std::string q = "'";
+  q.append(text);
+  q += '\'';
+  return q;
+}
+
 std::string NotAFloatMessage(std::string_view text) {
   std::string message = "'";
   message.append(text);

@@ -42,6 +42,9 @@ std::optional<double> ParseDecimal(std::string_view text, std::string_view decim
 // and read again.
 double ThroughEntry(double v);
 
+// 'text', quoted for a message.
+std::string Quoted(std::string_view text);
+
 // The error text for an entry that does not convert.
 std::string NotAFloatMessage(std::string_view text);
 

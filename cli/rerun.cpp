@@ -1,0 +1,161 @@
+#include "rerun.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "converge.h"
+#include "formats/run_record.h"
+#include "output.h"
+#include "study.h"
+#include "sweep.h"
+
+namespace ringjump::cli {
+
+namespace {
+
+// The file's bytes; empty with `ok` false when it cannot be read.
+std::string Bytes(const std::filesystem::path& file, bool& ok) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  ok = static_cast<bool>(in) || in.eof();
+  return text.str();
+}
+
+// The lines of text (CR LF or LF ends).
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Compares the new table with the recorded one; says on out what it found.
+int Check(const std::filesystem::path& recorded, const std::filesystem::path& made, std::FILE* out, std::FILE* err) {
+  bool readRecorded = false, readMade = false;
+  const std::string a = Bytes(recorded, readRecorded), b = Bytes(made, readMade);
+  if (!readRecorded || !std::filesystem::exists(recorded)) {
+    std::fprintf(err, "ringjump-cli: rerun --check: cannot read the recorded table '%s'\n", recorded.string().c_str());
+    return 1;
+  }
+  if (!readMade) {
+    std::fprintf(err, "ringjump-cli: rerun --check: cannot read '%s'\n", made.string().c_str());
+    return 1;
+  }
+  const std::vector<std::string> old = Lines(a), now = Lines(b);
+  if (a == b) {
+    WriteOut(out, made.string() + " is " + recorded.string() + ", byte for byte (" + std::to_string(now.size()) +
+                      " lines)\n");
+    FlushOut(out);
+    return 0;
+  }
+  std::size_t line = 0;
+  while (line < old.size() && line < now.size() && old[line] == now[line]) ++line;
+  std::string report =
+      made.string() + " differs from " + recorded.string() + " from line " + std::to_string(line + 1) + " on:\n";
+  report += "  recorded: " + (line < old.size() ? old[line] : std::string("(the end)")) + "\n";
+  report += "  now:      " + (line < now.size() ? now[line] : std::string("(the end)")) + "\n";
+  WriteOut(out, report);
+  FlushOut(out);
+  return 1;
+}
+
+}  // namespace
+
+int RunRerun(const TRerunOptions& o, const std::string& sep, const std::atomic<bool>& stop, std::FILE* out,
+             std::FILE* err) {
+  TReadRecord record;
+  try {
+    record = ReadRunRecord(o.Record);
+  } catch (const RecordError& e) {
+    std::fprintf(err, "ringjump-cli: rerun: %s\n", e.what());
+    return 2;
+  }
+  const TRunRecordInfo& info = record.Info;
+  const std::filesystem::path folder = std::filesystem::path(o.Record).parent_path();
+  const std::filesystem::path recorded = folder / info.Table;
+  std::filesystem::path table = o.Table;
+  if (table.empty()) {
+    const std::filesystem::path name = info.Table;
+    table = folder / (name.stem().string() + "-rerun" + name.extension().string());
+  }
+  if (table == recorded) {
+    std::fprintf(err, "ringjump-cli: rerun: the new table must not be the recorded one, '%s'\n",
+                 recorded.string().c_str());
+    return 2;
+  }
+
+  int status = 0;
+  switch (record.Kind) {
+    case TRecordKind::Study: {
+      TStudyOptions study;
+      study.Plan = *info.Study;
+      study.Table = table.string();
+      study.Jobs = o.Jobs;
+      study.Quiet = o.Quiet;
+      study.Shard = info.Shard;
+      study.Command = o.Command;
+      status = RunStudy(study, stop, err);
+      break;
+    }
+    case TRecordKind::Sweep: {
+      TSweepOptions sweep;
+      sweep.Plan = *info.Sweep;
+      // The result file beside the new table, as the sweep writes 1.txt.
+      sweep.Output = table;
+      sweep.Output.replace_extension(".txt");
+      sweep.Table = table.string();
+      sweep.Resolution = info.Resolution;
+      sweep.Jobs = o.Jobs;
+      sweep.Quiet = o.Quiet;
+      sweep.Command = o.Command;
+      sweep.AttachedLoad = info.LoadAttachedAtStart;
+      sweep.DisForceOn = info.DisForceOnAtStart;
+      status = RunSweep(sweep, sep, stop, err);
+      break;
+    }
+    case TRecordKind::Run: {
+      if (info.Lengths.size() != 1) {
+        std::fprintf(err, "ringjump-cli: rerun: %s: a run's record holds one length\n", o.Record.c_str());
+        return 2;
+      }
+      TRunOptions run;
+      run.Params = info.Params;
+      run.Params.RingLength = info.Lengths.front();
+      run.Resolution = info.Resolution;
+      run.Table = table.string();
+      run.Command = o.Command;
+      run.PrintRow = false;
+      status = RunSingle(run, sep, out, err);
+      break;
+    }
+    case TRecordKind::Converge: {
+      if (info.Lengths.size() != 1) {
+        std::fprintf(err, "ringjump-cli: rerun: %s: a convergence study's record holds one length\n", o.Record.c_str());
+        return 2;
+      }
+      TConvergeOptions converge;
+      converge.Params = info.Params;
+      converge.Params.RingLength = info.Lengths.front();
+      converge.Nodes = info.NodeList;
+      converge.TimeSteps = info.TimeStepList;
+      converge.Jobs = o.Jobs;
+      converge.Table = table.string();
+      converge.Command = o.Command;
+      converge.Report = false;
+      // A faulting combination is part of what was recorded: its row is
+      // missing there too.
+      converge.FaultIsFailure = false;
+      status = RunConverge(converge, sep, stop, out, err);
+      break;
+    }
+  }
+  if (status != 0 || !o.Check) return status;
+  return Check(recorded, table, out, err);
+}
+
+}  // namespace ringjump::cli

@@ -1,0 +1,115 @@
+#include "plan_file.h"
+
+#include <toml++/toml.h>
+
+#include <vector>
+
+#include "text/number_text.h"
+
+namespace ringjump {
+
+namespace {
+
+[[noreturn]] void Fail(const std::filesystem::path& file, const toml::source_region& at, const std::string& what) {
+  throw PlanError(file.string() + (at.begin ? ":" + std::to_string(at.begin.line) : std::string()) + ": " + what);
+}
+
+// One value of p as the file writes it: a number, a name, or a boolean
+// for a toggle.
+double ValueOf(TStudyParameter p, const toml::node& node, const std::filesystem::path& file) {
+  std::optional<double> number = node.value_exact<double>();
+  if (const auto whole = node.value_exact<std::int64_t>()) number = static_cast<double>(*whole);
+  if (number) return p == TStudyParameter::Mode ? ModeNumber(PressOfMode(*number)) : *number;
+  const bool toggle = p == TStudyParameter::Load || p == TStudyParameter::DisForce;
+  if (const auto on = node.value_exact<bool>(); on && toggle) return *on ? 1.0 : 0.0;
+  if (const auto text = node.value_exact<std::string>()) {
+    std::vector<double> values;
+    try {
+      values = ParseValues(p, *text, ".");
+    } catch (const PlanError& e) {
+      Fail(file, node.source(), e.what());
+    }
+    if (values.size() != 1) Fail(file, node.source(), std::string(StudyParameterName(p)) + ": one value here");
+    return values.front();
+  }
+  Fail(file, node.source(), std::string(StudyParameterName(p)) + (toggle ? ": true or false" : ": a number") + " here");
+}
+
+TStudyParameter ParameterOf(std::string_view name, const toml::node& node, const std::filesystem::path& file) {
+  const std::optional<TStudyParameter> p = StudyParameterOf(name);
+  if (!p) Fail(file, node.source(), Quoted(name) + " is no parameter of a study");
+  return *p;
+}
+
+}  // namespace
+
+TPlanFile ReadPlanFile(const std::filesystem::path& file) {
+  toml::table doc;
+  try {
+    doc = toml::parse_file(file.string());
+  } catch (const toml::parse_error& e) {
+    Fail(file, e.source(), std::string(e.description()));
+  }
+  TPlanFile out;
+  for (const auto& [key, node] : doc) {
+    const std::string_view name = key.str();
+    if (name == "table") {
+      const auto table = node.value_exact<std::string>();
+      if (!table || table->empty()) Fail(file, node.source(), "table: the name of a file");
+      out.Table = *table;
+    } else if (name == "jobs") {
+      const auto jobs = node.value_exact<std::int64_t>();
+      if (!jobs || *jobs < 1 || *jobs > 4096) Fail(file, node.source(), "jobs: a whole number from 1");
+      out.Jobs = static_cast<unsigned>(*jobs);
+    } else if (name != "set" && name != "vary") {
+      Fail(file, node.source(), Quoted(name) + " is not table, jobs, [set] or [[vary]]");
+    }
+  }
+  try {
+    if (const toml::node* set = doc.get("set")) {
+      const toml::table* t = set->as_table();
+      if (!t) Fail(file, set->source(), "[set] is a table of NAME = VALUE");
+      for (const auto& [key, node] : *t) {
+        const TStudyParameter p = ParameterOf(key.str(), node, file);
+        try {
+          FixParameter(out.Plan, p, ValueOf(p, node, file));
+        } catch (const PlanError& e) {
+          Fail(file, node.source(), e.what());
+        }
+      }
+    }
+    if (const toml::node* vary = doc.get("vary")) {
+      const toml::array* axes = vary->as_array();
+      if (!axes) Fail(file, vary->source(), "[[vary]] is an array of tables with a name and values");
+      for (const toml::node& axis : *axes) {
+        const toml::table* t = axis.as_table();
+        const auto name = t ? (*t)["name"].value_exact<std::string>() : std::nullopt;
+        const toml::node* values = t ? t->get("values") : nullptr;
+        if (!name || !values) Fail(file, axis.source(), "a [[vary]] needs a name and values");
+        const TStudyParameter p = ParameterOf(*name, axis, file);
+        std::vector<double> list;
+        if (const auto text = values->value_exact<std::string>()) {
+          try {
+            list = ParseValues(p, *text, ".");
+          } catch (const PlanError& e) {
+            Fail(file, values->source(), e.what());
+          }
+        } else if (const toml::array* items = values->as_array()) {
+          for (const toml::node& item : *items) list.push_back(ValueOf(p, item, file));
+        } else {
+          Fail(file, values->source(), "values: a list or a text such as \"0.5:1:0.1\"");
+        }
+        try {
+          AddAxis(out.Plan, p, std::move(list));
+        } catch (const PlanError& e) {
+          Fail(file, axis.source(), e.what());
+        }
+      }
+    }
+  } catch (const std::filesystem::filesystem_error& e) {
+    throw PlanError(file.string() + ": " + e.what());
+  }
+  return out;
+}
+
+}  // namespace ringjump

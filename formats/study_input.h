@@ -1,0 +1,28 @@
+#pragma once
+// A study's table read back, to resume it or to merge its shards.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "delimited.h"
+#include "study/study.h"
+
+namespace ringjump {
+
+struct TStudyRow {
+  std::size_t Run;  // the run's index in the plan
+  TRunStatus Status;
+  std::string Line;  // the row as the table has it, without line end
+};
+
+// The rows of a study table, in the file's order. Throws InputError naming
+// the file and line for a header that is not the study table's, or a row
+// whose run or status does not read.
+std::vector<TStudyRow> ReadStudyRows(const std::filesystem::path& file);
+
+// The same from the file's text, read already.
+std::vector<TStudyRow> ParseStudyRows(const std::filesystem::path& file, const std::string& text);
+
+}  // namespace ringjump
