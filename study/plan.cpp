@@ -74,6 +74,13 @@ void Check(TStudyParameter p, double v) {
         Fail(p, text + " s is not from " + FormatGeneral(kMinTimeStep, ".") + " to " +
                     FormatGeneral(kMaxTimeStep, ".") + " s");
       break;
+    case TStudyParameter::Mode:
+      if (v != 0 && v != 1) Fail(p, text + " is not 0 (load) or 1 (disforce)");
+      break;
+    case TStudyParameter::Load:
+    case TStudyParameter::DisForce:
+      if (v != 0 && v != 1) Fail(p, text + " is not 1 (on) or 0 (off)");
+      break;
     default:
       if (!std::isfinite(v)) Fail(p, text + " is not a finite number");
   }
@@ -217,6 +224,7 @@ std::vector<double> ParseValues(TStudyParameter p, std::string_view text, std::s
       Fail(p, "takes a list of names, not a range");
     const std::vector<std::string_view> parts = Split(text, ':');
     const bool logN = parts.size() == 4 && parts[2] == "log";
+    if (parts.size() == 3 && parts[2] == "log") Fail(p, "FROM:TO:log:N needs its count N");
     if (parts.size() != 3 && !logN) Fail(p, Quoted(text) + " is not FROM:TO:STEP, FROM:TO:log10 or FROM:TO:log:N");
     const double from = Number(p, parts[0], sep), to = Number(p, parts[1], sep);
     if (logN) {
