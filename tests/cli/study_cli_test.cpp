@@ -154,6 +154,26 @@ TEST_F(StudyCli, ShardsMergeAndRerunReproduceTheTable) {
 }
 #endif
 
+// What every kind of record describes runs again into the same table.
+TEST_F(StudyCli, RerunReproducesEveryCommandsTable) {
+  const struct {
+    std::string command;
+    std::string record;
+  } cases[] = {{"run --length 0.32 --mode load --weight 0.3 --table run.csv", "run.json"},
+               {"sweep --quiet --from 0.345 --to 0.32 --bend 0.1 -o s.txt --table sweep.csv", "sweep.json"},
+               {"converge --length 0.32 --nodes 20,40 --dt 2e-6,1e-6 --table converge.csv", "converge.json"}};
+  for (const auto& c : cases) {
+    const auto made = RunCli(c.command, "LC_ALL=C", dir_.string());
+    ASSERT_EQ(made.code, 0) << c.command << "\n" << made.err;
+    const auto again = RunCli("rerun --quiet --check " + c.record, "LC_ALL=C", dir_.string());
+    EXPECT_EQ(again.code, 0) << c.command << "\n" << again.out << again.err;
+    EXPECT_NE(again.out.find("byte for byte"), std::string::npos) << c.command << "\n" << again.out;
+  }
+  const auto unreadable = RunCli("rerun missing.json", "LC_ALL=C", dir_.string());
+  EXPECT_EQ(unreadable.code, 2);
+  EXPECT_NE(unreadable.err.find("missing.json"), std::string::npos) << unreadable.err;
+}
+
 // A study over the measurement's lengths, with its fixed values, holds the
 // sweep's table rows bit for bit.
 TEST_F(StudyCli, LengthSweepGivesTheSweepsRows) {
