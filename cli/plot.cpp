@@ -19,6 +19,7 @@
 #include "view/plots/plot_export.h"
 #include "view/plots/plot_style.h"
 #include "view/plots/series_plot.h"
+#include "view/plots/study_plot.h"
 #include "view/plots/sweep_plot.h"
 
 namespace ringjump::cli {
@@ -66,16 +67,59 @@ QString FileLabel(const std::string& input) {
   return QString::fromStdString(std::filesystem::path(input).filename().string());
 }
 
+// The column a study plot shows by default.
+const std::string kDefaultStudyColumn = "apex_sim_m";
+
+// Whether a study can be drawn as asked: one or two varied parameters and
+// the column among its numbers. Says why not on err.
+bool StudyDrawable(const std::string& input, const TStudyData& study, const std::string& column, std::FILE* err) {
+  std::string axes;
+  for (std::size_t i = 0; i < study.Axes.size(); ++i)
+    axes += (i == 0                       ? ""
+             : i + 1 == study.Axes.size() ? " and "
+                                          : ", ") +
+            std::string(StudyParameterName(study.Axes[i].Parameter));
+  if (study.Axes.empty()) {
+    std::fprintf(err, "ringjump-cli: %s: the study varies no parameter, so there is nothing to plot against\n",
+                 input.c_str());
+    return false;
+  }
+  if (study.Axes.size() > 2) {
+    std::fprintf(err,
+                 "ringjump-cli: %s: the study varies %zu parameters (%s); plot draws one or two: run the study "
+                 "with --set fixing all but two of them\n",
+                 input.c_str(), study.Axes.size(), axes.c_str());
+    return false;
+  }
+  if (!study.ColumnIndex(column)) {
+    std::string columns;
+    for (const std::string& c : study.Columns) columns += (columns.empty() ? "" : ", ") + c;
+    std::fprintf(err, "ringjump-cli: --z %s: %s has no such column; its numeric columns are %s\n", column.c_str(),
+                 input.c_str(), columns.c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 CLI::App* AddPlotCommand(CLI::App& app, TPlotOptions& o) {
   CLI::App* cmd = app.add_subcommand(
       "plot",
-      "Draw results tables (sweep --table: apex and take-off speed against length, a curve set per file) or "
-      "time series (trace, run --trace) into a PNG, PDF or SVG file, chosen by its extension");
-  cmd->add_option("inputs", o.Inputs, "results tables or time series, not mixed")->required()->type_name("INPUT");
+      "Draw results tables (sweep --table: apex and take-off speed against length, a curve set per file), "
+      "time series (trace, run --trace) or a study table (study --table, its record beside it: a column against "
+      "the one varied parameter, or a heat map with contours over two) into a PNG, PDF or SVG file, chosen by "
+      "its extension");
+  cmd->add_option("inputs", o.Inputs, "results tables or time series, not mixed, or one study table")
+      ->required()
+      ->type_name("INPUT");
   cmd->add_option("-o,--output", o.Output, "the picture: .png, .pdf or .svg")->required()->type_name("OUT");
   cmd->add_flag("--energy", o.Energy, "plot the energies of one time series (run --trace) instead of its motion");
+  cmd->add_option("--z", o.Column, "the study table's column to show (default " + kDefaultStudyColumn + ")")
+      ->type_name("COLUMN");
+  cmd->add_flag("--curves", o.Curves,
+                "a study of two parameters as a curve per value of the second against the first, not a map "
+                "(an axis of one or two values gives curves anyway)");
   cmd->add_option("--title", o.Title, "a title above the plot")->type_name("T");
   cmd->add_option("--width", o.Width, "width in pixels (default 1200)")->check(CLI::Range(16, 16384))->type_name("W");
   cmd->add_option("--height", o.Height, "height in pixels (default 800)")->check(CLI::Range(16, 16384))->type_name("H");
@@ -86,9 +130,13 @@ int RunPlot(const TPlotOptions& o, const std::string& sep, std::FILE* err) {
   if (!PictureFormat(o.Output, err)) return 2;
   std::vector<std::pair<QString, std::vector<TSweepPoint>>> tables;
   std::vector<TLabelledSeries> series;
+  std::vector<std::pair<std::string, TStudyData>> studies;
   try {
     for (const std::string& input : o.Inputs) {
-      if (InputKindOf(input) == TInputKind::Table) {
+      const TInputKind kind = InputKindOf(input);
+      if (kind == TInputKind::Study) {
+        studies.emplace_back(input, ReadStudyTable(input));
+      } else if (kind == TInputKind::Table) {
         if (o.Energy) {
           std::fprintf(err, "ringjump-cli: %s: --energy plots a time series (run --trace), not a results table\n",
                        input.c_str());
@@ -103,8 +151,21 @@ int RunPlot(const TPlotOptions& o, const std::string& sep, std::FILE* err) {
     std::fprintf(err, "ringjump-cli: %s\n", e.what());
     return 2;
   }
+  if (!studies.empty() && (studies.size() > 1 || !tables.empty() || !series.empty())) {
+    std::fprintf(err, "ringjump-cli: plot draws one study table by itself, not with other inputs\n");
+    return 2;
+  }
+  if (studies.empty() && (!o.Column.empty() || o.Curves)) {
+    std::fprintf(err, "ringjump-cli: --z and --curves choose what a study table shows; no input is one\n");
+    return 2;
+  }
   if (!tables.empty() && !series.empty()) {
     std::fprintf(err, "ringjump-cli: plot draws results tables or time series, not both at once\n");
+    return 2;
+  }
+  if (o.Energy && !studies.empty()) {
+    std::fprintf(err, "ringjump-cli: %s: --energy plots a time series (run --trace), not a study table\n",
+                 studies.front().first.c_str());
     return 2;
   }
   if (o.Energy && series.size() != 1) {
@@ -112,9 +173,14 @@ int RunPlot(const TPlotOptions& o, const std::string& sep, std::FILE* err) {
     return 2;
   }
 
+  const std::string column = o.Column.empty() ? kDefaultStudyColumn : o.Column;
+  if (!studies.empty() && !StudyDrawable(studies.front().first, studies.front().second, column, err)) return 2;
+
   return DrawAndSave(
       [&](QCustomPlot& plot) {
-        if (o.Energy) {
+        if (!studies.empty()) {
+          PlotStudy(plot, studies.front().second, column, o.Curves);
+        } else if (o.Energy) {
           PlotEnergies(plot, series.front().second);
         } else if (!series.empty()) {
           PlotMotion(plot, series);

@@ -1,7 +1,7 @@
 #pragma once
-// Plots without a display: the `plot` command draws results tables and time
-// series into PNG, PDF or SVG files, and `run --frames` writes the frame
-// strip of one run. Both draw on Qt's offscreen platform.
+// Plots without a display: the `plot` command draws results tables, time
+// series and study tables into PNG, PDF or SVG files, and `run --frames`
+// writes the frame strip of one run. Both draw on Qt's offscreen platform.
 
 #include <cstdio>
 #include <string>
@@ -16,9 +16,11 @@ class App;
 namespace ringjump::cli {
 
 struct TPlotOptions {
-  std::vector<std::string> Inputs;  // results tables (CSV) or time series (TSV), not mixed
+  std::vector<std::string> Inputs;  // results tables (CSV) or time series (TSV), not mixed, or one study table
   std::string Output;               // .png, .pdf or .svg
   bool Energy = false;              // a time series' energies instead of its motion
+  std::string Column;               // the study table's column to show; empty for apex_sim_m
+  bool Curves = false;              // a study of two parameters as curves rather than a map
   std::string Title;
   int Width = 1200;  // px
   int Height = 800;  // px

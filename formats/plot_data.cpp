@@ -21,4 +21,10 @@ TTimeSeries SeriesOf(const std::vector<TSeriesPoint>& points) {
   return s;
 }
 
+std::optional<std::size_t> TStudyData::ColumnIndex(const std::string& name) const {
+  for (std::size_t i = 0; i < Columns.size(); ++i)
+    if (Columns[i] == name) return i;
+  return std::nullopt;
+}
+
 }  // namespace ringjump

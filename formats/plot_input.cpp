@@ -8,8 +8,12 @@
 #include <limits>
 #include <optional>
 #include <sstream>
+#include <string_view>
+#include <system_error>
+#include <utility>
 
 #include "delimited.h"
+#include "run_record.h"
 #include "text/number_text.h"
 #include "time_series.h"
 
@@ -59,7 +63,9 @@ TInputKind InputKindOf(const std::filesystem::path& file) {
   if (BlankText(text)) Fail(file, 1, "empty file");
   const std::size_t start = text.find_first_not_of("\r\n");
   const std::string first = text.substr(start, text.find_first_of("\r\n", start) - start);
-  return first.find('\t') != std::string::npos ? TInputKind::TimeSeries : TInputKind::Table;
+  if (first.find('\t') != std::string::npos) return TInputKind::TimeSeries;
+  const std::string_view line = first;
+  return line.starts_with("run,") && line.ends_with("status") ? TInputKind::Study : TInputKind::Table;
 }
 
 std::vector<TSweepPoint> ReadSweepTable(const std::filesystem::path& file) {
@@ -94,6 +100,77 @@ TTimeSeries ReadTimeSeries(const std::filesystem::path& file, const std::string&
     if (energies)
       s.Energies.push_back({SeriesNumber(d, r, e[0], sep), SeriesNumber(d, r, e[1], sep), SeriesNumber(d, r, e[2], sep),
                             SeriesNumber(d, r, e[3], sep), SeriesNumber(d, r, e[4], sep)});
+  }
+  return s;
+}
+
+namespace {
+
+// The plan of the record beside a study's table, and the runs the table is to have.
+std::pair<TStudyPlan, std::size_t> PlanBeside(const std::filesystem::path& table) {
+  const std::filesystem::path path = RecordPathFor(table);
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec))
+    Fail(table, 0, "no record beside it (" + path.string() + "); plot takes the varied parameters from there");
+  TReadRecord record;
+  try {
+    record = ReadRunRecord(path);
+  } catch (const RecordError& e) {
+    throw InputError(e.what());
+  }
+  if (record.Kind != TRecordKind::Study || !record.Info.Study) Fail(path, 0, "not the record of a study");
+  const std::size_t runs = record.Info.Study->Runs();
+  const TShard shard = record.Info.Shard;
+  // Shard K of N has the runs K - 1, K - 1 + N, ...
+  const std::size_t expected = runs >= shard.Index ? (runs - shard.Index) / shard.Count + 1 : 0;
+  return {*record.Info.Study, expected};
+}
+
+std::size_t RunNumber(const TDelimitedFile& d, const TDelimitedRecord& r, std::size_t column, std::size_t runs) {
+  const std::string& f = r.Fields[column];
+  std::size_t run = 0;
+  const auto res = std::from_chars(f.data(), f.data() + f.size(), run);
+  if (f.empty() || res.ec != std::errc() || res.ptr != f.data() + f.size())
+    Fail(d.File, r.Line, "'" + f + "' in column 'run' is not a run's index");
+  if (run >= runs)
+    Fail(d.File, r.Line, "run " + f + " is not in the plan of its record (runs 0 to " + std::to_string(runs - 1) + ")");
+  return run;
+}
+
+TRunStatus StatusField(const TDelimitedFile& d, const TDelimitedRecord& r, std::size_t column) {
+  const std::optional<TRunStatus> s = StatusOf(r.Fields[column]);
+  if (!s) Fail(d.File, r.Line, "'" + r.Fields[column] + "' in column 'status' is not a run's status");
+  return *s;
+}
+
+}  // namespace
+
+TStudyData ReadStudyTable(const std::filesystem::path& file) {
+  const TDelimitedFile d = ReadDelimited(file, ',');
+  const std::size_t run = Column(d, "run"), status = Column(d, "status");
+  const auto [plan, expected] = PlanBeside(file);
+  TStudyData s;
+  s.Axes = plan.Axes;
+  s.Expected = expected;
+  std::vector<std::size_t> numeric;
+  for (std::size_t i = 0; i < d.Header.Fields.size(); ++i) {
+    if (i == run || i == status) continue;
+    numeric.push_back(i);
+    s.Columns.push_back(d.Header.Fields[i]);
+  }
+  const std::size_t runs = plan.Runs();
+  s.Runs.reserve(d.Records.size());
+  for (const TDelimitedRecord& r : d.Records) {
+    TStudyRun row;
+    row.Run = RunNumber(d, r, run, runs);
+    row.Status = StatusField(d, r, status);
+    // The plan's values, exactly as its axes hold them, so that the plots
+    // find a run's cell or curve by equality.
+    const TStudyValues values = plan.ValuesOf(row.Run);
+    for (const TAxis& a : plan.Axes) row.At.push_back(values[static_cast<std::size_t>(a.Parameter)]);
+    row.Values.reserve(numeric.size());
+    for (std::size_t i : numeric) row.Values.push_back(TableNumber(d, r, i));
+    s.Runs.push_back(std::move(row));
   }
   return s;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The files the plot command draws, read back: the jump-analysis table (CSV,
-// point decimal, an empty field for a missing value) and the time series of
-// `trace` and `run --trace` (tab-separated, the user's decimal separator).
-// Columns are found by their names in the header line.
+// point decimal, an empty field for a missing value), the time series of
+// `trace` and `run --trace` (tab-separated, the user's decimal separator) and
+// a study's table with the record beside it. Columns are found by their
+// names in the header line.
 
 #include <filesystem>
 #include <stdexcept>
@@ -14,10 +15,11 @@
 
 namespace ringjump {
 
-enum class TInputKind { Table, TimeSeries };
+enum class TInputKind { Table, TimeSeries, Study };
 
 // What a file holds, told by its first line: tab-separated is a time series,
-// anything else a table. Throws InputError when it is unreadable or empty.
+// a line from `run,` to `status` a study's table, anything else a table.
+// Throws InputError when it is unreadable or empty.
 TInputKind InputKindOf(const std::filesystem::path& file);
 
 // The length, apex estimate, simulated apex and take-off speed of every row.
@@ -27,5 +29,12 @@ std::vector<TSweepPoint> ReadSweepTable(const std::filesystem::path& file);
 // file has `since_release`), the phases when it has `phase`, and the
 // energies when asked for (then they must be there).
 TTimeSeries ReadTimeSeries(const std::filesystem::path& file, const std::string& decimalSeparator, bool energies);
+
+// A study's table (study_table.h) and the plan of the record beside it
+// (run_record.h): the axes, and per row its place on them (by its run
+// index in the plan), every column but run and status as numbers, and its
+// status. Throws InputError naming the file (and line) when the record is
+// missing or not a study's, or a row does not read or is no run of the plan.
+TStudyData ReadStudyTable(const std::filesystem::path& file);
 
 }  // namespace ringjump

@@ -1,5 +1,6 @@
 // The headless plots: pictures in the asked format and size without a
-// display, the frame strip of a run, and malformed input named by file and line.
+// display, the frame strip of a run, a study's table drawn by what it
+// varied, and malformed input named by file and line.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -13,6 +14,7 @@
 #include "formats/jump_table.h"
 #include "run_cli.h"
 #include "study/sweep_plan.h"
+#include "study_fixture.h"
 
 namespace ringjump {
 namespace {
@@ -52,6 +54,29 @@ class PlotCli : public testing::Test {
       text += JumpTableLine(row) + "\r\n";
     }
     return Write(name, text);
+  }
+  // A study of `axes` with its record, every run in it; run 1 faulted.
+  std::string Study(const std::string& name, const std::vector<TAxis>& axes) const {
+    const TStudyPlan plan = test::PlanOf(axes);
+    std::vector<test::TFixtureRun> runs;
+    for (std::size_t r = 0; r < plan.Runs(); ++r) {
+      TJumpMetrics m{};
+      m.ApexSim = 0.2 + 0.05 * double(r);
+      m.Efficiency = 0.7 - 0.01 * double(r);
+      runs.push_back(r == 1 ? test::TFixtureRun{r, TRunStatus::FaultOverflow, test::NoMetrics()}
+                            : test::TFixtureRun{r, TRunStatus::Ok, m});
+    }
+    test::WriteStudy(Path(name), plan, runs);
+    return Path(name);
+  }
+  // The text of an SVG picture.
+  QString SvgText(const std::string& name) const {
+    QXmlStreamReader reader(QByteArray::fromStdString(ReadAll(Path(name))));
+    QString text;
+    while (!reader.atEnd())
+      if (reader.readNext() == QXmlStreamReader::Characters) text += reader.text();
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    return text;
   }
 
   std::filesystem::path dir_;
@@ -134,6 +159,81 @@ TEST_F(PlotCli, UsageErrorsExitTwo) {
     const auto r = RunCli(c.args, kNoDisplay);
     EXPECT_EQ(r.code, 2) << c.args;
     EXPECT_NE(r.err.find(c.named), std::string::npos) << c.args << "\n" << r.err;
+  }
+}
+
+// A study table is drawn by the parameters its record says it varied: a
+// map with its colour scale over two, the column --z names, curves on
+// --curves, a curve over one; the run that faulted is listed.
+TEST_F(PlotCli, StudyTablesByTheirAxes) {
+  const std::string two = Study(
+      "two.csv", {{TStudyParameter::Length, {0.62, 0.52, 0.42, 0.32}}, {TStudyParameter::Bend, {0.05, 0.1, 0.15}}});
+  const std::string one = Study("one.csv", {{TStudyParameter::Bend, {0.05, 0.1, 0.15, 0.2}}});
+  struct {
+    std::string args;
+    std::vector<QString> shown;
+    std::vector<QString> notShown;
+  } cases[] = {
+      {two,
+       {"length (m)", "bend (N m)", "apex_sim_m: simulated apex (m)", "1 run not ok: run 1 (fault:overflow)"},
+       {"bend 0.1 N m"}},
+      {two + " --z efficiency", {"efficiency"}, {"apex_sim_m"}},
+      {two + " --curves --title 'Two by curves'",
+       {"Two by curves", "bend 0.05 N m", "bend 0.1 N m", "bend 0.15 N m"},
+       {}},
+      {one, {"bend (N m)", "apex_sim_m: simulated apex (m)", "run 1 (fault:overflow)"}, {}},
+  };
+  for (const auto& c : cases) {
+    const auto r = RunCli("plot " + c.args + " -o " + Path("s.svg"), kNoDisplay);
+    ASSERT_EQ(r.code, 0) << c.args << "\n" << r.err;
+    const QString text = SvgText("s.svg");
+    for (const QString& s : c.shown) EXPECT_TRUE(text.contains(s)) << c.args << ": " << s.toStdString();
+    for (const QString& s : c.notShown) EXPECT_FALSE(text.contains(s)) << c.args << ": " << s.toStdString();
+  }
+  const auto png = RunCli("plot " + two + " -o " + Path("s.png"), kNoDisplay);
+  ASSERT_EQ(png.code, 0) << png.err;
+  EXPECT_EQ(QImage(QString::fromStdString(Path("s.png"))).size(), QSize(1200, 800));
+}
+
+// A study that cannot be drawn, or a study with other inputs: exit 2,
+// nothing drawn, the message says why.
+TEST_F(PlotCli, StudyUsageErrorsExitTwo) {
+  const std::string two =
+      Study("two.csv", {{TStudyParameter::Length, {0.5, 0.4}}, {TStudyParameter::Bend, {0.1, 0.2}}});
+  const std::string three = Study("three.csv", {{TStudyParameter::Length, {0.5, 0.4}},
+                                                {TStudyParameter::Bend, {0.1, 0.2}},
+                                                {TStudyParameter::Dissip, {500, 1000}}});
+  const std::string table = Table("t.csv");
+  const std::string lost = Study("lost.csv", {{TStudyParameter::Bend, {0.1, 0.2}}});
+  std::filesystem::remove(Path("lost.json"));
+  // Beside a study's table, the record of a run, and that of a smaller plan.
+  const std::string runRecord = Study("run.csv", {{TStudyParameter::Bend, {0.1, 0.2}}});
+  WriteRunRecord(Path("run.json"), RecordOfRuns({"ringjump-cli", "ringjump-cli run"}, Path("run.csv"),
+                                                kMeasurementParameters, {0.5}, TResolution{40, 1e-6}));
+  const std::string outside =
+      Study("outside.csv", {{TStudyParameter::Length, {0.5, 0.4}}, {TStudyParameter::Bend, {0.1, 0.2}}});
+  WriteRunRecord(Path("outside.json"), RecordOfStudy({"ringjump-cli", "ringjump-cli study"}, Path("outside.csv"),
+                                                     test::PlanOf({{TStudyParameter::Length, {0.5, 0.4}}}), TShard{}));
+  struct {
+    std::string args;
+    std::vector<std::string> named;
+  } cases[] = {
+      {three, {"three.csv: the study varies 3 parameters (length, bend and dissip)", "--set"}},
+      {two + " --z height", {"--z height", "length_m", "apex_sim_m", "efficiency"}},
+      {two + " " + table, {"one study table by itself"}},
+      {two + " " + two, {"one study table by itself"}},
+      {table + " --z efficiency", {"--z and --curves choose what a study table shows"}},
+      {table + " --curves", {"--z and --curves"}},
+      {two + " --energy", {"--energy plots a time series"}},
+      {lost, {"lost.csv: no record beside it", "lost.json"}},
+      {runRecord, {"run.json: not the record of a study"}},
+      {outside, {"outside.csv:4: run 2 is not in the plan of its record (runs 0 to 1)"}},
+  };
+  for (const auto& c : cases) {
+    const auto r = RunCli("plot " + c.args + " -o " + Path("x.png"), kNoDisplay);
+    EXPECT_EQ(r.code, 2) << c.args << "\n" << r.err;
+    for (const std::string& n : c.named) EXPECT_NE(r.err.find(n), std::string::npos) << c.args << "\n" << r.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("x.png"))) << c.args;
   }
 }
 

@@ -1,25 +1,31 @@
 // The plots: the points they draw are the data's, the frame strip keeps the
-// rings round, the live trace keeps its window, and a plot's data saves as CSV.
+// rings round, the live trace keeps its window, a study's runs sit at their
+// cells and curves, and a plot's data saves as CSV.
 #include <qcustomplot.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "formats/jump_table.h"
 #include "formats/plot_input.h"
+#include "tests/cli/study_fixture.h"
 #include "view/plots/frame_strip.h"
 #include "view/plots/live_plot.h"
 #include "view/plots/plot_export.h"
 #include "view/plots/plot_style.h"
 #include "view/plots/series_plot.h"
+#include "view/plots/study_plot.h"
 #include "view/plots/sweep_plot.h"
 
 using namespace ringjump;
@@ -61,6 +67,29 @@ QRectF PixelBox(const QCPCurve* c) {
   return QRectF(QPointF(x0, y0), QPointF(x1, y1));
 }
 
+// The number of values below v: its cell, counted from the lowest.
+std::size_t Rank(const std::vector<double>& values, double v) {
+  return static_cast<std::size_t>(std::count_if(values.begin(), values.end(), [v](double w) { return w < v; }));
+}
+
+// The study's note under the plot, empty when there is none.
+QString StudyNoteOf(QCustomPlot& plot) {
+  for (int i = 0; i < plot.plotLayout()->elementCount(); ++i)
+    if (auto* text = qobject_cast<QCPTextElement*>(plot.plotLayout()->elementAt(i)))
+      if (text->objectName() == QStringLiteral("studyNote")) return text->text();
+  return {};
+}
+
+// The crosses on runs that are not ok, by run.
+std::map<std::size_t, QCPItemPosition*> Crosses(QCustomPlot& plot) {
+  std::map<std::size_t, QCPItemPosition*> crosses;
+  for (int i = 0; i < plot.itemCount(); ++i) {
+    const QVariant run = plot.item(i)->property(kStudyRunProperty);
+    if (run.isValid()) crosses[run.toULongLong()] = qobject_cast<QCPItemText*>(plot.item(i))->position;
+  }
+  return crosses;
+}
+
 // A circle of radius r standing on the floor, closed.
 TRingFrame Circle(double time, double r) {
   TRingFrame f{time, {}};
@@ -83,6 +112,9 @@ class PlotsTest : public QObject {
   void frameStripLabelsNeverOverlap();
   void liveTraceKeepsItsWindow();
   void dataSavesAsRoundTripCsv();
+  void studyMapPlacesEachRunAtItsCell();
+  void studyCurvesNameTheirFamily();
+  void studyNoteShortensLongLists();
 };
 
 // A table of three rows, written and read back, gives three points per
@@ -317,6 +349,330 @@ void PlotsTest::dataSavesAsRoundTripCsv() {
     QCOMPARE(v, Circle(0.01, 0.05).Nodes[1].X);
   }
   QCOMPARE(rows, 82);
+}
+
+// A study of two parameters as a map: each run's value in the cell of its
+// parameters, whether an axis is evenly spaced (here descending), evenly
+// spaced in the logarithm or neither; ticks where their values fall among
+// the cells; contour lines at round levels that cross the cells' edges at
+// their level; the runs that are not ok crossed at their cells and listed
+// with the missing one.
+void PlotsTest::studyMapPlacesEachRunAtItsCell() {
+  const struct {
+    const char* name;
+    TAxis across, up;
+    char acrossSpacing, upSpacing;  // e: even, l: even in the logarithm, u: uneven
+    QString acrossTitle, upTitle;
+  } cases[] = {
+      {"descending lengths by a log range",
+       {TStudyParameter::Length, {0.62, 0.52, 0.42, 0.32, 0.22}},
+       {TStudyParameter::Dissip, {100, 1000, 10000, 100000}},
+       'e',
+       'l',
+       "length (m)",
+       "dissip (Pa s)"},
+      {"uneven bends by lengths",
+       {TStudyParameter::Bend, {0.05, 0.1, 0.14, 0.2, 0.3}},
+       {TStudyParameter::Length, {0.3, 0.4, 0.5, 0.6}},
+       'u',
+       'e',
+       "bend (N m)",
+       "length (m)"},
+  };
+  for (const auto& c : cases) {
+    const std::size_t nx = c.across.Values.size(), ny = c.up.Values.size();
+    const TStudyPlan plan = test::PlanOf({c.across, c.up});
+    // A run's cell, and its value there: rising both ways, not linearly.
+    auto cellOf = [&](std::size_t run) {
+      return std::pair(Rank(c.across.Values, c.across.Values[run / ny]), Rank(c.up.Values, c.up.Values[run % ny]));
+    };
+    auto valueOf = [&](std::size_t run) {
+      const auto [i, j] = cellOf(run);
+      return 0.1 + 0.2 * double(i) + 0.15 * double(j) + 0.01 * double(i * j);
+    };
+    // Three runs in a corner that holds neither the lowest nor the highest
+    // value, leaving every level squares of four values to cross.
+    auto runAt = [&](std::size_t i, std::size_t j) {
+      std::size_t r = 0;
+      while (cellOf(r) != std::pair(i, j)) ++r;
+      return r;
+    };
+    std::vector<std::size_t> odd = {runAt(nx - 1, 0), runAt(nx - 2, 0), runAt(nx - 1, 1)};
+    std::sort(odd.begin(), odd.end());
+    const std::size_t kFault = odd[0], kNoLiftoff = odd[1], kMissing = odd[2];
+    std::vector<test::TFixtureRun> runs;
+    for (std::size_t r = 0; r < plan.Runs(); ++r) {
+      if (r == kMissing) continue;
+      TJumpMetrics m{};
+      m.ApexSim = valueOf(r);
+      if (r == kNoLiftoff) m.ApexSim = kNaN;
+      runs.push_back({r,
+                      r == kFault       ? TRunStatus::FaultOverflow
+                      : r == kNoLiftoff ? TRunStatus::NoLiftoff
+                                        : TRunStatus::Ok,
+                      r == kFault ? test::NoMetrics() : m});
+    }
+    QTemporaryDir dir;
+    const std::string file = dir.filePath(QStringLiteral("study.csv")).toStdString();
+    test::WriteStudy(file, plan, runs);
+
+    QCustomPlot plot;
+    plot.resize(1200, 800);
+    SetUpPlot(plot);
+    PlotStudy(plot, ReadStudyTable(file), "apex_sim_m", false);
+    plot.replot();
+    const QString name = QString::fromLatin1(c.name);
+
+    QCPColorMap* map = nullptr;
+    for (int k = 0; k < plot.plottableCount(); ++k)
+      if (auto* m = qobject_cast<QCPColorMap*>(plot.plottable(k))) map = m;
+    QVERIFY2(map, qPrintable(name));
+    QCOMPARE(map->data()->keySize(), int(nx));
+    QCOMPARE(map->data()->valueSize(), int(ny));
+    for (std::size_t r = 0; r < plan.Runs(); ++r) {
+      const auto [i, j] = cellOf(r);
+      const double cell = map->data()->cell(int(i), int(j));
+      if (r == kFault || r == kNoLiftoff || r == kMissing)
+        QVERIFY2(std::isnan(cell), qPrintable(name + QStringLiteral(": run %1").arg(r)));
+      else
+        QCOMPARE(cell, valueOf(r));
+    }
+    QCOMPARE(plot.xAxis->label(), c.acrossTitle);
+    QCOMPARE(plot.yAxis->label(), c.upTitle);
+    QCOMPARE(map->colorScale()->axis()->label(), QStringLiteral("apex_sim_m: simulated apex (m)"));
+
+    // A tick labelled v sits where v lies among the cells: linearly between
+    // neighbours, or in the logarithm; on an uneven axis, at its cell.
+    for (const auto& [axis, values, spacing] :
+         {std::tuple(plot.xAxis, c.across.Values, c.acrossSpacing), std::tuple(plot.yAxis, c.up.Values, c.upSpacing)}) {
+      const double lo = *std::min_element(values.begin(), values.end());
+      const double hi = *std::max_element(values.begin(), values.end());
+      const double last = double(values.size() - 1);
+      const QVector<double> ticks = axis->tickVector();
+      const QVector<QString> labels = axis->tickVectorLabels();
+      QVERIFY2(ticks.size() >= 2, qPrintable(name));
+      for (int t = 0; t < ticks.size(); ++t) {
+        bool ok = false;
+        const double v = plot.locale().toDouble(labels[t], &ok);
+        QVERIFY2(ok, qPrintable(name + QStringLiteral(": tick ") + labels[t]));
+        const double place = spacing == 'e'   ? (v - lo) / (hi - lo) * last
+                             : spacing == 'l' ? std::log(v / lo) / std::log(hi / lo) * last
+                                              : double(Rank(values, v));
+        QVERIFY2(std::abs(ticks[t] - place) < 1e-9, qPrintable(name + QStringLiteral(": tick ") + labels[t]));
+      }
+    }
+
+    // Every point of a contour line is on an edge between two cells, where
+    // the values of its ends, interpolated, give the level.
+    std::vector<double> levels;
+    for (int k = 0; k < plot.plottableCount(); ++k) {
+      const auto* curve = qobject_cast<QCPCurve*>(plot.plottable(k));
+      if (!curve) continue;
+      const double level = curve->property(kContourLevelProperty).toDouble();
+      if (std::find(levels.begin(), levels.end(), level) == levels.end()) levels.push_back(level);
+      QVERIFY(curve->dataCount() >= 2);
+      for (auto it = curve->data()->constBegin(); it != curve->data()->constEnd(); ++it) {
+        const double x = it->key, y = it->value;
+        const bool onColumn = x == std::round(x);
+        QVERIFY2(onColumn || y == std::round(y), qPrintable(name));
+        const int i = int(onColumn ? x : std::floor(x)), j = int(onColumn ? std::floor(y) : y);
+        const double t = onColumn ? y - j : x - i;
+        const int i1 = onColumn ? i : std::min(i + 1, int(nx) - 1), j1 = onColumn ? std::min(j + 1, int(ny) - 1) : j;
+        const double z = map->data()->cell(i, j) * (1 - t) + map->data()->cell(i1, j1) * t;
+        QVERIFY2(std::abs(z - level) < 1e-9,
+                 qPrintable(name + QStringLiteral(": %1 at %2, %3").arg(level).arg(x).arg(y)));
+      }
+    }
+    std::sort(levels.begin(), levels.end());
+    const std::vector<double> round = {0.25, 0.5, 0.75, 1.0, 1.25};  // between 0.1 and 1.47
+    QCOMPARE(levels.size(), round.size());
+    for (std::size_t k = 0; k < round.size(); ++k) QVERIFY(std::abs(levels[k] - round[k]) < 1e-12);
+
+    const auto crosses = Crosses(plot);
+    QCOMPARE(crosses.size(), std::size_t(2));
+    for (const std::size_t r : {kFault, kNoLiftoff}) {
+      QVERIFY2(crosses.count(r), qPrintable(name));
+      const auto [i, j] = cellOf(r);
+      QCOMPARE(crosses.at(r)->coords(), QPointF(double(i), double(j)));
+    }
+    QCOMPARE(StudyNoteOf(plot),
+             QString(QChar(0x00D7)) + QStringLiteral(" 2 runs not ok: run %1 (fault:overflow), run %2 (no_liftoff); "
+                                                     "1 of the 20 runs missing from the table")
+                                          .arg(kFault)
+                                          .arg(kNoLiftoff));
+  }
+}
+
+// The column against one axis, or a curve per value of the second (or of
+// an axis of two values): each curve named by its value, holding its runs'
+// points, a missing value a gap; a run that is not ok crossed at its point,
+// or at the foot of the axes without one; a log range on a log axis.
+void PlotsTest::studyCurvesNameTheirFamily() {
+  const struct {
+    const char* name;
+    std::vector<TAxis> axes;
+    bool curves;
+    std::string column;
+    std::size_t across;  // the axis along x
+    QStringList family;  // the curves' names, one curve and no legend when empty
+    bool logarithmic;    // x on a log axis
+    QString xTitle, yTitle;
+  } cases[] = {
+      {"one axis",
+       {{TStudyParameter::Bend, {0.15, 0.05, 0.1}}},
+       false,
+       "apex_sim_m",
+       0,
+       {},
+       false,
+       "bend (N m)",
+       "apex_sim_m: simulated apex (m)"},
+      {"asked for",
+       {{TStudyParameter::Length, {0.5, 0.4, 0.3}}, {TStudyParameter::Bend, {0.1, 0.2, 0.3}}},
+       true,
+       "efficiency",
+       0,
+       {"bend 0.1 N m", "bend 0.2 N m", "bend 0.3 N m"},
+       false,
+       "length (m)",
+       "efficiency"},
+      {"a second axis of two",
+       {{TStudyParameter::Dissip, {100, 1000, 10000}}, {TStudyParameter::Mode, {0, 1}}},
+       false,
+       "pressed_height_m",
+       0,
+       {"mode load", "mode disforce"},
+       true,
+       "dissip (Pa s)",
+       "pressed_height_m: pressed height (m)"},
+      {"a first axis of two",
+       {{TStudyParameter::Dissip, {500, 20000}}, {TStudyParameter::Length, {0.3, 0.4, 0.5}}},
+       false,
+       "apex_sim_m",
+       1,
+       {"dissip 500 Pa s", "dissip 20000 Pa s"},
+       false,
+       "length (m)",
+       "apex_sim_m: simulated apex (m)"},
+  };
+  for (const auto& c : cases) {
+    const TStudyPlan plan = test::PlanOf(c.axes);
+    const std::size_t last = c.axes.back().Values.size();
+    auto at = [&](std::size_t run, std::size_t axis) {
+      return c.axes.size() == 1 ? c.axes[0].Values[run]
+             : axis == 0        ? c.axes[0].Values[run / last]
+                                : c.axes[1].Values[run % last];
+    };
+    // Run 1 faulted (no values at all), run 2 never lifted off (a pressed
+    // height but no apex nor efficiency).
+    std::vector<test::TFixtureRun> runs;
+    for (std::size_t r = 0; r < plan.Runs(); ++r) {
+      TJumpMetrics m{};
+      m.ApexSim = 0.5 + 0.1 * double(r);
+      m.Efficiency = 0.6 - 0.01 * double(r);
+      m.PressedHeight = -0.07 + 0.001 * double(r);
+      if (r == 2) m.ApexSim = m.Efficiency = kNaN;
+      runs.push_back({r,
+                      r == 1   ? TRunStatus::FaultDivByZero
+                      : r == 2 ? TRunStatus::NoLiftoff
+                               : TRunStatus::Ok,
+                      r == 1 ? test::NoMetrics() : m});
+    }
+    QTemporaryDir dir;
+    const std::string file = dir.filePath(QStringLiteral("study.csv")).toStdString();
+    test::WriteStudy(file, plan, runs);
+    const TStudyData study = ReadStudyTable(file);
+    const std::size_t column = *study.ColumnIndex(c.column);
+
+    QCustomPlot plot;
+    plot.resize(1200, 800);
+    SetUpPlot(plot);
+    PlotStudy(plot, study, c.column, c.curves);
+    plot.replot();
+    const QString name = QString::fromLatin1(c.name);
+
+    const int curves = c.family.isEmpty() ? 1 : int(c.family.size());
+    QCOMPARE(plot.graphCount(), curves);
+    QCOMPARE(plot.legend->visible(), !c.family.isEmpty());
+    for (int k = 0; k < int(c.family.size()); ++k) {
+      QCOMPARE(plot.graph(k)->name(), c.family[k]);
+      QVERIFY(plot.legend->hasItemWithPlottable(plot.graph(k)));
+    }
+    QCOMPARE(plot.xAxis->label(), c.xTitle);
+    QCOMPARE(plot.yAxis->label(), c.yTitle);
+    QCOMPARE(plot.xAxis->scaleType(), c.logarithmic ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
+
+    // Each run is a point of its member's curve, at its value of the x axis.
+    std::vector<std::vector<std::pair<double, double>>> expected(curves);
+    for (const TStudyRun& r : study.Runs) {
+      int k = 0;
+      if (c.axes.size() == 2) {
+        const std::vector<double>& members = c.axes[1 - c.across].Values;
+        std::vector<double> ascending = members;
+        std::sort(ascending.begin(), ascending.end());
+        k = int(Rank(ascending, at(r.Run, 1 - c.across)));
+      }
+      expected[k].emplace_back(at(r.Run, c.across), r.Values[column]);
+    }
+    for (int k = 0; k < curves; ++k) {
+      std::sort(expected[k].begin(), expected[k].end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      const auto points = Points(plot.graph(k));
+      QCOMPARE(points.size(), expected[k].size());
+      for (std::size_t p = 0; p < points.size(); ++p) {
+        QCOMPARE(points[p].first, expected[k][p].first);
+        if (std::isnan(expected[k][p].second))
+          QVERIFY2(std::isnan(points[p].second), qPrintable(name));
+        else
+          QCOMPARE(points[p].second, expected[k][p].second);
+      }
+    }
+
+    const auto crosses = Crosses(plot);
+    QCOMPARE(crosses.size(), std::size_t(2));
+    for (const std::size_t r : {std::size_t(1), std::size_t(2)}) {
+      QVERIFY2(crosses.count(r), qPrintable(name));
+      const QCPItemPosition* p = crosses.at(r);
+      QCOMPARE(p->coords().x(), at(r, c.across));
+      const double value = study.Runs[r].Values[column];
+      if (std::isnan(value)) {
+        QCOMPARE(p->typeY(), QCPItemPosition::ptAxisRectRatio);
+        QVERIFY(p->coords().y() > 0.9);  // at the foot
+      } else {
+        QCOMPARE(p->typeY(), QCPItemPosition::ptPlotCoords);
+        QCOMPARE(p->coords().y(), value);
+      }
+      QVERIFY2(plot.axisRect()->rect().contains(p->pixelPosition().toPoint()), qPrintable(name));
+    }
+    QCOMPARE(StudyNoteOf(plot),
+             QString(QChar(0x00D7)) + QStringLiteral(" 2 runs not ok: run 1 (fault:div0), run 2 (no_liftoff)"));
+  }
+}
+
+// Many runs not ok: how many of each status and the first few runs, not
+// every one.
+void PlotsTest::studyNoteShortensLongLists() {
+  std::vector<double> lengths(20);
+  for (std::size_t k = 0; k < lengths.size(); ++k) lengths[k] = 1.2 - 0.05 * double(k);
+  const TStudyPlan plan = test::PlanOf({{TStudyParameter::Length, lengths}});
+  std::vector<test::TFixtureRun> runs;
+  for (std::size_t r = 0; r < plan.Runs(); ++r) {
+    TJumpMetrics m{};
+    m.ApexSim = 0.3;
+    const TRunStatus status = r % 3 == 0             ? TRunStatus::FaultOverflow
+                              : r % 3 == 1 && r < 12 ? TRunStatus::NoApex
+                                                     : TRunStatus::Ok;
+    runs.push_back({r, status, status == TRunStatus::FaultOverflow ? test::NoMetrics() : m});
+  }
+  QTemporaryDir dir;
+  const std::string file = dir.filePath(QStringLiteral("study.csv")).toStdString();
+  test::WriteStudy(file, plan, runs);
+  QCustomPlot plot;
+  SetUpPlot(plot);
+  PlotStudy(plot, ReadStudyTable(file), "apex_sim_m", false);
+  // Runs 0, 3, ..., 18 faulted (7), and 1, 4, 7, 10 found no apex.
+  QCOMPARE(StudyNoteOf(plot), QString(QChar(0x00D7)) + QStringLiteral(" 11 runs not ok (4 no_apex, 7 fault:overflow): "
+                                                                      "runs 0, 1, 3, 4, 6, 7, 9, 10 and 3 more"));
+  QCOMPARE(Crosses(plot).size(), std::size_t(11));
 }
 
 int main(int argc, char** argv) {
