@@ -2,6 +2,7 @@
 
 #include <toml++/toml.h>
 
+#include <cmath>
 #include <vector>
 
 #include "text/number_text.h"
@@ -19,6 +20,8 @@ namespace {
 double ValueOf(TStudyParameter p, const toml::node& node, const std::filesystem::path& file) {
   std::optional<double> number = node.value_exact<double>();
   if (const auto whole = node.value_exact<std::int64_t>()) number = static_cast<double>(*whole);
+  if (number && !std::isfinite(*number))
+    Fail(file, node.source(), std::string(StudyParameterName(p)) + ": not a finite number");
   if (number) return p == TStudyParameter::Mode ? ModeNumber(PressOfMode(*number)) : *number;
   const bool toggle = p == TStudyParameter::Load || p == TStudyParameter::DisForce;
   if (const auto on = node.value_exact<bool>(); on && toggle) return *on ? 1.0 : 0.0;

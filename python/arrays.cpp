@@ -1,5 +1,6 @@
 #include "arrays.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
@@ -33,6 +34,13 @@ py::dtype RecordType(const std::vector<std::string>& names, const std::vector<st
 template <typename T>
 void Put(char* record, std::size_t offset, T value) {
   std::memcpy(record + offset, &value, sizeof value);
+}
+
+// text into a "U" field (numpy keeps it as UCS-4 code points; the record is
+// zeroed, which pads it).
+void PutText(char* record, std::size_t offset, const char* text, std::size_t chars) {
+  for (std::size_t c = 0; c < chars && text[c]; ++c)
+    Put(record, offset + 4 * c, static_cast<std::uint32_t>(static_cast<unsigned char>(text[c])));
 }
 
 // The column names of the time-series table, in order.
@@ -110,10 +118,7 @@ py::array SeriesArray(const std::vector<TSeriesPoint>& points) {
   char* record = static_cast<char*>(series.mutable_data());
   std::memset(record, 0, points.size() * dtype.itemsize());  // pads the phase names with NUL
   for (const TSeriesPoint& p : points) {
-    // numpy keeps a "U" field as UCS-4 code points.
-    const char* phase = PhaseName(p.Phase);
-    for (std::size_t c = 0; c < kPhaseChars && phase[c]; ++c)
-      Put(record, offsets[0] + 4 * c, static_cast<std::uint32_t>(static_cast<unsigned char>(phase[c])));
+    PutText(record, offsets[0], PhaseName(p.Phase), kPhaseChars);
     const double values[kSeriesValues] = {p.SinceStart,
                                           p.SinceRelease,
                                           p.Height,
@@ -128,6 +133,52 @@ py::array SeriesArray(const std::vector<TSeriesPoint>& points) {
     record += dtype.itemsize();
   }
   return series;
+}
+
+namespace {
+
+std::size_t LongestStatus() {
+  std::size_t longest = 0;
+  for (std::size_t s = 0; s < kRunStatuses; ++s)
+    longest = std::max(longest, std::strlen(StatusName(static_cast<TRunStatus>(s))));
+  return longest;
+}
+
+}  // namespace
+
+py::array StudyArray(const std::vector<TStudyRowValues>& rows) {
+  const std::vector<std::string>& names = StudyTableColumns();
+  std::vector<std::string> types;
+  types.reserve(names.size());
+  for (const std::string& name : names) {
+    std::string type = "f8";
+    if (name == "run" || name == "nodes") type = "i8";
+    if (name == "load" || name == "disforce") type = "?";
+    if (name == "status") type = std::string("U").append(std::to_string(LongestStatus()));
+    types.push_back(type);
+  }
+  const py::dtype dtype = RecordType(names, types);
+  const std::vector<std::size_t> offsets = FieldOffsets(dtype, names);
+  const std::vector<std::string>& jump = JumpTableColumns();
+  if (names.size() != jump.size() + 4) throw std::logic_error("the study table has columns the module does not know");
+
+  py::array table(dtype, py::array::ShapeContainer{static_cast<py::ssize_t>(rows.size())});
+  char* record = static_cast<char*>(table.mutable_data());
+  std::memset(record, 0, rows.size() * dtype.itemsize());  // pads the status names with NUL
+  for (const TStudyRowValues& row : rows) {
+    Put(record, offsets[0], row.Run);
+    for (std::size_t i = 0; i < jump.size(); ++i) {
+      if (jump[i] == "nodes")
+        Put(record, offsets[i + 1], row.Nodes);
+      else
+        Put(record, offsets[i + 1], row.Values[i]);
+    }
+    Put(record, offsets[jump.size() + 1], row.Load);
+    Put(record, offsets[jump.size() + 2], row.DisForce);
+    PutText(record, offsets.back(), StatusName(row.Status), LongestStatus());
+    record += dtype.itemsize();
+  }
+  return table;
 }
 
 }  // namespace ringjump::python

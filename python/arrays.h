@@ -8,6 +8,7 @@
 #include <pybind11/pybind11.h>
 
 #include "formats/jump_table.h"
+#include "formats/study_table.h"
 #include "study/run_series.h"
 
 namespace ringjump::python {
@@ -33,5 +34,19 @@ pybind11::dict TableDict(const TJumpRow& row);
 // An experiment's time series: the fields of the time-series table, the
 // phase as a string ("press", "release", "flight"), the rest float64.
 pybind11::array SeriesArray(const std::vector<TSeriesPoint>& points);
+
+// One row of a study's table, as the module keeps it until the array is made.
+struct TStudyRowValues {
+  std::int64_t Run = 0;
+  std::int64_t Nodes = 0;
+  std::vector<double> Values;  // JumpTableValues, NaN where the table is empty
+  bool Load = false;
+  bool DisForce = false;
+  TRunStatus Status = TRunStatus::Ok;
+};
+
+// The study table: the fields of StudyTableColumns, run and nodes int64,
+// load and disforce bool, status a string, the rest float64.
+pybind11::array StudyArray(const std::vector<TStudyRowValues>& rows);
 
 }  // namespace ringjump::python

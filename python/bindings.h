@@ -14,4 +14,7 @@ void BindRing(pybind11::module_& m);
 // Measurement runs: run, sweep and run_trace, and the sweep's lengths.
 void BindRuns(pybind11::module_& m);
 
+// Studies: a plan of named parameters, and any of its runs into the study table's rows.
+void BindStudy(pybind11::module_& m);
+
 }  // namespace ringjump::python

@@ -26,4 +26,5 @@ PYBIND11_MODULE(_core, m) {
   ringjump::python::BindErrors(m);
   ringjump::python::BindRing(m);
   ringjump::python::BindRuns(m);
+  ringjump::python::BindStudy(m);
 }

@@ -12,21 +12,33 @@ Ring            one ring to step and observe, like the window
 run             one measurement experiment: a dict of the jump-analysis table's columns
 sweep           many experiments on C++ threads: a numpy structured array of that table
 run_trace       one experiment's time series (press, release, flight to the apex)
+study           every combination of varied parameters, locally or on a Dask cluster:
+                the study table of ringjump-cli study as a numpy structured array
 default_lengths the ring lengths of the measurement sweep
 TABLE_COLUMNS   the jump-analysis table's column names, as ringjump-cli writes them
+STUDY_COLUMNS   the study table's column names, as ringjump-cli study writes them
+
+    table = ringjump.study({"length": "1.195:0.32:-0.025", "bend": [0.1, 0.14]}, dissip=400)
+    print(table["status"], table["apex_sim_m"])
 
 Long calls release the GIL and answer Ctrl-C (KeyboardInterrupt) within a
-tenth of a second, leaving nothing running. An arithmetic fault of the model
-raises ringjump.ArithmeticError; bad arguments raise ValueError or TypeError
-naming the argument.
+tenth of a second, leaving nothing running; a study's KeyboardInterrupt
+carries the rows finished before it as `partial`. An arithmetic fault of the
+model raises ringjump.ArithmeticError, except in a study, where it is the
+run's row; bad arguments raise ValueError or TypeError naming the argument.
 """
 
+import collections.abc
+import contextlib
+import itertools
 import math
 import numbers
 import operator
+import sys
+import uuid
 
 from . import _core
-from ._core import TABLE_COLUMNS, ArithmeticError, default_lengths
+from ._core import STUDY_COLUMNS, TABLE_COLUMNS, ArithmeticError, default_lengths
 
 # The named parameter sets, defined once in the core: the window's, which a
 # Ring starts from, and the measurement's, which runs and sweeps start from.
@@ -35,7 +47,8 @@ _MEASUREMENT = _core.MEASUREMENT_PARAMETERS
 
 __version__ = _core.__version__
 __revision__ = _core.__revision__  # the git commit the module was built from ("-dirty": with changes)
-__all__ = ["ArithmeticError", "Ring", "TABLE_COLUMNS", "default_lengths", "run", "run_trace", "sweep"]
+__all__ = ["ArithmeticError", "Ring", "STUDY_COLUMNS", "TABLE_COLUMNS", "default_lengths", "run", "run_trace", "study",
+           "sweep"]
 
 
 def _number(value, name):
@@ -229,3 +242,194 @@ def run_trace(length, every=100, *, bend=_MEASUREMENT["bend"], dissip=_MEASUREME
     """
     params = _run_params(bend, dissip, weight, mode, nodes, dt)
     return _core.run_trace(_length(length), _count(every, "every", 1), **params)
+
+
+def study(vary, jobs=None, client=None, progress=True, **fixed):
+    """Every combination of the varied parameters, one measurement experiment each: ringjump-cli study.
+
+    vary      {{name: values}}, the parameters varied, the first slowest and
+              the last fastest; values a list, or a text as ringjump-cli
+              study --vary takes it (a point decimal): "0.05,0.1,0.2",
+              "1.195:0.32:-0.025" (from + i step, the end included when
+              reached), "100:5000:log10" (ten values a decade),
+              "100:5000:log:8" (eight values evenly spaced in the
+              logarithm), "sweep" (the measurement's 36 lengths, the
+              running differences of default_lengths(), which a range's
+              from + i step misses in the last bits)
+    **fixed   name=value, the parameters every run has; the rest have the
+              measurement's values, as in ringjump-cli study
+    jobs      runs at a time (>= 1); default: every core. With a client:
+              the threads each chunk of runs takes on its worker (default:
+              the worker's share of its machine's cores)
+    client    a dask.distributed.Client: the runs go to its workers in
+              chunks of consecutive runs, as tasks (the workers must import
+              the same ringjump, e.g. through PYTHONPATH)
+    progress  a tqdm progress bar on stderr when stderr is a terminal
+
+    The parameters, with their units and defaults:
+
+    length    ring length in m, > 0 ({length})
+    bend      bending coefficient in N m ({bend})
+    dissip    dissipation coefficient in Pa s ({dissip})
+    weight    mass of the load in kg ({weight})
+    mode      the press: "load" (or 0) or "disforce" (or 1) ({mode})
+    nodes     nodes of the ring: even, from 12 to 400 ({nodes})
+    dt        time step in s, from 5e-8 to 5e-6 ({dt})
+    load      the load hangs on the top node from the start: True/False ({load})
+    disforce  the DisForce is on from the start: True/False ({disforce})
+
+    A value is a number, a text in the syntax above that gives one value,
+    or True/False for load and disforce ("on"/"off" too).
+
+    Returns a numpy structured array, one row per run in plan order, with
+    the columns of ringjump-cli study's table (STUDY_COLUMNS): run (the
+    run's index in the plan, int64), the jump-analysis table's columns as
+    sweep() gives them (nodes int64, the rest float64, NaN where the table's
+    field is empty), load and disforce (bool: the toggles the run started
+    with), and status (str): "ok", "no_liftoff" (still on the floor 1 s
+    after the release), "no_apex" (lifted off, found no apex), or
+    "fault:overflow", "fault:div0", "fault:invalid" for a run that stopped
+    at an arithmetic fault, whose metrics are NaN. The values are those of
+    ringjump-cli study's table bit for bit, whatever jobs is and with or
+    without a client.
+
+    Raises ValueError or TypeError naming the parameter for a plan that
+    cannot run (an unknown name, a value out of its range, a parameter both
+    varied and fixed, more than a million runs), before any run. On Ctrl-C
+    the KeyboardInterrupt carries the rows finished before it (the first
+    runs of the plan, in order) as its attribute `partial`, an array of the
+    same fields; with a client, the chunks still running stop after their
+    current runs.
+    """
+    if not isinstance(vary, collections.abc.Mapping):
+        raise TypeError(f"vary must be a dict of name: values, not {type(vary).__name__}")
+    unknown = [name for name in [*vary, *fixed] if name not in _core.STUDY_DEFAULTS]
+    if unknown:
+        raise ValueError(f"{', '.join(map(str, unknown))}: no parameter of a study "
+                         f"({', '.join(_core.STUDY_DEFAULTS)})")
+    plan = _core.StudyPlan(list(vary.items()), fixed)
+    if jobs is not None:
+        jobs = _count(jobs, "jobs", 1)
+    try:
+        with _progress_bar(plan.runs, progress) as bar:
+            if client is None:
+                jobs = _core.cpu_count() if jobs is None else jobs
+                return plan.run(range(plan.runs), min(jobs, plan.runs), bar.update if bar else None)
+            return _study_on(client, plan, jobs, bar)
+    except KeyboardInterrupt as interrupt:
+        # Interrupted before the first row: none.
+        if not hasattr(interrupt, "partial"):
+            interrupt.partial = plan.run([], 1)
+        raise
+
+
+study.__doc__ = study.__doc__.format(**_core.STUDY_DEFAULTS)
+
+
+@contextlib.contextmanager
+def _progress_bar(total, wanted):
+    """A tqdm bar of `total` runs on stderr when wanted and stderr is a terminal; else None."""
+    isatty = getattr(sys.stderr, "isatty", None)
+    if not (wanted and isatty and isatty()):
+        yield None
+        return
+    try:
+        from tqdm import tqdm
+    except ImportError:
+        yield None
+        return
+    with tqdm(total=total, unit="run", desc="study", file=sys.stderr) as bar:
+        yield bar
+
+
+# Chunks per worker thread: enough that a thread that drew short runs takes
+# more, few enough that each chunk's scheduling costs little against its runs.
+_CHUNKS_PER_THREAD = 4
+
+
+def _chunks(weights, count):
+    """Up to `count` ranges of consecutive indices of about equal total weight, each non-empty, in order."""
+    import numpy as np
+
+    cumulative = np.cumsum(weights)
+    ends = np.searchsorted(cumulative, cumulative[-1] * np.arange(1, count) / count) + 1
+    edges = [0, *sorted({int(end) for end in ends if 0 < end < len(weights)}), len(weights)]
+    return [range(start, end) for start, end in zip(edges, edges[1:])]
+
+
+def _host_cores():
+    """The number of threads this machine runs at once (a Dask worker's, through Client.run)."""
+    return _core.cpu_count()
+
+
+class _Stopped(Exception):
+    """The client has given up on the study: a chunk ends with the rows it has."""
+
+
+def _study_chunk(plan, indices, jobs, shares, stop, version):
+    """A Dask task: the plan's runs `indices` on this worker, as the study table's rows.
+
+    jobs threads, or this worker's share of its machine's cores; ends early
+    with the rows so far when the event `stop` is set.
+    """
+    from distributed import Event, get_client, get_worker
+
+    if version != (__version__, __revision__):
+        raise RuntimeError(f"this Dask worker runs ringjump {__version__} ({__revision__}), the client "
+                           f"{version[0]} ({version[1]}): its rows would not be the client's")
+    if jobs is None:
+        jobs = shares.get(get_worker().address, 1)
+    event = Event(stop, client=get_client())
+
+    def check(_rows):
+        if event.is_set():
+            raise _Stopped
+
+    try:
+        return plan.run(indices, min(jobs, len(indices)), check)
+    except _Stopped as stopped:
+        return stopped.partial
+
+
+def _study_on(client, plan, jobs, bar):
+    """The plan's runs on the client's workers, in chunks of consecutive runs: the rows in plan order."""
+    import numpy as np
+    from distributed import Event, as_completed
+
+    workers = client.scheduler_info()["workers"]
+    shares = {}
+    if jobs is None and workers:
+        # Each worker thread takes its part of its machine's cores, so that
+        # workers sharing a machine do not run more threads than it has.
+        cores = client.run(_host_cores)
+        threads = collections.Counter()
+        for info in workers.values():
+            threads[info["host"]] += info["nthreads"]
+        shares = {address: max(1, cores.get(address, 1) // threads[info["host"]])
+                  for address, info in workers.items()}
+    slots = sum(info["nthreads"] for info in workers.values()) or 1
+    per_chunk = jobs or max(shares.values(), default=1)
+    # A run costs about its nodes times its steps per simulated second.
+    chunks = _chunks(plan.column("nodes") / plan.column("dt"),
+                     max(1, min(plan.runs // per_chunk, _CHUNKS_PER_THREAD * slots)))
+    stop = f"ringjump-study-{uuid.uuid4().hex}"
+    futures = [client.submit(_study_chunk, plan, chunk, jobs, shares, stop, (__version__, __revision__),
+                             key=f"{stop}-{number}", pure=False)
+               for number, chunk in enumerate(chunks)]
+    number_of = {future.key: number for number, future in enumerate(futures)}
+    rows = {}
+    try:
+        for future in as_completed(futures):
+            number = number_of[future.key]
+            rows[number] = future.result()
+            if bar is not None:
+                bar.update(len(rows[number]))
+    except BaseException as error:
+        # The chunks not started are dropped; those running end after their current runs.
+        client.cancel(futures)
+        Event(stop, client=client).set()
+        if isinstance(error, KeyboardInterrupt):
+            done = list(itertools.takewhile(lambda n: n in rows, range(len(chunks))))
+            error.partial = np.concatenate([rows[n] for n in done]) if done else plan.run([], 1)
+        raise
+    return np.concatenate([rows[number] for number in range(len(chunks))])

@@ -176,7 +176,8 @@ TEST_F(StudyFiles, PlanFilesThatCannotRunNameTheirLine) {
     const char* message;
   } cases[] = {{"table = \"t.csv\"\n[set]\nstiffness = 1\n", "p.toml:3: 'stiffness' is no parameter"},
                {"[set]\nnodes = 41\n", "p.toml:2: nodes: 41 is not an even whole number"},
-               {"[set]\nload = 2.5\n", "p.toml:2: load"},
+               {"[set]\nload = 2\n", "p.toml:2: load: 2 is not 1 (on) or 0 (off)"},
+               {"[set]\nmode = nan\n", "p.toml:2: mode: not a finite number"},
                {"[set]\nbend = true\n", "p.toml:2: bend: a number here"},
                {"[[vary]]\nname = \"bend\"\nvalues = \"\"\n", "p.toml:3: bend: no values"},
                {"[[vary]]\nname = \"bend\"\n", "p.toml:1: a [[vary]] needs a name and values"},

@@ -1,0 +1,305 @@
+// Studies from Python: a plan of named parameters built from Python values
+// with the rules of the plan files, and any of its runs measured on the
+// sweep runner's C++ threads into the study table's rows, as ringjump-cli
+// study writes them. A run that faults is its row; an interrupt keeps the
+// rows finished before it.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include "arrays.h"
+#include "bindings.h"
+#include "formats/jump_table.h"
+#include "formats/study_table.h"
+#include "slices.h"
+#include "study/plan.h"
+#include "study/runner.h"
+#include "study/study.h"
+#include "text/number_text.h"
+
+namespace ringjump::python {
+
+namespace py = pybind11;
+
+namespace {
+
+std::size_t Index(TStudyParameter p) { return static_cast<std::size_t>(p); }
+
+bool IsToggle(TStudyParameter p) { return p == TStudyParameter::Load || p == TStudyParameter::DisForce; }
+
+[[noreturn]] void TypeFail(TStudyParameter p, const std::string& what) {
+  throw py::type_error(std::string(StudyParameterName(p)) + ": " + what);
+}
+
+TStudyParameter ParameterNamed(py::handle name) {
+  if (!py::isinstance<py::str>(name))
+    throw py::type_error("a parameter's name is a string, not " +
+                         std::string(py::str(name.get_type().attr("__name__"))));
+  const std::string text = name.cast<std::string>();
+  const std::optional<TStudyParameter> p = StudyParameterOf(text);
+  if (!p) {
+    std::string names;
+    for (TStudyParameter q : StudyParameters())
+      names += (names.empty() ? "" : ", ") + std::string(StudyParameterName(q));
+    throw py::value_error(Quoted(text) + " is no parameter of a study (" + names + ")");
+  }
+  return *p;
+}
+
+// numpy's booleans are no Python bool, but mean one.
+bool IsBool(py::handle item) {
+  return PyBool_Check(item.ptr()) || py::isinstance(item, py::module_::import("numpy").attr("bool_"));
+}
+
+// One value of p from Python, as a plan file takes it: a number, a text in
+// the plan's syntax (a point decimal) that gives one value, or True/False
+// for a toggle. The value is checked when it joins the plan.
+double ValueOf(TStudyParameter p, py::handle item) {
+  if (py::isinstance<py::str>(item)) {
+    const std::vector<double> values = ParseValues(p, item.cast<std::string>(), ".");
+    if (values.size() != 1)
+      throw PlanError(std::string(StudyParameterName(p)) + ": one value here, not " + std::to_string(values.size()));
+    return values.front();
+  }
+  if (IsBool(item)) {
+    if (!IsToggle(p)) TypeFail(p, "a number, not " + std::string(py::str(item)));
+    return py::cast<bool>(item) ? 1.0 : 0.0;
+  }
+  if (!py::isinstance(item, py::module_::import("numbers").attr("Real")))
+    TypeFail(p, std::string(IsToggle(p) ? "True or False" : "a number") + ", not " +
+                    std::string(py::str(item.get_type().attr("__name__"))));
+  const double v = py::cast<double>(py::float_(py::reinterpret_borrow<py::object>(item)));
+  if (IsToggle(p)) {
+    // As the plan's text takes them: 1 and 0, nothing else.
+    if (v != 0 && v != 1)
+      throw PlanError(std::string(StudyParameterName(p)) + ": " + FormatGeneral(v, ".") + " is not on or off");
+    return v;
+  }
+  if (p == TStudyParameter::Mode) {
+    if (!std::isfinite(v)) throw PlanError("mode: " + FormatGeneral(v, ".") + " is not a finite number");
+    return ModeNumber(PressOfMode(v));
+  }
+  return v;
+}
+
+// An axis's values: a text in the plan's syntax, or an iterable of values.
+std::vector<double> ValuesOf(TStudyParameter p, py::handle values) {
+  if (py::isinstance<py::str>(values)) return ParseValues(p, values.cast<std::string>(), ".");
+  if (!py::isinstance<py::iterable>(values) || py::isinstance<py::bytes>(values))
+    TypeFail(p, "the values are a list or a text such as \"0.5:1:0.1\", not " +
+                    std::string(py::str(values.get_type().attr("__name__"))));
+  std::vector<double> list;
+  for (py::handle item : values) list.push_back(ValueOf(p, item));
+  return list;
+}
+
+// The plan of axes [(name, values), ...] (the first slowest) and fixed
+// values {name: value}; the rest keep the measurement's values. Fixed first,
+// as ringjump-cli study does, so that the same mistakes give the same texts.
+TStudyPlan PlanOf(const py::iterable& axes, const py::dict& fixed) {
+  TStudyPlan plan;
+  try {
+    for (const auto& [name, value] : fixed) {
+      const TStudyParameter p = ParameterNamed(name);
+      if (!py::isinstance<py::str>(value) && py::isinstance<py::iterable>(value))
+        TypeFail(p,
+                 "a fixed parameter takes one value, not a " + std::string(py::str(value.get_type().attr("__name__"))));
+      if (py::isinstance<py::str>(value)) {
+        // The plan's text for one value, as --set NAME=VALUE reads it.
+        FixParameter(plan, std::string(StudyParameterName(p)) + "=" + value.cast<std::string>(), ".");
+      } else {
+        FixParameter(plan, p, ValueOf(p, value));
+      }
+    }
+    for (py::handle axis : axes) {
+      if (!py::isinstance<py::sequence>(axis) || py::isinstance<py::str>(axis) || py::len(axis) != 2)
+        throw py::type_error("an axis is a pair (name, values)");
+      const py::sequence pair = py::reinterpret_borrow<py::sequence>(axis);
+      const TStudyParameter p = ParameterNamed(pair[0]);
+      AddAxis(plan, p, ValuesOf(p, pair[1]));
+    }
+    CheckPlan(plan);
+  } catch (const PlanError& e) {
+    throw py::value_error(e.what());
+  }
+  return plan;
+}
+
+// A value as Python shows it: nodes an int, the toggles bools, the rest
+// floats (mode 0 for the load, 1 for the DisForce, as the table's column).
+py::object PythonValue(TStudyParameter p, double v) {
+  if (p == TStudyParameter::Nodes) return py::int_(static_cast<std::int64_t>(v));
+  if (IsToggle(p)) return py::bool_(v != 0);
+  return py::float_(v);
+}
+
+// What a plan pickles to: every axis with its values and every parameter's
+// fixed value and whether it was given, so that another process (a Dask
+// worker) rebuilds the same runs to the bit.
+py::tuple PlanState(const TStudyPlan& plan) {
+  py::list axes;
+  for (const TAxis& a : plan.Axes) axes.append(py::make_tuple(StudyParameterName(a.Parameter), a.Values));
+  py::list fixed, given;
+  for (TStudyParameter p : StudyParameters()) {
+    fixed.append(plan.Fixed[Index(p)]);
+    given.append(plan.Given[Index(p)]);
+  }
+  return py::make_tuple(axes, fixed, given);
+}
+
+TStudyPlan PlanFromState(const py::tuple& state) {
+  if (state.size() != 3) throw std::runtime_error("not the state of a ringjump study plan");
+  const auto fixed = state[1].cast<std::vector<double>>();
+  const auto given = state[2].cast<std::vector<bool>>();
+  if (fixed.size() != kStudyParameters || given.size() != kStudyParameters)
+    throw std::runtime_error("not the state of a ringjump study plan");
+  TStudyPlan plan;
+  try {
+    for (TStudyParameter p : StudyParameters()) {
+      plan.Fixed[Index(p)] = fixed[Index(p)];
+      plan.Given[Index(p)] = given[Index(p)];
+    }
+    for (const auto& [name, values] : state[0].cast<std::vector<std::pair<std::string, std::vector<double>>>>()) {
+      const std::optional<TStudyParameter> p = StudyParameterOf(name);
+      if (!p) throw PlanError(Quoted(name) + " is no parameter of a study");
+      AddAxis(plan, *p, values);
+    }
+    CheckPlan(plan);
+  } catch (const PlanError& e) {
+    throw py::value_error(e.what());
+  }
+  return plan;
+}
+
+// One row of the study table: the run's index in the plan, its jump-analysis
+// values, the toggles it started with and how it ended.
+// Measures the plan's runs `indices` on up to `workers` threads into their
+// rows, in the order given, calling progress(1) (with the GIL) as each row
+// is taken. A signal's exception (KeyboardInterrupt for Ctrl-C), or one the
+// progress callback raises, leaves with the attribute `partial`: the rows
+// finished before it, in order. Either way the runs still going are
+// abandoned and their threads joined before the call returns.
+py::array RunStudy(const TStudyPlan& plan, const std::vector<std::size_t>& indices, unsigned workers,
+                   const py::object& progress) {
+  std::vector<TRunJob> jobs;
+  jobs.reserve(indices.size());
+  for (const std::size_t index : indices) {
+    if (index >= plan.Runs())
+      throw py::index_error("run " + std::to_string(index) + " is not in the plan (0 to " +
+                            std::to_string(plan.Runs() - 1) + ")");
+    jobs.push_back(plan.Run(index));
+  }
+  std::vector<TStudyRowValues> rows;
+  rows.reserve(indices.size());
+  if (jobs.empty()) return StudyArray(rows);
+
+  auto runner = std::make_unique<TSweepRunner>(std::move(jobs), TMeasureOptions{});
+  // The last batches finish without the GIL, so other Python threads go on.
+  const auto finish = [&runner] {
+    py::gil_scoped_release nogil;
+    runner.reset();
+  };
+  const std::string refused = runner->Start(workers);
+  if (runner->Workers() == 0) throw std::runtime_error("cannot start a thread: " + refused);
+
+  while (rows.size() < indices.size()) {
+    std::optional<TRunOutcome> outcome;
+    {
+      py::gil_scoped_release nogil;
+      outcome = runner->Next(kSliceTime);
+    }
+    try {
+      // The row first: a signal pending as it arrives does not lose it.
+      if (outcome) {
+        const std::size_t index = indices[rows.size()];
+        const std::optional<TRunStatus> status = StatusOf(*outcome);
+        // Nothing is abandoned before the loop ends, so a run without a
+        // status failed otherwise than by an arithmetic fault: the plan
+        // was checked, so that is a fault of the tool.
+        if (!status) throw std::runtime_error("run " + std::to_string(index) + ": " + outcome->Fault);
+        const TStudyValues values = plan.ValuesOf(index);
+        const TJumpRow row = StudyJumpRow(*outcome, *status);
+        rows.push_back({static_cast<std::int64_t>(index), row.Resolution.Nodes, JumpTableValues(row),
+                        values[Index(TStudyParameter::Load)] != 0, values[Index(TStudyParameter::DisForce)] != 0,
+                        *status});
+      }
+      CheckSignals();
+      if (outcome && !progress.is_none()) progress(1);
+    } catch (py::error_already_set& e) {
+      finish();
+      // Exceptions that take no attributes (none of Python's own) go on without the rows.
+      if (PyObject_SetAttrString(e.value().ptr(), "partial", StudyArray(rows).ptr()) != 0) PyErr_Clear();
+      throw;
+    } catch (...) {
+      finish();
+      throw;
+    }
+  }
+  finish();
+  return StudyArray(rows);
+}
+
+}  // namespace
+
+void BindStudy(py::module_& m) {
+  py::class_<TStudyPlan>(m, "StudyPlan", "A study's plan (checked core of ringjump.study).")
+      .def(py::init(&PlanOf), py::arg("axes"), py::arg("fixed"),
+           "The plan of axes [(name, values), ...], the first slowest, and fixed values {name: value};\n"
+           "a value is a number, a text in the plan's syntax (a point decimal) or, for a toggle,\n"
+           "True/False; an axis's values a list of them or one text (\"1.195:0.32:-0.025\",\n"
+           "\"100:5000:log10\", \"sweep\"). Raises ValueError or TypeError naming the parameter.")
+      .def_property_readonly("runs", &TStudyPlan::Runs, "The number of runs.")
+      .def(
+          "values",
+          [](const TStudyPlan& plan, std::size_t run) {
+            if (run >= plan.Runs()) throw py::index_error("run " + std::to_string(run) + " is not in the plan");
+            const TStudyValues v = plan.ValuesOf(run);
+            py::dict d;
+            for (TStudyParameter p : StudyParameters()) d[StudyParameterName(p)] = PythonValue(p, v[Index(p)]);
+            return d;
+          },
+          py::arg("run"), "Every parameter's value in run `run`, by name.")
+      .def(
+          "column",
+          [](const TStudyPlan& plan, const std::string& name) {
+            const std::optional<TStudyParameter> p = StudyParameterOf(name);
+            if (!p) throw py::value_error(Quoted(name) + " is no parameter of a study");
+            py::array_t<double> column(static_cast<py::ssize_t>(plan.Runs()));
+            double* out = column.mutable_data();
+            for (std::size_t run = 0; run < plan.Runs(); ++run) out[run] = plan.ValuesOf(run)[Index(*p)];
+            return column;
+          },
+          py::arg("name"), "One parameter's value in every run, as float64 (mode 0/1, toggles 0/1).")
+      .def("run", &RunStudy, py::arg("indices"), py::arg("jobs"), py::arg("progress") = py::none(),
+           "Measures the runs `indices` on up to `jobs` C++ threads into the study table's rows, in\n"
+           "that order; progress(1) is called as each row is taken. KeyboardInterrupt carries the\n"
+           "rows finished before it as `partial`.")
+      .def("__eq__", [](const TStudyPlan& a, const TStudyPlan& b) { return a == b; })
+      .def(py::pickle(&PlanState, &PlanFromState));
+
+  py::tuple columns(StudyTableColumns().size());
+  for (std::size_t i = 0; i < StudyTableColumns().size(); ++i) columns[i] = StudyTableColumns()[i];
+  m.attr("STUDY_COLUMNS") = columns;
+  py::tuple statuses(kRunStatuses);
+  for (std::size_t s = 0; s < kRunStatuses; ++s) statuses[s] = StatusName(static_cast<TRunStatus>(s));
+  m.attr("STUDY_STATUSES") = statuses;
+  // The values of a plan that fixes nothing, keyed by the parameters' names,
+  // as the plan's text writes them.
+  py::dict defaults;
+  const TStudyValues values = DefaultStudyValues();
+  for (TStudyParameter p : StudyParameters()) defaults[StudyParameterName(p)] = ValueText(p, values[Index(p)]);
+  m.attr("STUDY_DEFAULTS") = defaults;
+}
+
+}  // namespace ringjump::python
