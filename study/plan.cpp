@@ -134,6 +134,9 @@ std::pair<TStudyParameter, std::string_view> Assignment(std::string_view assignm
   if (at == std::string_view::npos) throw PlanError(Quoted(assignment) + " is not NAME=VALUES");
   const std::string_view name = Trimmed(assignment.substr(0, at));
   const std::optional<TStudyParameter> p = StudyParameterOf(name);
+  if (name == "settle")
+    throw PlanError(
+        "settle is no parameter of a study: every press runs under the settling damping and every release ends it");
   if (!p) {
     std::string names;
     for (const char* n : kNames) names += (names.empty() ? "" : ", ") + std::string(n);

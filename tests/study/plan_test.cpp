@@ -98,6 +98,7 @@ TEST_P(BadPlans, NameTheParameterBeforeAnythingRuns) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadPlans,
     testing::Values(BadCase{"stiffness=1,2", "'stiffness' is no parameter of a study"},
+                    BadCase{"settle=on,off", "every press runs under the settling damping"},
                     BadCase{"bend", "is not NAME=VALUES"}, BadCase{"bend=", "bend: no values"},
                     BadCase{"bend=0.1,,0.2", "an empty value"}, BadCase{"bend=0.1,x", "'x' is not a valid"},
                     BadCase{"length=0.5,0,1", "length: 0 is not above 0 m"},
