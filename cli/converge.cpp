@@ -9,6 +9,7 @@
 #include "formats/run_record.h"
 #include "output.h"
 #include "study/convergence.h"
+#include "study/guard.h"
 #include "table_out.h"
 #include "text/number_text.h"
 
@@ -34,7 +35,9 @@ const TConvergeResult* Find(const std::vector<TConvergeResult>& results, int nod
   return nullptr;
 }
 
-double Value(const TConvergeResult* r, const TMetric& k) { return r && r->Fault.empty() ? r->Metrics.*k.field : kNaN; }
+double Value(const TConvergeResult* r, const TMetric& k) {
+  return r && r->Fault.empty() && r->Refused.empty() ? r->Metrics.*k.field : kNaN;
+}
 
 // (f - f_finer) / f_finer: how far a result lies from the next finer one.
 double RelativeChange(double f, double finer) { return (f - finer) / finer; }
@@ -81,15 +84,32 @@ void Estimate(std::string& out, const char* title, const std::vector<double>& h,
 
 }  // namespace
 
-std::vector<TConvergeResult> RunConvergence(const TConvergeOptions& options, const std::atomic<bool>& stop) {
-  const std::vector<TResolution> grid = ResolutionGrid(options.Nodes, options.TimeSteps);
-  const std::vector<TRunOutcome> outcomes = RunAtResolutions(options.Params, grid, options.Jobs, stop);
+std::vector<TConvergeResult> RunConvergence(const TConvergeOptions& options, const std::atomic<bool>& stop,
+                                            const std::string& sep) {
+  // Combinations beyond the stable time step are not run: their results
+  // would mean nothing.
+  std::vector<TResolution> grid, runnable;
+  std::vector<std::string> refused;
+  for (TResolution r : ResolutionGrid(options.Nodes, options.TimeSteps)) {
+    r.BendLaw = options.Law.BendLaw;
+    r.RampWidth = options.Law.RampWidth;
+    grid.push_back(r);
+    refused.push_back(RefusedResolution(options.Params, r, sep).value_or(""));
+    if (refused.back().empty()) runnable.push_back(r);
+  }
+  const std::vector<TRunOutcome> outcomes = RunAtResolutions(options.Params, runnable, options.Jobs, stop);
   std::vector<TConvergeResult> results;
-  for (std::size_t i = 0; i < outcomes.size(); ++i) {
-    const TRunOutcome& r = outcomes[i];
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < grid.size(); ++i) {
+    if (!refused[i].empty()) {
+      TConvergeResult skipped{grid[i], {}, {}, "", refused[i]};
+      results.push_back(skipped);
+      continue;
+    }
+    const TRunOutcome& r = outcomes[next++];
     std::string fault = r.Fault;
     if (fault.empty() && r.End == TRunEnd::Cancelled) fault = "interrupted";
-    results.push_back({grid[i], r.Metrics, JumpRowOf(r.Model, r.Params, r.Metrics), fault});
+    results.push_back({grid[i], r.Metrics, JumpRowOf(r.Model, r.Params, r.Metrics), fault, ""});
   }
   return results;
 }
@@ -115,7 +135,7 @@ std::string ConvergenceReport(const TConvergeOptions& options, const std::vector
       for (const TMetric& k : kMetrics) out += '\t' + Text(Value(r, k), sep);
       for (const TMetric& k : kMetrics) out += '\t' + Percent(RelativeChange(Value(r, k), Value(finerNodes, k)), sep);
       for (const TMetric& k : kMetrics) out += '\t' + Percent(RelativeChange(Value(r, k), Value(finerDt, k)), sep);
-      out += '\t' + (r ? r->Fault : std::string("missing")) + '\n';
+      out += '\t' + (!r ? std::string("missing") : !r->Refused.empty() ? "not run: unstable" : r->Fault) + '\n';
     }
   }
 
@@ -148,16 +168,18 @@ int RunConverge(const TConvergeOptions& options, const std::string& sep, const s
                 std::FILE* err) {
   std::vector<TConvergeResult> results;
   try {
-    results = RunConvergence(options, stop);
+    results = RunConvergence(options, stop, sep);
+    for (const TConvergeResult& r : results)
+      if (!r.Refused.empty()) std::fprintf(err, "ringjump-cli: not run: %s\n", r.Refused.c_str());
     if (!options.Table.empty()) {
       TLineSink table(options.Table, out);
       table.WriteLine(JumpTableHeader());
       for (const TConvergeResult& r : results)
-        if (r.Fault.empty()) table.WriteLine(JumpTableLine(r.Row));
+        if (r.Fault.empty() && r.Refused.empty()) table.WriteLine(JumpTableLine(r.Row));
       table.Close();
       if (options.Table != "-") {
         TRunRecordInfo record = RecordOfRuns({"ringjump-cli", options.Command}, options.Table, options.Params,
-                                             {options.Params.RingLength}, TResolution{});
+                                             {options.Params.RingLength}, options.Law);
         record.NodeList = options.Nodes;
         record.TimeStepList = options.TimeSteps;
         WriteRunRecord(RecordPathFor(options.Table), record);

@@ -17,6 +17,7 @@ struct TConvergeOptions {
   TParameters Params = kMeasurementParameters;  // RingLength is required
   std::vector<int> Nodes{20, 40, 80, 160};
   std::vector<double> TimeSteps{2e-6, 1e-6, 5e-7};  // s
+  TResolution Law;  // the bending law of every run (its Nodes and TimeStep are unused)
   unsigned Jobs = 1;
   std::string Table;           // every run's jump-analysis row ("-": standard output), if wanted
   std::string Command;         // the command line as typed, for the table's record
@@ -30,12 +31,14 @@ struct TConvergeResult {
   TJumpMetrics Metrics;
   TJumpRow Row;       // the run's row of the jump-analysis table
   std::string Fault;  // the run's error, if it failed
+  std::string Refused;  // why the combination did not run (beyond the stable time step), if it did not
 };
 
 // Runs every combination, in the order nodes x time steps; `stop` abandons
 // them. Failed runs carry their fault; throws std::runtime_error only when
 // no thread can be started.
-std::vector<TConvergeResult> RunConvergence(const TConvergeOptions& options, const std::atomic<bool>& stop);
+std::vector<TConvergeResult> RunConvergence(const TConvergeOptions& options, const std::atomic<bool>& stop,
+                                            const std::string& decimalSeparator = ".");
 
 // The command: every combination, the table with its record if asked for,
 // and the report to out. Returns 0, 1 when a run faulted or on a file error,

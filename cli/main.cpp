@@ -98,6 +98,7 @@ int Main(int argc, char** argv) {
   AddWhole<std::int64_t>(traceCmd, "--every", trace.Every, 1, "print a row after every M-th step (default 1000)")
       ->type_name("M");
   AddResolution(traceCmd, trace.Resolution, sep);
+  AddBendLaw(traceCmd, trace.Resolution, sep);
 
   TSweepOptions sweep;
   sweep.Jobs = std::max(1u, std::thread::hardware_concurrency());
@@ -111,6 +112,7 @@ int Main(int argc, char** argv) {
   AddLength(sweepCmd, "--step", sweep.Plan.Step, sep, withDefault("length decrement in m", sweep.Plan.Step));
   AddRunParameters(sweepCmd, sweep.Plan.Params, sep);
   AddResolution(sweepCmd, sweep.Resolution, sep);
+  AddBendLaw(sweepCmd, sweep.Resolution, sep);
   sweepCmd
       ->add_option("--table", sweep.Table,
                    "also write the jump-analysis table (CSV, - for standard output) and its record FILE.json")
@@ -122,6 +124,7 @@ int Main(int argc, char** argv) {
   AddLength(runCmd, "--length", single.Params.RingLength, sep, "ring length in m")->required();
   AddRunParameters(runCmd, single.Params, sep);
   AddResolution(runCmd, single.Resolution, sep);
+  AddBendLaw(runCmd, single.Resolution, sep);
   runCmd
       ->add_option("--table", single.Table,
                    "write the run's jump-analysis table (CSV, - for standard output) and its record FILE.json")
@@ -153,6 +156,8 @@ int Main(int argc, char** argv) {
                    "length=sweep; NAME is length, bend, dissip, weight, mode (load, disforce), nodes, dt, load or "
                    "disforce (on, off)")
       ->type_name("NAME=VALUES");
+  TResolution studyLaw;
+  AddBendLaw(studyCmd, studyLaw, sep);
   studyCmd->add_option("--set", fixed, "NAME=VALUE, a parameter every run has (default: the measurement's)")
       ->type_name("NAME=VALUE");
   studyCmd->add_option("--table", study.Table, "the study's table (CSV); its record goes beside it as .json")
@@ -203,6 +208,7 @@ int Main(int argc, char** argv) {
   AddLength(convergeCmd, "--length", converge.Params.RingLength, sep, "ring length in m")->required();
   AddRunParameters(convergeCmd, converge.Params, sep);
   AddResolutionLists(convergeCmd, converge.Nodes, converge.TimeSteps, sep);
+  AddBendLaw(convergeCmd, converge.Law, sep);
   AddWhole<unsigned>(convergeCmd, "--jobs", converge.Jobs, 1, "runs at a time (default: the number of cores)")
       ->type_name("N");
   convergeCmd
@@ -241,6 +247,8 @@ int Main(int argc, char** argv) {
       }
       for (const std::string& assignment : fixed) FixParameter(study.Plan, assignment, sep);
       for (const std::string& assignment : varied) AddAxis(study.Plan, assignment, sep);
+      if (studyCmd->count("--bend-law") > 0) study.Plan.BendLaw = studyLaw.BendLaw;
+      if (studyCmd->count("--ramp-width") > 0) study.Plan.RampWidth = studyLaw.RampWidth;
       CheckPlan(study.Plan);
     } catch (const PlanError& e) {
       return UsageError(e.what());

@@ -117,6 +117,33 @@ void AddResolution(CLI::App* app, TResolution& target, const std::string& sep) {
       ->type_name("S");
 }
 
+void AddBendLaw(CLI::App* app, TResolution& target, const std::string& sep) {
+  app->add_option_function<std::string>(
+         "--bend-law",
+         [&target](const std::string& text) {
+           if (text == "notch")
+             target.BendLaw = TBendLaw::Notch;
+           else if (text == "ramp")
+             target.BendLaw = TBendLaw::Ramp;
+           else
+             throw CLI::ValidationError("--bend-law must be notch or ramp");
+         },
+         "how the bending law meets a straight joint: notch (no moment within the dead zone, the default) or ramp "
+         "(the moment grows from zero over a band of curvature)")
+      ->type_name("LAW");
+  app->add_option_function<std::string>(
+         "--ramp-width",
+         [&target, sep](const std::string& text) {
+           const double v = ReadDecimalOption("--ramp-width", text, sep);
+           if (!(v > 0 && v <= kMaxRampWidth))
+             throw CLI::ValidationError("--ramp-width must be above 0 and at most " +
+                                        FormatGeneral(kMaxRampWidth, sep));
+           target.RampWidth = v;
+         },
+         "the ramp's band in dead zones (the 40-node ring's straight turn as a curvature; default 1)")
+      ->type_name("W");
+}
+
 void AddResolutionLists(CLI::App* app, std::vector<int>& nodes, std::vector<double>& dts, const std::string& sep) {
   // Lists are separated by commas, or by semicolons where the comma is the
   // decimal separator.

@@ -39,6 +39,9 @@ void AddRunParameters(CLI::App* app, TParameters& p, const std::string& sep, TWi
 // Adds --nodes (even, 12 to 400) and --dt (5E-8 to 5E-6 s).
 void AddResolution(CLI::App* app, TResolution& target, const std::string& sep);
 
+// Adds --bend-law (notch or ramp) and --ramp-width (dead zones).
+void AddBendLaw(CLI::App* app, TResolution& target, const std::string& sep);
+
 // Adds --nodes and --dt as lists, for convergence studies.
 void AddResolutionLists(CLI::App* app, std::vector<int>& nodes, std::vector<double>& dts, const std::string& sep);
 

@@ -6,6 +6,11 @@
 
 namespace ringjump::cli {
 
+int UsageError(std::FILE* err, std::string_view message) {
+  std::fprintf(err, "ringjump-cli: %.*s\n", static_cast<int>(message.size()), message.data());
+  return 2;
+}
+
 namespace {
 
 [[noreturn]] void Fail(int error) {

@@ -17,6 +17,10 @@ class OutputError : public std::runtime_error {
 // Writes text to out. Throws OutputError when the stream has failed.
 void WriteOut(std::FILE* out, std::string_view text);
 
+// Prints "ringjump-cli: <message>" to err; returns 2, the status of a
+// usage error.
+int UsageError(std::FILE* err, std::string_view message);
+
 // Sends what out still holds on its way. Throws OutputError on failure.
 void FlushOut(std::FILE* out);
 

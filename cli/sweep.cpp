@@ -11,6 +11,7 @@
 #include "formats/run_record.h"
 #include "formats/time_series.h"
 #include "output.h"
+#include "study/guard.h"
 #include "table_out.h"
 #include "text/number_text.h"
 
@@ -37,6 +38,8 @@ std::string FaultText(const TRunOutcome& run, const std::string& sep) {
 int RunSweep(const TSweepOptions& options, const std::string& sep, const std::atomic<bool>& stop, std::FILE* err) {
   std::vector<TParameters> runs;
   for (double length : SweepLengths(options.Plan)) runs.push_back(ParametersAt(options.Plan, length));
+  for (const TParameters& run : runs)
+    if (const auto refused = RefusedResolution(run, options.Resolution, sep)) return UsageError(err, *refused);
 
   TMeasureOptions measure;
   measure.Step = options.Step;
@@ -125,6 +128,7 @@ int RunSweep(const TSweepOptions& options, const std::string& sep, const std::at
 
 int RunSingle(const TRunOptions& options, const std::string& sep, std::FILE* out, std::FILE* err) {
   const TParameters& run = options.Params;
+  if (const auto refused = RefusedResolution(run, options.Resolution, sep)) return UsageError(err, *refused);
   try {
     std::optional<TLineSink> table;
     if (!options.Table.empty()) {

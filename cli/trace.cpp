@@ -5,11 +5,13 @@
 #include "model/arith/fault.h"
 #include "model/ring.h"
 #include "output.h"
+#include "study/guard.h"
 #include "text/number_text.h"
 
 namespace ringjump::cli {
 
 int RunTrace(const TTraceOptions& options, const std::string& sep, std::FILE* out, std::FILE* err) {
+  if (const auto refused = RefusedResolution(options.Params, options.Resolution, sep)) return UsageError(err, *refused);
   TModel m;
   m.Resolution = options.Resolution;
   ResetModel(m, options.Params);

@@ -7,7 +7,7 @@ namespace ringjump {
 
 TJumpRow JumpRowOf(const TModel& m, const TParameters& run, const TJumpMetrics& metrics) {
   return TJumpRow{TParameters{m.RingLength, m.LoadMass, m.BendCoeff, m.Dissip, run.Press},
-                  TResolution{m.Nodes, m.TimeStep}, metrics};
+                  ResolutionInUse(m), metrics};
 }
 
 const std::vector<std::string>& JumpTableColumns() {

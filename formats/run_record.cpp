@@ -59,6 +59,25 @@ namespace {
 
 using nlohmann::ordered_json;
 
+// The bending law where it is not the model's own notch.
+ordered_json BendLawJson(TResolution r) {
+  return {{"law", "ramp"},
+          {"width_dead_zones", r.RampWidth},
+          {"description",
+           "no dead zone: the bending moment grows linearly from zero over a band of curvature, width_dead_zones "
+           "times the 40-node ring's dead zone"}};
+}
+
+// The bending law of a record into r: the notch law where the record names none.
+void ReadBendLaw(const nlohmann::json& j, TResolution& r) {
+  if (!j.contains("bend_law")) return;
+  const nlohmann::json& law = j.at("bend_law");
+  // An unknown law reads as a type error, which the reader reports as a bad record.
+  if (law.at("law").get<std::string>() != "ramp") return void(law.at("law").get<double>());
+  r.BendLaw = TBendLaw::Ramp;
+  r.RampWidth = law.at("width_dead_zones").get<double>();
+}
+
 // A study's plan: its axes in order, and the values of the parameters they
 // leave fixed; every number as it reads back to the same double.
 ordered_json PlanJson(const TStudyPlan& plan, TShard shard) {
@@ -67,7 +86,7 @@ ordered_json PlanJson(const TStudyPlan& plan, TShard shard) {
   ordered_json fixed = ordered_json::object();
   for (TStudyParameter p : StudyParameters())
     if (!plan.Varies(p)) fixed[StudyParameterName(p)] = plan.Fixed[static_cast<std::size_t>(p)];
-  return {{"description",
+  ordered_json out = {{"description",
            "the runs are the product of the axes' values, the last axis fastest; run i of the plan is that "
            "product's i-th, counted from 0; mode 0 is the load press, 1 the DisForce; load and disforce "
            "(1 on, 0 off) are the toggles a run starts with"},
@@ -75,6 +94,8 @@ ordered_json PlanJson(const TStudyPlan& plan, TShard shard) {
           {"fixed", fixed},
           {"runs", plan.Runs()},
           {"shard", {{"index", shard.Index}, {"count", shard.Count}}}};
+  if (plan.BendLaw == TBendLaw::Ramp) out["bend_law"] = BendLawJson({0, 0, plan.BendLaw, plan.RampWidth});
+  return out;
 }
 
 ordered_json SummaryJson(const TStudySummary& summary) {
@@ -118,6 +139,7 @@ std::string RunRecordJson(const TRunRecordInfo& info) {
       record["nodes"] = info.NodeList;
       record["dt_s"] = info.TimeStepList;
     }
+    if (info.Resolution.BendLaw == TBendLaw::Ramp) record["bend_law"] = BendLawJson(info.Resolution);
     record["toggles_at_start"] = {{"load_attached_kg", info.LoadAttachedAtStart},
                                   {"settling_damping", info.SettleOnAtStart},
                                   {"disforce", info.DisForceOnAtStart}};
@@ -162,6 +184,10 @@ TStudyPlan PlanOf(const std::filesystem::path& path, const nlohmann::json& j) {
     Bad(path, e.what());
   }
   plan.Given = {};  // as the record says, whether typed or by default
+  TResolution law;
+  ReadBendLaw(j, law);
+  plan.BendLaw = law.BendLaw;
+  plan.RampWidth = law.RampWidth;
   return plan;
 }
 
@@ -208,6 +234,7 @@ TReadRecord ReadRunRecord(const std::filesystem::path& path) {
     } else {
       info.Resolution = {j.at("nodes").get<int>(), j.at("dt_s").get<double>()};
     }
+    ReadBendLaw(j, info.Resolution);
     if (args.contains("from_m")) {
       r.Kind = TRecordKind::Sweep;
       TSweepPlan plan;

@@ -6,6 +6,7 @@
 #include "model/arith/fault.h"
 #include "model/physics/observables.h"
 #include "model/physics/reset.h"
+#include "model/physics/stability.h"
 #include "model/physics/state.h"
 #include "model/step/step.h"
 

@@ -6,6 +6,7 @@
 
 #include <pybind11/numpy.h>
 
+#include "study/guard.h"
 #include "arrays.h"
 #include "bindings.h"
 #include "errors.h"
@@ -24,6 +25,7 @@ class TRing {
   TRing(double length, double weight, double bend, double dissip, int nodes, double dt)
       : params_{length, weight, bend, dissip} {
     m_.Resolution = {nodes, dt};
+    if (const auto refused = RefusedResolution(params_, m_.Resolution, ".")) throw py::value_error(*refused);
     ResetModel(m_, params_);
   }
 

@@ -15,6 +15,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include "study/guard.h"
 #include "arrays.h"
 #include "bindings.h"
 #include "errors.h"
@@ -56,6 +57,8 @@ struct TRunsOf {
 // abandoned and their threads joined before the call returns.
 void MeasureAll(std::vector<TRunJob> jobs, const TMeasureOptions& options, unsigned workers, bool nameRuns,
                 const std::function<void(TRunOutcome&&)>& take) {
+  for (const TRunJob& job : jobs)
+    if (const auto refused = RefusedResolution(job.Params, job.Resolution, ".")) throw py::value_error(*refused);
   auto runner = std::make_unique<TSweepRunner>(std::move(jobs), options);
   // The last batches finish without the GIL, so other Python threads go on.
   const auto finish = [&runner] {

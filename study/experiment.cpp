@@ -43,7 +43,7 @@ class TStepper {
 // Potential energy of the ring as reset with the same parameters.
 double ResetPotentialEnergy(const TModel& m) {
   TModel reset;
-  reset.Resolution = {m.Nodes, m.TimeStep};
+  reset.Resolution = ResolutionInUse(m);
   ResetModel(reset, TParameters{m.RingLength, m.LoadMass, m.BendCoeff, m.Dissip});
   return PotentialEnergy(ComputeEnergies(reset));
 }

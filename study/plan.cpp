@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "guard.h"
 #include "sweep_plan.h"
 #include "text/number_text.h"
 
@@ -181,7 +182,7 @@ bool TStudyPlan::operator==(const TStudyPlan& other) const {
     if (Axes[i].Parameter != other.Axes[i].Parameter || Axes[i].Values != other.Axes[i].Values) return false;
   for (TStudyParameter p : StudyParameters())
     if (!Varies(p) && Fixed[Index(p)] != other.Fixed[Index(p)]) return false;
-  return true;
+  return BendLaw == other.BendLaw && (BendLaw == TBendLaw::Notch || RampWidth == other.RampWidth);
 }
 
 std::size_t TStudyPlan::Runs() const {
@@ -207,7 +208,7 @@ TRunJob TStudyPlan::Run(std::size_t run) const {
   TRunJob job;
   job.Params = {at(TStudyParameter::Length), at(TStudyParameter::Weight), at(TStudyParameter::Bend),
                 at(TStudyParameter::Dissip), PressOfMode(at(TStudyParameter::Mode))};
-  job.Resolution = {static_cast<std::int32_t>(at(TStudyParameter::Nodes)), at(TStudyParameter::Dt)};
+  job.Resolution = {static_cast<std::int32_t>(at(TStudyParameter::Nodes)), at(TStudyParameter::Dt), BendLaw, RampWidth};
   // As ToggleLoad attaches it after the run's reset: LoadMass as the reset
   // reads it from its entry.
   job.AttachedLoad = at(TStudyParameter::Load) != 0 ? ThroughEntry(job.Params.LoadMass) : 0.0;
@@ -287,6 +288,13 @@ void CheckPlan(const TStudyPlan& plan) {
   for (TStudyParameter p : StudyParameters())
     if (!plan.Varies(p)) Check(p, plan.Fixed[Index(p)]);
   if (plan.Runs() > MaxStudyRuns) throw PlanError("the plan has more than " + std::to_string(MaxStudyRuns) + " runs");
+  if (plan.BendLaw == TBendLaw::Ramp && !(plan.RampWidth > 0 && plan.RampWidth <= kMaxRampWidth))
+    throw PlanError("the ramp width must be above 0 and at most " + FormatGeneral(kMaxRampWidth, "."));
+  for (std::size_t i = 0; i < plan.Runs(); ++i) {
+    const TRunJob job = plan.Run(i);
+    if (const auto refused = RefusedResolution(job.Params, job.Resolution, "."))
+      throw PlanError("run " + std::to_string(i) + ": " + *refused);
+  }
 }
 
 std::string ValueText(TStudyParameter p, double v) {

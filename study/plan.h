@@ -56,6 +56,8 @@ struct TStudyPlan {
   TStudyValues Fixed = DefaultStudyValues();   // every run's values where no axis varies them
   std::vector<TAxis> Axes;                     // varied, the first slowest
   std::array<bool, kStudyParameters> Given{};  // fixed by the user (FixParameter), not by default
+  TBendLaw BendLaw = TBendLaw::Notch;          // every run's bending law
+  double RampWidth = 1.0;                      // dead zones, the ramp law's band
 
   // Runs in the plan: the product of the axes' lengths (1 without axes).
   std::size_t Runs() const;
@@ -102,7 +104,8 @@ void AddAxis(TStudyPlan& plan, TStudyParameter p, std::vector<double> values);
 void FixParameter(TStudyPlan& plan, TStudyParameter p, double value);
 
 // Throws PlanError when a value that every run would take is invalid (a
-// fixed parameter), naming it; the axes' values are checked as they are
+// fixed parameter), naming it, or when a run's time step is beyond the
+// stable one for its parameters; the axes' values are checked as they are
 // added.
 void CheckPlan(const TStudyPlan& plan);
 

@@ -19,6 +19,7 @@ inline constexpr std::int32_t kMaxSlots = kMaxNodes / 2 + 5;
 inline constexpr double kDefaultTimeStep = 1e-6;  // s
 inline constexpr double kMinTimeStep = 5e-8;      // s
 inline constexpr double kMaxTimeStep = 5e-6;      // s
+inline constexpr double kMaxRampWidth = 100.0;    // dead zones, the widest band of the ramp bending law
 
 // Constants of the model (SI units).
 inline constexpr double Thickness = 0.00605;          // m, side of the square cross-section

@@ -10,8 +10,7 @@ namespace {
 
 // The bending law's moment at turning angle phi >= 0 is
 //   M = BendCoeff |R0 k - 1|,  k = +-2 tan(phi / 2) / SegLen
-// for a counter-clockwise (+) or clockwise (-) turn, and 0 in the dead zone
-// sin(phi) <= 1/1000. With a = 2 R0 / SegLen and the primitive
+// for a counter-clockwise (+) or clockwise (-) turn. With a = 2 R0 / SegLen and the primitive
 //   P(phi) = -2 a ln cos(phi / 2)   of   a tan(phi / 2),
 // a clockwise joint stores BendCoeff [P + phi] from phi0 to phi; a
 // counter-clockwise one BendCoeff times the integral of |a tan(phi / 2) - 1|,
@@ -25,18 +24,43 @@ double MomentIntegral(double a, double phi0, double phi, bool counterClockwise) 
   return std::fabs(signedPart(phi0, zero)) + std::fabs(signedPart(zero, phi));
 }
 
+// The ramp law's energy over its band, from straight to phi (below the band's
+// edge): the moment times the weight |k| RampInvBand, by Simpson's rule.
+double RampBandIntegral(double a, double phi, bool counterClockwise, double segLen, double invBand) {
+  const auto integrand = [&](double x) {
+    const double t = std::tan(x / 2);
+    const double moment = counterClockwise ? std::fabs(a * t - 1) : a * t + 1;
+    return moment * (2 * t / segLen * invBand);
+  };
+  constexpr int kIntervals = 64;  // even
+  const double h = phi / kIntervals;
+  double sum = integrand(0) + integrand(phi);
+  for (int i = 1; i < kIntervals; ++i) sum += (i % 2 == 1 ? 4 : 2) * integrand(i * h);
+  return sum * h / 3;
+}
+
 }  // namespace
 
 double JointBendingEnergy(const TModel& m, double turn) {
-  // The law's dead zone (sin of the turn at most 1/1000) and its clamp
-  // (sin 0.9999, beyond which the moment stays as it is there).
-  const double phi0 = std::asin(0.001), clamp = std::asin(0.9999);
+  // The law's clamp (sin 0.9999, beyond which the moment stays as it is
+  // there), and either the notch law's dead zone (a sine of at most
+  // 1 / StraightDivisor) or the ramp law's band.
+  const double clamp = std::asin(0.9999);
   const double phi = std::fabs(turn);
-  if (phi <= phi0) return 0.0;
   const double a = 2 * NaturalBendRadius / m.SegLen;
   const bool counterClockwise = turn > 0;
   const double bend = std::fabs(m.BendCoeff);
-  double energy = bend * MomentIntegral(a, phi0, std::fmin(phi, clamp), counterClockwise);
+  double energy = 0.0, from = 0.0;
+  if (m.RampInvBand > 0) {
+    // Where the ramp reaches the whole moment: k = 1 / RampInvBand.
+    const double band = std::fmin(2 * std::atan(m.SegLen / (2 * m.RampInvBand)), clamp);
+    energy = bend * RampBandIntegral(a, std::fmin(phi, band), counterClockwise, m.SegLen, m.RampInvBand);
+    from = band;
+  } else {
+    from = std::asin(1 / m.StraightDivisor);
+  }
+  if (phi <= from) return energy;
+  energy += bend * MomentIntegral(a, from, std::fmin(phi, clamp), counterClockwise);
   if (phi > clamp) {
     const double k = a * std::tan(clamp / 2);
     energy += bend * std::fabs(counterClockwise ? k - 1 : k + 1) * (phi - clamp);

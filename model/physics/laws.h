@@ -34,12 +34,25 @@ struct TLawParams {
   L SegLenSq;       // m^2, SegLen^2: the largest cross product taken as it is
   L ClampedCross;   // m^2, SegLen^2 * 0.9999: what a larger one is clamped to
   L StandInCross;   // m^2, SegLen^2 / 4: a harmless cross product for lanes of straight joints
+  L RampInvBand;    // m, 1 / the curvature over which the ramp law's moment grows from zero (0: the notch law)
+  bool Ramp = false;  // the ramp law instead of the notch: no dead zone, a moment that fades to zero at k = 0
 };
 
 // The parameters from the model's values, in L's arithmetic; the reciprocals
 // are left to the caller that needs them.
+// How the bending law treats nearly straight joints.
+struct TStraightRule {
+  // A joint whose turn has a sine of at most 1 / StraightDivisor is straight
+  // (the notch law's dead zone); 1000 for 40 nodes, and for other node
+  // counts the same curvature as for 40 nodes (model/physics/reset.cpp).
+  double StraightDivisor = 1000;
+  // 1 / the ramp law's band (m); 0 for the notch law.
+  double RampInvBand = 0;
+};
+
 template <typename L>
-TLawParams<L> LawParams(double segLen, double nodeMass, double bendCoeff, double dissip, double areaMoment) {
+TLawParams<L> LawParams(double segLen, double nodeMass, double bendCoeff, double dissip, double areaMoment,
+                        TStraightRule rule = {}) {
   TLawParams<L> p;
   p.SegLen = segLen;
   p.InvSegLen = 0.0;
@@ -48,10 +61,12 @@ TLawParams<L> LawParams(double segLen, double nodeMass, double bendCoeff, double
   p.BendCoeff = bendCoeff;
   p.Dissip = dissip;
   p.DissipArea = p.Dissip * L(areaMoment);
-  p.StraightBound = p.SegLen * p.SegLen / 1000;
+  p.StraightBound = p.SegLen * p.SegLen / rule.StraightDivisor;
   p.SegLenSq = p.SegLen * p.SegLen;
   p.ClampedCross = p.SegLen * p.SegLen * 0.9999;
   p.StandInCross = p.SegLen * p.SegLen * 0.25;
+  p.RampInvBand = rule.RampInvBand;
+  p.Ramp = rule.RampInvBand > 0;
   return p;
 }
 
@@ -126,13 +141,35 @@ TVec2Of<L> JointPush(TVec2Of<L> u, L s, L f) {
   return VecScale(TVec2Of<L>{s * u.Y, -s * u.X}, f);
 }
 
+// The ramp law (see BendPushes). The moment is written as
+// BendCoeff (R0 k - 1), without the reciprocal of k, so that a straight joint
+// (k = 0) needs no stand-in: its weight and its sign are both zero.
+template <typename L, typename P, typename D>
+TJointPushes<L> RampBendPushes(const TEdge<L>& e1, const TEdge<L>& e2, const TLawParams<P>& p, D& d) {
+  L cross = VecCross(e1.D, e2.D);
+  cross = Select(Abs(cross) > p.SegLenSq, CopySignOf(L(p.ClampedCross), cross), cross);
+  const L ratio = d.Quotient(d.Quotient(cross, p.SegLen, p.InvSegLen), p.SegLen, p.InvSegLen);
+  const L kappa = d.Quotient(TangentOfHalfArcSin(ratio) * 2.0, p.SegLen, p.InvSegLen);
+  const L moment = (kappa * NaturalBendRadius - L(1.0)) * p.BendCoeff;
+  const L reach = Abs(kappa) * p.RampInvBand;
+  const L weight = Select(reach < 1.0, reach, L(1.0));
+  const L f = Abs(d.Quotient(d.Quotient(moment, p.SegLen, p.InvSegLen), p.NodeMass, p.InvNodeMass)) * weight;
+  const L s = Sign(kappa);
+  return {JointPush(e1.U, s, f), JointPush(e2.U, s, f)};
+}
+
 // Bending: pushes of magnitude
 //   F = |(R0 - 1/k) * BendCoeff * k / SegLen / NodeMass|
 // with k = 2 tan(theta/2) / SegLen and sin(theta) = C / SegLen^2 (C the
 // cross product of the edges), in the direction sign(k) that straightens the
-// joint. A turn of at most arcsin(0.001) counts as straight: no push at all.
+// joint. The notch law counts a turn of at most 1/StraightDivisor in sine as
+// straight: no push at all. F jumps there from BendCoeff / SegLen / NodeMass
+// to zero, and the joint that sits at that edge decides the shape; the ramp
+// law instead scales F by |k| * RampInvBand below the band, so the push
+// fades to zero at k = 0 and no joint is ever at an edge.
 template <typename L, typename P, typename D>
 TJointPushes<L> BendPushes(const TEdge<L>& e1, const TEdge<L>& e2, const TLawParams<P>& p, D& d) {
+  if (p.Ramp) return RampBendPushes(e1, e2, p, d);
   L cross = VecCross(e1.D, e2.D);
   const auto bent = !(Abs(cross) <= p.StraightBound);
   cross = Select(Abs(cross) > p.SegLenSq, CopySignOf(L(p.ClampedCross), cross), cross);

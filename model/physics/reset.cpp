@@ -5,18 +5,38 @@
 
 namespace ringjump {
 
+double DeadZoneCurvature(double radius) {
+  // The turn whose sine is 1/1000 on a segment of the 40-node ring, as the
+  // law reads a curvature from it: k = 2 tan(theta / 2) / SegLen.
+  const double segLen40 = std::sin(Pi / 40) * (2 * radius);
+  return 2 * std::tan(std::asin(0.001) / 2) / segLen40;
+}
+
+TStraightJoint StraightJointOf(double radius, TResolution res) {
+  TStraightJoint out;
+  const double segLen = std::sin(Pi / res.Nodes) * (2 * radius);
+  const double curvature = DeadZoneCurvature(radius);
+  // 40 nodes keep the literal bound, to the bit; other node counts the
+  // turn whose curvature is the 40-node ring's.
+  if (res.Nodes != 40) out.StraightDivisor = 1 / std::sin(2 * std::atan(curvature * segLen / 2));
+  if (res.BendLaw == TBendLaw::Ramp) out.RampInvBand = 1 / (res.RampWidth * curvature);
+  return out;
+}
+
 void ResetModel(TModel& m, const TReadParameter& read) {
   const TResolution res = m.Resolution;
   if (!ValidResolution(res))
     throw std::invalid_argument(
-        "the ring needs an even number of nodes from 12 to 400 "
-        "and a time step from 5E-8 to 5E-6 s");
+        "the ring needs an even number of nodes from 12 to 400, "
+        "a time step from 5E-8 to 5E-6 s and a ramp width from 0 to 100");
   // The half ring's nodes/2 + 1 integrated nodes and the four mirror slots.
   m.NodeCount = res.Nodes / 2 + 5;
   m.StartPosForceOn = false;
   // The arrays are fixed-size; NodeCount alone marks them as sized.
   m.Nodes = res.Nodes;
   m.TimeStep = res.TimeStep;
+  m.BendLaw = res.BendLaw;
+  m.RampWidth = res.RampWidth;
   m.HalfTimeStepSq = res.TimeStep * res.TimeStep / 2;
   m.AngleStep = 2 * Pi / res.Nodes;  // Pi / 20 for 40 nodes, to the bit
   // Settling damping acts on every node: keep its total over the ring as
@@ -34,6 +54,9 @@ void ResetModel(TModel& m, const TReadParameter& read) {
   m.AreaMoment = AreaMomentValue;
   m.DragCoeff = 0.014036 * m.Radius * 1.2 / m.RingMass;
   m.SegLen = std::sin(Pi / res.Nodes) * (2 * m.Radius);  // side of the inscribed regular polygon
+  const TStraightJoint straight = StraightJointOf(m.Radius, res);
+  m.StraightDivisor = straight.StraightDivisor;
+  m.RampInvBand = straight.RampInvBand;
 
   // A circle of radius Radius resting on the floor: centre at Radius + HalfThickness.
   for (int i = 0; i <= m.NodeCount - 5; ++i) {

@@ -21,6 +21,19 @@ using TReadParameter = std::function<double(TParameter)>;
 // observables are left as they were.
 void ResetModel(TModel& m, const TReadParameter& read);
 
+// The curvature (1/m) of the bending law's dead zone for a ring of this
+// radius: the turn whose sine is 1/1000 on a segment of 40 nodes. Every node
+// count keeps it, so that finer rings resolve the same law.
+double DeadZoneCurvature(double radius);
+
+// The bending law's treatment of straight joints for a ring of this radius
+// at this resolution (TModel::StraightDivisor, TModel::RampInvBand).
+struct TStraightJoint {
+  double StraightDivisor = 1000;
+  double RampInvBand = 0;  // m
+};
+TStraightJoint StraightJointOf(double radius, TResolution res);
+
 // ResetModel with a source that returns the given values, for callers that
 // have no entries to read.
 void ResetModel(TModel& m, const TParameters& p);

@@ -14,10 +14,21 @@ namespace ringjump {
 // Node arrays hold the largest ring; a ring uses its first NodeCount slots.
 using TNodeArray = std::array<TVec2, kMaxSlots>;
 
-// How finely the ring is resolved in space and time.
+// How the bending law treats a nearly straight joint (model/physics/laws.h).
+enum class TBendLaw {
+  Notch,  // no moment within the dead zone: a turn of the 40-node ring's sine 1/1000, as a curvature
+  Ramp,   // no dead zone: the moment grows from zero over a band of RampWidth dead zones
+};
+
+// How finely the ring is resolved in space and time, and how its bending law
+// meets the straight joint that finer rings resolve.
 struct TResolution {
   std::int32_t Nodes = kDefaultNodes;  // nodes of the whole ring: even, kMinNodes..kMaxNodes
   double TimeStep = kDefaultTimeStep;  // s, kMinTimeStep..kMaxTimeStep
+  TBendLaw BendLaw = TBendLaw::Notch;
+  double RampWidth = 1.0;  // dead zones (curvatures), the ramp law's band; > 0
+
+  bool operator==(const TResolution&) const = default;
 };
 
 // Whether a ring can be built with this resolution.
@@ -47,6 +58,11 @@ struct TModel {
   double SegLen = 0.0;      // m, rest length of a segment
   double AreaMoment = 0.0;  // m^4
   double DragCoeff = 0.0;   // 1/m
+  // The bending law's straight joint (laws::TStraightRule): the dead zone's
+  // sine bound as a divisor (1000 for 40 nodes), and 1 / the ramp's band
+  // in m (0 for the notch law).
+  double StraightDivisor = 1000.0;
+  double RampInvBand = 0.0;  // m
 
   // Resolution in use, set by the reset from Resolution.
   std::int32_t Nodes = kDefaultNodes;         // nodes of the whole ring
@@ -54,6 +70,8 @@ struct TModel {
   double HalfTimeStepSq = 5e-13;              // s^2, TimeStep^2 / 2
   double AngleStep = Pi / 20;                 // rad between neighbouring nodes, 2 pi / Nodes
   double SettleCoeff = SettleCoeffAt40Nodes;  // kg/s per node, scaled by 40 / Nodes
+  TBendLaw BendLaw = TBendLaw::Notch;
+  double RampWidth = 1.0;  // dead zones
 
   // Clock and switches.
   double SimTime = 0.0;       // s
@@ -66,6 +84,9 @@ struct TModel {
   double CenterVel = 0.0;     // m/s
   double ApexEstimate = 0.0;  // m
 };
+
+// The resolution the ring was last reset with (Resolution is the next one's).
+inline TResolution ResolutionInUse(const TModel& m) { return {m.Nodes, m.TimeStep, m.BendLaw, m.RampWidth}; }
 
 // Refreshes the four mirror slots from nodes 1, 2, N-7 and N-6 (Pos and Vel).
 void UpdateMirrorSlots(TModel& m);

@@ -35,7 +35,8 @@ void Prepare(TModel& m, TStepScratch& w) {
   w.Vel = reinterpret_cast<unsigned char*>(m.Vel.data());
   w.Acc = reinterpret_cast<unsigned char*>(m.Acc.data());
   w.Slots = m.NodeCount;
-  w.Law = laws::LawParams<double>(m.SegLen, m.NodeMass, m.BendCoeff, m.Dissip, m.AreaMoment);
+  w.Law = laws::LawParams<double>(m.SegLen, m.NodeMass, m.BendCoeff, m.Dissip, m.AreaMoment,
+                                  {m.StraightDivisor, m.RampInvBand});
   w.Law.InvSegLen = 1.0 / m.SegLen;
   w.Law.InvNodeMass = 1.0 / m.NodeMass;
   w.SettleRate = laws::SettleRate<double>(m);

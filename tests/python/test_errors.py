@@ -50,10 +50,23 @@ def test_bad_arguments_raise_naming_the_argument(call, error, name):
         evaluate(call)
 
 
-@pytest.mark.parametrize("call", ["Ring(nodes=12)", "Ring(nodes=400)", "Ring(dt=5e-8)", "Ring(dt=5e-6)",
+# The edges with parameters at which the step is stable there.
+@pytest.mark.parametrize("call", ["Ring(nodes=12)", "Ring(nodes=400, bend=0, dissip=0)", "Ring(dt=5e-8)",
+                                  "Ring(dt=5e-6, dissip=0)",
                                   "ring.step(0)", "ring.trace(0, 1)", "sweep([])"])
 def test_edges_of_the_ranges_are_accepted(call):
     evaluate(call)
+
+
+@pytest.mark.parametrize("call, largest", [
+    ("Ring(nodes=400)", "1.01E-9 s"),
+    ("Ring(dt=5e-6)", "3.04E-6 s"),
+    ("run(0.595, nodes=200, dt=5e-6)", "1.01E-6 s"),
+    ("sweep([0.67], nodes=320)", "5E-7 s"),
+])
+def test_unstable_resolutions_are_refused_naming_the_largest_stable_step(call, largest):
+    with pytest.raises(ValueError, match="the largest stable time step there is " + largest):
+        evaluate(call)
 
 
 def node_mass(length, nodes=40):

@@ -66,12 +66,12 @@ def test_arrays_are_copies():
 
 
 def test_reset_keeps_parameters_and_toggles_like_the_window():
-    ring = ringjump.Ring(length=0.3, weight=0.05, nodes=60, dt=2e-6)
+    ring = ringjump.Ring(length=0.3, weight=0.05, nodes=60, dt=1.5e-6)
     fresh = ring.positions
     ring.toggle_load()
     ring.toggle_settle()
     ring.step(5000)
-    assert ring.sim_time == pytest.approx(0.01)
+    assert ring.sim_time == pytest.approx(0.0075)
     ring.reset()
     assert ring.sim_time == 0
     np.testing.assert_array_equal(ring.positions, fresh)
