@@ -255,6 +255,7 @@ struct RingCase {
   double timeStep;  // s
   TParameters params;
   long steps;  // a fault (the reference's, at the same step) ends the run sooner
+  TBendLaw law = TBendLaw::Notch;
 };
 
 void PrintTo(const RingCase& c, std::ostream* os) {
@@ -266,7 +267,7 @@ void PrintTo(const RingCase& c, std::ostream* os) {
 // DisForce on, then released halfway: every step as the reference's.
 void RunRing(const RingCase& c) {
   TModel start;
-  start.Resolution = {c.nodes, c.timeStep};
+  start.Resolution = {c.nodes, c.timeStep, c.law};
   ResetModel(start, c.params);
   ToggleLoad(start);
   ToggleStartPosForce(start);
@@ -287,7 +288,7 @@ std::string RingName(const testing::TestParamInfo<RingCase>& info) {
   std::string name = "Other";
   for (int i = 0; i < 3; ++i)
     if (c.params == sets[i]) name = names[i];
-  return std::to_string(c.nodes) + "Nodes_" + name;
+  return std::to_string(c.nodes) + "Nodes_" + name + (c.law == TBendLaw::Ramp ? "_Ramp" : "");
 }
 
 // The node counts where the kernels' layout changes: the smallest ring, the
@@ -308,7 +309,14 @@ INSTANTIATE_TEST_SUITE_P(
                     // Too coarse a time step for these: the ring
                     // blows up within some hundred steps, and
                     // the fast steps name the same fault.
-                    RingCase{160, 1e-6, test::kWindowDefaults, 1000}, RingCase{400, 1e-6, test::kSweepShort, 1000}),
+                    RingCase{160, 1e-6, test::kWindowDefaults, 1000}, RingCase{400, 1e-6, test::kSweepShort, 1000},
+                    // The ramp bending law, whose joints near straight push
+                    // in every lane, and rings whose dead zone is not the
+                    // literal one of 40 nodes.
+                    RingCase{40, 1e-6, test::kSweepLong, 3000, TBendLaw::Ramp},
+                    RingCase{40, 1e-6, test::kWindowDefaults, 3000, TBendLaw::Ramp},
+                    RingCase{84, 1e-6, test::kSweepLong, 3000, TBendLaw::Ramp},
+                    RingCase{12, 1e-6, test::kSweepShort, 3000, TBendLaw::Ramp}),
     RingName);
 
 // Long runs at the resolutions of the convergence studies, with parameters
@@ -380,6 +388,19 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{"JointJustAboveStraightBound",
                   [](TModel& m) {
                     PlaceJoint(m, {kGridSegLen, std::nextafter(kGridSegLen * kGridSegLen / 1000 / kGridSegLen, 1.0)});
+                  },
+                  nullptr},
+        // The ramp law pushes at straight and nearly straight joints too.
+        StateCase{"RampStraightJoint",
+                  [](TModel& m) {
+                    m.RampInvBand = 1 / DeadZoneCurvature(m.Radius);
+                    PlaceJoint(m, {kGridSegLen, 0.0});
+                  },
+                  nullptr},
+        StateCase{"RampJointInTheBand",
+                  [](TModel& m) {
+                    m.RampInvBand = 1 / DeadZoneCurvature(m.Radius);
+                    PlaceJoint(m, {kGridSegLen, kGridSegLen * kGridSegLen / 3000 / kGridSegLen});
                   },
                   nullptr},
         // Turns beyond a quarter are clamped; a turn of exactly SegLen^2 is
