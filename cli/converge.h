@@ -17,7 +17,7 @@ struct TConvergeOptions {
   TParameters Params = kMeasurementParameters;  // RingLength is required
   std::vector<int> Nodes{20, 40, 80, 160};
   std::vector<double> TimeSteps{2e-6, 1e-6, 5e-7};  // s
-  TResolution Law;  // the bending law of every run (its Nodes and TimeStep are unused)
+  TResolution Law;                                  // the bending law of every run (its Nodes and TimeStep are unused)
   unsigned Jobs = 1;
   std::string Table;           // every run's jump-analysis row ("-": standard output), if wanted
   std::string Command;         // the command line as typed, for the table's record
@@ -29,8 +29,8 @@ struct TConvergeOptions {
 struct TConvergeResult {
   TResolution Resolution;
   TJumpMetrics Metrics;
-  TJumpRow Row;       // the run's row of the jump-analysis table
-  std::string Fault;  // the run's error, if it failed
+  TJumpRow Row;         // the run's row of the jump-analysis table
+  std::string Fault;    // the run's error, if it failed
   std::string Refused;  // why the combination did not run (beyond the stable time step), if it did not
 };
 

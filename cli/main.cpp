@@ -25,6 +25,7 @@
 #include "text/locale_separator.h"
 #include "text/number_text.h"
 #include "trace.h"
+#include "validate.h"
 
 namespace {
 
@@ -215,6 +216,37 @@ int Main(int argc, char** argv) {
       ->add_option("--table", converge.Table, "also write every run's jump-analysis row (CSV) and its record FILE.json")
       ->type_name("FILE");
 
+  TValidationOptions validate;
+  CLI::App* validateCmd = app.add_subcommand(
+      "validate", "Measure the ring's flexural frequencies and compression beside the ring theories");
+  AddLength(validateCmd, "--length", validate.Params.RingLength, sep,
+            withDefault("ring length in m", validate.Params.RingLength));
+  AddDecimal(validateCmd, "--bend", validate.Params.BendCoeff, sep,
+             withDefault("bending coefficient in N m", validate.Params.BendCoeff));
+  validateCmd
+      ->add_option_function<std::string>(
+          "--nodes",
+          [&validate](const std::string& text) {
+            std::vector<int> nodes;
+            std::string item;
+            for (char c : text + ",") {
+              if (c != ',') {
+                item += c;
+                continue;
+              }
+              const std::optional<int> v = ParseWhole<int>(item);
+              if (!v || *v < kMinNodes || *v > kMaxNodes || *v % 2 != 0 ||
+                  std::find(nodes.begin(), nodes.end(), *v) != nodes.end())
+                throw CLI::ValidationError("--nodes must list different even whole numbers from 12 to 400");
+              nodes.push_back(*v);
+              item.clear();
+            }
+            std::sort(nodes.begin(), nodes.end());
+            validate.Nodes = nodes;
+          },
+          "node counts, separated by commas (default 20,40,80,160)")
+      ->type_name("LIST");
+
   try {
     // CLI11 would only say that a command is missing; name the stranger.
     if (argc > 1 && argv[1][0] != '-') app.get_subcommand(argv[1]);
@@ -279,6 +311,7 @@ int Main(int argc, char** argv) {
     return RunFrames(single.Params, single.Resolution, frames, sep, stderr);
   }
   if (plotCmd && plotCmd->parsed()) return RunPlot(plot, sep, stderr);
+  if (validateCmd->parsed()) return RunValidate(validate, sep, stdout, stderr);
   if (convergeCmd->parsed()) {
     converge.Command = CommandLine(argc, argv);
     CatchStopSignals(OnStop);

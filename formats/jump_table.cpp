@@ -6,8 +6,7 @@
 namespace ringjump {
 
 TJumpRow JumpRowOf(const TModel& m, const TParameters& run, const TJumpMetrics& metrics) {
-  return TJumpRow{TParameters{m.RingLength, m.LoadMass, m.BendCoeff, m.Dissip, run.Press},
-                  ResolutionInUse(m), metrics};
+  return TJumpRow{TParameters{m.RingLength, m.LoadMass, m.BendCoeff, m.Dissip, run.Press}, ResolutionInUse(m), metrics};
 }
 
 const std::vector<std::string>& JumpTableColumns() {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -78,6 +79,35 @@ void ReadBendLaw(const nlohmann::json& j, TResolution& r) {
   r.RampWidth = law.at("width_dead_zones").get<double>();
 }
 
+// How far the runs' rings are from a thin elastic ring: EA, and EI and the
+// slenderness for the lengths and bending coefficient the record names
+// (a study's varied ones are in its table).
+ordered_json StiffnessJson(const TRunRecordInfo& info) {
+  double bend = info.Params.BendCoeff;
+  std::vector<double> lengths = info.Lengths;
+  if (info.Study) {
+    const TStudyPlan& plan = *info.Study;
+    bend =
+        plan.Varies(TStudyParameter::Bend) ? std::nan("") : plan.Fixed[static_cast<std::size_t>(TStudyParameter::Bend)];
+    lengths.clear();
+    if (!plan.Varies(TStudyParameter::Length))
+      lengths.push_back(plan.Fixed[static_cast<std::size_t>(TStudyParameter::Length)]);
+  }
+  ordered_json out = {
+      {"description",
+       "EA = Thickness^2 StretchModulus; EI = |bend| NaturalBendRadius, the bending law's stiffness; slenderness "
+       "= EI / (EA R^2) with R = length / 2 pi, one per length: 0 for a thin ring (a real strip of the ring's "
+       "thickness has t^2 / (12 R^2)), and the further from 0, the further the ring is from the thin ring's theory"},
+      {"EA_n", RingStiffnessOf(1, 0).StretchStiffness}};
+  if (!std::isnan(bend)) {
+    out["EI_n_m2"] = RingStiffnessOf(1, bend).BendingStiffness;
+    std::vector<double> slenderness;
+    for (double length : lengths) slenderness.push_back(RingStiffnessOf(length, bend).Slenderness);
+    out["slenderness"] = slenderness;
+  }
+  return out;
+}
+
 // A study's plan: its axes in order, and the values of the parameters they
 // leave fixed; every number as it reads back to the same double.
 ordered_json PlanJson(const TStudyPlan& plan, TShard shard) {
@@ -87,13 +117,13 @@ ordered_json PlanJson(const TStudyPlan& plan, TShard shard) {
   for (TStudyParameter p : StudyParameters())
     if (!plan.Varies(p)) fixed[StudyParameterName(p)] = plan.Fixed[static_cast<std::size_t>(p)];
   ordered_json out = {{"description",
-           "the runs are the product of the axes' values, the last axis fastest; run i of the plan is that "
-           "product's i-th, counted from 0; mode 0 is the load press, 1 the DisForce; load and disforce "
-           "(1 on, 0 off) are the toggles a run starts with"},
-          {"axes", axes},
-          {"fixed", fixed},
-          {"runs", plan.Runs()},
-          {"shard", {{"index", shard.Index}, {"count", shard.Count}}}};
+                       "the runs are the product of the axes' values, the last axis fastest; run i of the plan is that "
+                       "product's i-th, counted from 0; mode 0 is the load press, 1 the DisForce; load and disforce "
+                       "(1 on, 0 off) are the toggles a run starts with"},
+                      {"axes", axes},
+                      {"fixed", fixed},
+                      {"runs", plan.Runs()},
+                      {"shard", {{"index", shard.Index}, {"count", shard.Count}}}};
   if (plan.BendLaw == TBendLaw::Ramp) out["bend_law"] = BendLawJson({0, 0, plan.BendLaw, plan.RampWidth});
   return out;
 }
@@ -144,6 +174,7 @@ std::string RunRecordJson(const TRunRecordInfo& info) {
                                   {"settling_damping", info.SettleOnAtStart},
                                   {"disforce", info.DisForceOnAtStart}};
   }
+  record["ring_stiffness"] = StiffnessJson(info);
   record["press"] = {{"duration_s", PressDuration},
                      {"description",
                       "mode 0 hangs the weight on the top node, any other mode switches the DisForce on; "

@@ -6,13 +6,13 @@
 
 #include <pybind11/numpy.h>
 
-#include "study/guard.h"
 #include "arrays.h"
 #include "bindings.h"
 #include "errors.h"
 #include "model/arith/fault.h"
 #include "model/ring.h"
 #include "slices.h"
+#include "study/guard.h"
 
 namespace ringjump::python {
 

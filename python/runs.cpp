@@ -15,13 +15,13 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
-#include "study/guard.h"
 #include "arrays.h"
 #include "bindings.h"
 #include "errors.h"
 #include "formats/jump_table.h"
 #include "formats/result_file.h"
 #include "slices.h"
+#include "study/guard.h"
 #include "study/runner.h"
 #include "study/sweep_plan.h"
 

@@ -23,18 +23,18 @@ namespace ringjump::laws {
 // The model's values that the laws read, as lanes.
 template <typename L>
 struct TLawParams {
-  L SegLen;         // m, rest length of a segment
-  L InvSegLen;      // 1/m, 1 / SegLen: for policies that multiply by reciprocals (the divider reads none)
-  L NodeMass;       // kg
-  L InvNodeMass;    // 1/kg, 1 / NodeMass, likewise
-  L BendCoeff;      // N m
-  L Dissip;         // Pa s
-  L DissipArea;     // Pa s m^4, Dissip * AreaMoment
-  L StraightBound;  // m^2, SegLen^2 / 1000: a joint whose edges' cross product is no larger is straight
-  L SegLenSq;       // m^2, SegLen^2: the largest cross product taken as it is
-  L ClampedCross;   // m^2, SegLen^2 * 0.9999: what a larger one is clamped to
-  L StandInCross;   // m^2, SegLen^2 / 4: a harmless cross product for lanes of straight joints
-  L RampInvBand;    // m, 1 / the curvature over which the ramp law's moment grows from zero (0: the notch law)
+  L SegLen;           // m, rest length of a segment
+  L InvSegLen;        // 1/m, 1 / SegLen: for policies that multiply by reciprocals (the divider reads none)
+  L NodeMass;         // kg
+  L InvNodeMass;      // 1/kg, 1 / NodeMass, likewise
+  L BendCoeff;        // N m
+  L Dissip;           // Pa s
+  L DissipArea;       // Pa s m^4, Dissip * AreaMoment
+  L StraightBound;    // m^2, SegLen^2 / 1000: a joint whose edges' cross product is no larger is straight
+  L SegLenSq;         // m^2, SegLen^2: the largest cross product taken as it is
+  L ClampedCross;     // m^2, SegLen^2 * 0.9999: what a larger one is clamped to
+  L StandInCross;     // m^2, SegLen^2 / 4: a harmless cross product for lanes of straight joints
+  L RampInvBand;      // m, 1 / the curvature over which the ramp law's moment grows from zero (0: the notch law)
   bool Ramp = false;  // the ramp law instead of the notch: no dead zone, a moment that fades to zero at k = 0
 };
 

@@ -35,9 +35,9 @@ inline constexpr double kMaxStiffPhase = 1.0 / 3.0;
 // The stiffness figures of a ring that say how far it is from a thin
 // elastic ring.
 struct TRingStiffness {
-  double BendingStiffness = 0;     // N m^2, EI = |BendCoeff| NaturalBendRadius
-  double StretchStiffness = 0;     // N, EA = Thickness^2 StretchModulus
-  double Slenderness = 0;          // EI / (EA R^2): 0 for a thin ring; a real strip has t^2 / (12 R^2)
+  double BendingStiffness = 0;  // N m^2, EI = |BendCoeff| NaturalBendRadius
+  double StretchStiffness = 0;  // N, EA = Thickness^2 StretchModulus
+  double Slenderness = 0;       // EI / (EA R^2): 0 for a thin ring; a real strip has t^2 / (12 R^2)
 };
 TRingStiffness RingStiffnessOf(double ringLength, double bendCoeff);
 

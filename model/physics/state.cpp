@@ -4,7 +4,8 @@ namespace ringjump {
 
 bool ValidResolution(TResolution r) {
   return r.Nodes >= kMinNodes && r.Nodes <= kMaxNodes && r.Nodes % 2 == 0 && r.TimeStep >= kMinTimeStep &&
-         r.TimeStep <= kMaxTimeStep && (r.BendLaw == TBendLaw::Notch || (r.RampWidth > 0 && r.RampWidth <= kMaxRampWidth));
+         r.TimeStep <= kMaxTimeStep &&
+         (r.BendLaw == TBendLaw::Notch || (r.RampWidth > 0 && r.RampWidth <= kMaxRampWidth));
 }
 
 // Slots N-1, N-2, N-3, N-4 mirror nodes 1, 2, N-7, N-6: the ring continues

@@ -7,14 +7,13 @@
 
 #include "fixtures.h"
 #include "model/arith/division.h"
-#include "model/step/stages.h"
 #include "model/ring.h"
+#include "model/step/stages.h"
 
 namespace ringjump {
 namespace {
 
-TModel RingWith(int nodes, TBendLaw law = TBendLaw::Notch, double width = 1.0,
-                TParameters p = test::kSweepLong) {
+TModel RingWith(int nodes, TBendLaw law = TBendLaw::Notch, double width = 1.0, TParameters p = test::kSweepLong) {
   TModel m;
   m.Resolution = {nodes, kDefaultTimeStep, law, width};
   ResetModel(m, p);
@@ -57,15 +56,13 @@ TEST(RampLaw, FadesToZeroOverItsBandAndIsTheNotchLawBeyond) {
       double weight;  // of the notch law's push, or NaN where the notch law has none
     };
     const double none = std::nan("");
-    const Case cases[] = {{0, none},          {0.25 * band, none}, {-0.5 * band, none},
-                          {0.99 * band, none}, {1.5 * band, 1.0}, {-3 * band, 1.0},
-                          {20.0, 1.0},         {-20.0, 1.0}};
+    const Case cases[] = {{0, none},         {0.25 * band, none}, {-0.5 * band, none}, {0.99 * band, none},
+                          {1.5 * band, 1.0}, {-3 * band, 1.0},    {20.0, 1.0},         {-20.0, 1.0}};
     for (const Case& c : cases) {
       const double pushRamp = PushAt(ramp, c.k);
       // The notch law's push is B |R0 k - 1| / SegLen / NodeMass in sign(k).
-      const double full = std::copysign(std::fabs(ramp.BendCoeff * (NaturalBendRadius * c.k - 1)) / ramp.SegLen /
-                                            ramp.NodeMass,
-                                        c.k);
+      const double full =
+          std::copysign(std::fabs(ramp.BendCoeff * (NaturalBendRadius * c.k - 1)) / ramp.SegLen / ramp.NodeMass, c.k);
       const double expected = std::isnan(c.weight) ? full * std::fabs(c.k) / band : full;
       EXPECT_NEAR(pushRamp, c.k == 0 ? 0.0 : expected, std::fabs(full) * 1e-9) << "width " << width << " k " << c.k;
       // Beyond both the band and the dead zone the two laws agree.

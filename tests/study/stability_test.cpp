@@ -78,8 +78,7 @@ TJumpMetrics RunAt(const TParameters& p, TResolution r) {
 TEST(StabilityMargin, AtTheLimitTheJumpHoldsAndAtTwiceItItDoesNot) {
   const TParameters p = Measurement(0.67);
   const double limit = StableTimeStep(p, {320, 1e-6});
-  const TJumpMetrics fine = RunAt(p, {320, limit / 2}), at = RunAt(p, {320, limit}),
-                     twice = RunAt(p, {320, 2 * limit});
+  const TJumpMetrics fine = RunAt(p, {320, limit / 2}), at = RunAt(p, {320, limit}), twice = RunAt(p, {320, 2 * limit});
   EXPECT_NEAR(at.ApexSim, fine.ApexSim, 0.005 * fine.ApexSim);
   EXPECT_NEAR(at.StoredEnergy, fine.StoredEnergy, 0.01 * fine.StoredEnergy);
   EXPECT_GT(std::fabs(twice.StoredEnergy - fine.StoredEnergy), 0.05 * fine.StoredEnergy);

@@ -1,0 +1,179 @@
+#include "validation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace ringjump {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+double RadiusOf(double ringLength) { return ringLength / 2 / Pi; }
+double MassPerLength(double ringLength) {
+  TModel m;
+  ResetModel(m, TParameters{ringLength, 0, 0, 0});
+  return m.RingMass / ringLength;
+}
+
+// The time step for a measurement at `nodes`: 1 us, or half the stable
+// step where that is smaller.
+double StepFor(const TParameters& p, int nodes) {
+  return std::min(kDefaultTimeStep, std::max(kMinTimeStep, StableTimeStep(p, {nodes, kMaxTimeStep}) / 2));
+}
+
+TModel Ring(const TParameters& p, int nodes, double dt) {
+  TModel m;
+  m.Resolution = {nodes, dt};
+  ResetModel(m, p);
+  return m;
+}
+
+// The angle of integrated node i from the top, and the ring's centre.
+double AngleOf(const TModel& m, int i) { return i * m.AngleStep; }
+TVec2 CentreOf(const TModel& m) { return {0.0, HeightOf(m) + m.Radius + HalfThickness}; }
+
+// The mode-n content of the ring's radial shape: sum over the whole ring of
+// (r_i - R) cos(n phi_i), each half-ring node standing for its mirror image.
+double ModeAmplitude(const TModel& m, int n) {
+  const int last = m.NodeCount - 5;
+  const TVec2 c = CentreOf(m);
+  double a = 0;
+  for (int i = 0; i <= last; ++i) {
+    const double r = VecLength(VecSub(m.Pos[i], c));
+    a += (i == 0 || i == last ? 1.0 : 2.0) * (r - m.Radius) * std::cos(n * AngleOf(m, i));
+  }
+  return a;
+}
+
+// Mode n's frequency (Hz) of a free ring: lifted far above the floor,
+// without damping, started in the inextensible shape of the mode
+// (w = e R cos(n phi), u = -w / n tangential) and timed over some periods by
+// the zero crossings of its amplitude.
+double MeasureFrequency(const TParameters& base, int nodes, double dt, int n, double expected) {
+  TParameters p = base;
+  p.Dissip = 0;
+  p.LoadMass = 0;
+  TModel m = Ring(p, nodes, dt);
+  const double e = 1e-3;
+  const int last = m.NodeCount - 5;
+  for (int i = 0; i <= last; ++i) {
+    const double phi = AngleOf(m, i);
+    const double w = e * m.Radius * std::cos(n * phi), u = -e * m.Radius * std::sin(n * phi) / n;
+    const TVec2 radial{std::sin(phi), std::cos(phi)}, tangential{std::cos(phi), -std::sin(phi)};
+    m.Pos[i] = VecAdd(m.Pos[i], VecAdd(VecScale(radial, w), VecScale(tangential, u)));
+    m.Pos[i].Y += 100.0;  // m: far above the floor for the whole flight
+  }
+  UpdateMirrorSlots(m);
+  const double periods = 12, duration = std::min(periods / expected, 1.5);
+  const int every = std::max(1, static_cast<int>(1.0 / (expected * 200) / dt));  // ~200 samples a period
+  double previous = ModeAmplitude(m, n), previousTime = 0;
+  double first = kNaN, lastCrossing = kNaN;
+  int crossings = 0;
+  for (std::int64_t k = 1; k * dt <= duration; ++k) {
+    StepModel(m);
+    if (k % every != 0) continue;
+    const double a = ModeAmplitude(m, n), t = k * dt;
+    if ((a > 0) != (previous > 0)) {
+      const double crossing = previousTime + (t - previousTime) * previous / (previous - a);
+      if (crossings == 0) first = crossing;
+      lastCrossing = crossing;
+      ++crossings;
+    }
+    previous = a;
+    previousTime = t;
+  }
+  if (crossings < 3) return kNaN;
+  return (crossings - 1) / (2 * (lastCrossing - first));
+}
+
+// The ring's diameter from the top node to the bottom node, settled on the
+// floor under the settling damping, with `load` kg on the top node.
+double SettledDiameter(const TParameters& base, int nodes, double dt, double load) {
+  TParameters p = base;
+  p.Dissip = 0;  // the settling damping alone, which every node count can take at its step
+  p.LoadMass = load;
+  TModel m = Ring(p, nodes, dt);
+  if (load > 0) ToggleLoad(m);
+  ToggleStartPosForce(m);
+  const double duration = 2.0;  // s: the settling damping's rate (~18/s) leaves 1e-15 of any motion
+  for (std::int64_t k = 1; k * dt <= duration; ++k) StepModel(m);
+  return m.Pos[0].Y - m.Pos[m.NodeCount - 5].Y;
+}
+
+double Order(const std::vector<double>& f) {
+  if (f.size() < 3) return kNaN;
+  const std::size_t k = f.size() - 1;
+  const double coarse = f[k - 2] - f[k - 1], fine = f[k - 1] - f[k];
+  if (!(std::fabs(fine) < std::fabs(coarse)) || fine == 0) return kNaN;
+  return std::log2(std::fabs(coarse / fine));
+}
+
+}  // namespace
+
+double ThinRingFrequency(double ringLength, double bendCoeff, int n) {
+  const double r = RadiusOf(ringLength), ei = RingStiffnessOf(ringLength, bendCoeff).BendingStiffness;
+  return n * (n * n - 1) / (2 * Pi * r * r) * std::sqrt(ei / (MassPerLength(ringLength) * (n * n + 1)));
+}
+
+double ExtensibleFrequency(double ringLength, double bendCoeff, int n, bool modelLaw) {
+  const TRingStiffness s = RingStiffnessOf(ringLength, bendCoeff);
+  const double r = RadiusOf(ringLength), mu = MassPerLength(ringLength);
+  const double a = s.StretchStiffness / (mu * r * r), b = s.BendingStiffness / (mu * r * r * r * r);
+  const double nn = n * n;
+  const double trace = a * (nn + 1) + b * (modelLaw ? nn * nn + 5 * nn : nn * (nn + 1));
+  const double det = a * b * nn * (nn - 1) * (nn - 1);
+  // The lower root, in the form that does not cancel.
+  const double w2 = 2 * det / (trace + std::sqrt(trace * trace - 4 * det));
+  return std::sqrt(w2) / (2 * Pi);
+}
+
+double CompressionOf(double ringLength, double bendCoeff, double force, double coupling) {
+  const TRingStiffness s = RingStiffnessOf(ringLength, bendCoeff);
+  const double r = RadiusOf(ringLength), k = Pi / 4 - 2 / Pi;
+  const double factor = coupling == 0 ? k : k * (1 + coupling * s.Slenderness) + 2 * s.Slenderness / Pi;
+  return factor * force * r * r * r / s.BendingStiffness;
+}
+
+TValidation Validate(const TValidationOptions& options) {
+  const TParameters& p = options.Params;
+  if (!(p.RingLength > 0 && p.RingLength < 2 * Pi * NaturalBendRadius) || !(p.BendCoeff > 0))
+    throw std::invalid_argument(
+        "validate needs a ring shorter than 2 pi NaturalBendRadius (0.997 m) and a positive bending coefficient: "
+        "only there does the bending law restore a bent joint like an elastic ring");
+  TValidation v;
+  v.Nodes = options.Nodes;
+  v.Stiffness = RingStiffnessOf(p.RingLength, p.BendCoeff);
+  const double r = RadiusOf(p.RingLength);
+  v.StripSlenderness = Thickness * Thickness / (12 * r * r);
+  // A force that compresses the thin ring by a thousandth of its radius.
+  v.ForceN = 1e-3 * r * v.Stiffness.BendingStiffness / ((Pi / 4 - 2 / Pi) * r * r * r);
+  for (int k = 0; k < 3; ++k) {
+    const int n = k + 2;
+    v.Frequency[k].ThinRing = ThinRingFrequency(p.RingLength, p.BendCoeff, n);
+    v.Frequency[k].Extensible = ExtensibleFrequency(p.RingLength, p.BendCoeff, n, false);
+    v.Frequency[k].ModelLaw = ExtensibleFrequency(p.RingLength, p.BendCoeff, n, true);
+  }
+  v.Compression.ThinRing = CompressionOf(p.RingLength, p.BendCoeff, v.ForceN, 0);
+  v.Compression.Extensible = CompressionOf(p.RingLength, p.BendCoeff, v.ForceN, 1);
+  v.Compression.ModelLaw = CompressionOf(p.RingLength, p.BendCoeff, v.ForceN, 3);
+  for (int nodes : options.Nodes) {
+    TParameters undamped = p;
+    undamped.Dissip = 0;
+    const double dt = StepFor(undamped, nodes);
+    v.TimeSteps.push_back(dt);
+    for (TValidated& f : v.Frequency) {
+      const int n = static_cast<int>(&f - v.Frequency) + 2;
+      f.Measured.push_back(MeasureFrequency(p, nodes, dt, n, f.ModelLaw));
+    }
+    const double load = v.ForceN / Gravity;
+    v.Compression.Measured.push_back(SettledDiameter(p, nodes, dt, 0) - SettledDiameter(p, nodes, dt, load));
+  }
+  for (TValidated& f : v.Frequency) f.Order = Order(f.Measured);
+  v.Compression.Order = Order(v.Compression.Measured);
+  return v;
+}
+
+}  // namespace ringjump

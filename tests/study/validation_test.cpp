@@ -1,0 +1,52 @@
+// The model against ring theory: the theories' own figures, and the window's
+// ring measured at 40 nodes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "study/validation.h"
+
+namespace ringjump {
+namespace {
+
+double Percent(double v, double reference) { return (v - reference) / reference * 100; }
+
+// The thick ring of the measurement: its model-law frequency and compression
+// against the thin ring, as the checks by hand found them.
+TEST(RingTheory, TheMeasurementsRingIsNoThinRing) {
+  struct Case {
+    double length, f2BelowThin, deltaAboveThin;  // m, %, %
+  };
+  for (const Case& c : {Case{0.255, -36, 156}, Case{0.32, -27, 99}}) {
+    EXPECT_NEAR(Percent(ExtensibleFrequency(c.length, 0.14, 2, true), ThinRingFrequency(c.length, 0.14, 2)),
+                c.f2BelowThin, 1)
+        << c.length;
+    EXPECT_NEAR(Percent(CompressionOf(c.length, 0.14, 1, 3), CompressionOf(c.length, 0.14, 1, 0)), c.deltaAboveThin, 2)
+        << c.length;
+  }
+  // A slender ring: the three theories agree.
+  EXPECT_NEAR(Percent(ExtensibleFrequency(0.255, 1e-6, 3, true), ThinRingFrequency(0.255, 1e-6, 3)), 0, 0.01);
+}
+
+TEST(Validation, RefusesRingsBeyondTheNaturalCurvature) {
+  TValidationOptions o;
+  o.Params.RingLength = 1.195;
+  EXPECT_THROW(Validate(o), std::invalid_argument);
+}
+
+TEST(ValidationRuns, TheWindowsRingAtFortyNodes) {
+  TValidationOptions o;
+  o.Nodes = {40};
+  const TValidation v = Validate(o);
+  // Hoppe's frequencies, less the discretisation's -2.1, -18, -40 / N^2.
+  const double expected[] = {-0.85, -1.94, -3.37};
+  for (int k = 0; k < 3; ++k)
+    EXPECT_NEAR(Percent(v.Frequency[k].Measured[0], v.Frequency[k].ThinRing), expected[k], 0.15) << "f" << k + 2;
+  // The compression, settled on the floor whose contact zone the model
+  // flattens: above the thin ring's.
+  EXPECT_NEAR(Percent(v.Compression.Measured[0], v.Compression.ThinRing), 11.1, 0.5);
+}
+
+}  // namespace
+}  // namespace ringjump
