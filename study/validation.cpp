@@ -70,23 +70,27 @@ double MeasureFrequency(const TParameters& base, int nodes, double dt, int n, do
   const double periods = 12, duration = std::min(periods / expected, 1.5);
   const int every = std::max(1, static_cast<int>(1.0 / (expected * 200) / dt));  // ~200 samples a period
   double previous = ModeAmplitude(m, n), previousTime = 0;
-  double first = kNaN, lastCrossing = kNaN;
-  int crossings = 0;
+  std::vector<double> crossings;
   for (std::int64_t k = 1; k * dt <= duration; ++k) {
     StepModel(m);
     if (k % every != 0) continue;
     const double a = ModeAmplitude(m, n), t = k * dt;
     if ((a > 0) != (previous > 0)) {
-      const double crossing = previousTime + (t - previousTime) * previous / (previous - a);
-      if (crossings == 0) first = crossing;
-      lastCrossing = crossing;
-      ++crossings;
+      crossings.push_back(previousTime + (t - previousTime) * previous / (previous - a));
     }
     previous = a;
     previousTime = t;
   }
-  if (crossings < 3) return kNaN;
-  return (crossings - 1) / (2 * (lastCrossing - first));
+  if (crossings.size() < 3) return kNaN;
+  // A mode that mixes with another (a thick ring's extensional branch)
+  // crosses zero irregularly: no frequency then.
+  double shortest = crossings[1] - crossings[0], longest = shortest;
+  for (std::size_t i = 2; i < crossings.size(); ++i) {
+    shortest = std::min(shortest, crossings[i] - crossings[i - 1]);
+    longest = std::max(longest, crossings[i] - crossings[i - 1]);
+  }
+  if (longest > 1.2 * shortest) return kNaN;
+  return (crossings.size() - 1) / (2 * (crossings.back() - crossings.front()));
 }
 
 // The ring's diameter from the top node to the bottom node, settled on the

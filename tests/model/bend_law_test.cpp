@@ -66,8 +66,9 @@ TEST(RampLaw, FadesToZeroOverItsBandAndIsTheNotchLawBeyond) {
       const double expected = std::isnan(c.weight) ? full * std::fabs(c.k) / band : full;
       EXPECT_NEAR(pushRamp, c.k == 0 ? 0.0 : expected, std::fabs(full) * 1e-9) << "width " << width << " k " << c.k;
       // Beyond both the band and the dead zone the two laws agree.
-      if (!std::isnan(c.weight) && std::fabs(c.k) > DeadZoneCurvature(notch.Radius))
+      if (!std::isnan(c.weight) && std::fabs(c.k) > DeadZoneCurvature(notch.Radius)) {
         EXPECT_NEAR(pushRamp, PushAt(notch, c.k), std::fabs(full) * 1e-9) << c.k;
+      }
     }
   }
 }
