@@ -102,6 +102,7 @@ ordered_json StiffnessJson(const TRunRecordInfo& info) {
   if (!std::isnan(bend)) {
     out["EI_n_m2"] = RingStiffnessOf(1, bend).BendingStiffness;
     std::vector<double> slenderness;
+    slenderness.reserve(lengths.size());
     for (double length : lengths) slenderness.push_back(RingStiffnessOf(length, bend).Slenderness);
     out["slenderness"] = slenderness;
   }

@@ -71,10 +71,10 @@ double MeasureFrequency(const TParameters& base, int nodes, double dt, int n, do
   const int every = std::max(1, static_cast<int>(1.0 / (expected * 200) / dt));  // ~200 samples a period
   double previous = ModeAmplitude(m, n), previousTime = 0;
   std::vector<double> crossings;
-  for (std::int64_t k = 1; k * dt <= duration; ++k) {
+  for (std::int64_t k = 1; static_cast<double>(k) * dt <= duration; ++k) {
     StepModel(m);
     if (k % every != 0) continue;
-    const double a = ModeAmplitude(m, n), t = k * dt;
+    const double a = ModeAmplitude(m, n), t = static_cast<double>(k) * dt;
     if ((a > 0) != (previous > 0)) {
       crossings.push_back(previousTime + (t - previousTime) * previous / (previous - a));
     }
@@ -90,7 +90,7 @@ double MeasureFrequency(const TParameters& base, int nodes, double dt, int n, do
     longest = std::max(longest, crossings[i] - crossings[i - 1]);
   }
   if (longest > 1.2 * shortest) return kNaN;
-  return (crossings.size() - 1) / (2 * (crossings.back() - crossings.front()));
+  return static_cast<double>(crossings.size() - 1) / (2 * (crossings.back() - crossings.front()));
 }
 
 // The ring's diameter from the top node to the bottom node, settled on the
@@ -103,7 +103,7 @@ double SettledDiameter(const TParameters& base, int nodes, double dt, double loa
   if (load > 0) ToggleLoad(m);
   ToggleStartPosForce(m);
   const double duration = 2.0;  // s: the settling damping's rate (~18/s) leaves 1e-15 of any motion
-  for (std::int64_t k = 1; k * dt <= duration; ++k) StepModel(m);
+  for (std::int64_t k = 1; static_cast<double>(k) * dt <= duration; ++k) StepModel(m);
   return m.Pos[0].Y - m.Pos[m.NodeCount - 5].Y;
 }
 
