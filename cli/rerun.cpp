@@ -143,6 +143,7 @@ int RunRerun(const TRerunOptions& o, const std::string& sep, const std::atomic<b
       converge.Params.RingLength = info.Lengths.front();
       converge.Nodes = info.NodeList;
       converge.TimeSteps = info.TimeStepList;
+      converge.Law = info.Resolution;  // its bending law
       converge.Jobs = o.Jobs;
       converge.Table = table.string();
       converge.Command = o.Command;

@@ -161,7 +161,10 @@ TEST_F(StudyCli, RerunReproducesEveryCommandsTable) {
     std::string record;
   } cases[] = {{"run --length 0.32 --mode load --weight 0.3 --table run.csv", "run.json"},
                {"sweep --quiet --from 0.345 --to 0.32 --bend 0.1 -o s.txt --table sweep.csv", "sweep.json"},
-               {"converge --length 0.32 --nodes 20,40 --dt 2e-6,1e-6 --table converge.csv", "converge.json"}};
+               {"converge --length 0.32 --nodes 20,40 --dt 2e-6,1e-6 --table converge.csv", "converge.json"},
+               // The bending law is part of what a record describes.
+               {"run --length 1.195 --bend-law ramp --ramp-width 2 --table ramp.csv", "ramp.json"},
+               {"converge --length 1.195 --nodes 20,40 --dt 1e-6 --bend-law ramp --table rampc.csv", "rampc.json"}};
   for (const auto& c : cases) {
     const auto made = RunCli(c.command, "LC_ALL=C", dir_.string());
     ASSERT_EQ(made.code, 0) << c.command << "\n" << made.err;
