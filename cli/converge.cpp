@@ -1,7 +1,6 @@
 #include "converge.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -42,15 +41,7 @@ double Value(const TConvergeResult* r, const TMetric& k) {
 // (f - f_finer) / f_finer: how far a result lies from the next finer one.
 double RelativeChange(double f, double finer) { return (f - finer) / finer; }
 
-// v rounded to `digits` significant digits, in the general format.
-std::string Text(double v, const std::string& sep, int digits = 6) {
-  if (std::isnan(v)) return "";
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits);
-  double rounded = v;
-  std::from_chars(buf, res.ptr, rounded);
-  return FormatGeneral(rounded, sep);
-}
+std::string Text(double v, const std::string& sep, int digits = 6) { return FormatSignificant(v, digits, sep); }
 
 // A relative change in percent, three significant digits.
 std::string Percent(double v, const std::string& sep) { return Text(v * 100, sep, 3); }

@@ -223,29 +223,7 @@ int Main(int argc, char** argv) {
             withDefault("ring length in m", validate.Params.RingLength));
   AddDecimal(validateCmd, "--bend", validate.Params.BendCoeff, sep,
              withDefault("bending coefficient in N m", validate.Params.BendCoeff));
-  validateCmd
-      ->add_option_function<std::string>(
-          "--nodes",
-          [&validate](const std::string& text) {
-            std::vector<int> nodes;
-            std::string item;
-            for (char c : text + ",") {
-              if (c != ',') {
-                item += c;
-                continue;
-              }
-              const std::optional<int> v = ParseWhole<int>(item);
-              if (!v || *v < kMinNodes || *v > kMaxNodes || *v % 2 != 0 ||
-                  std::find(nodes.begin(), nodes.end(), *v) != nodes.end())
-                throw CLI::ValidationError("--nodes must list different even whole numbers from 12 to 400");
-              nodes.push_back(*v);
-              item.clear();
-            }
-            std::sort(nodes.begin(), nodes.end());
-            validate.Nodes = nodes;
-          },
-          "node counts, separated by commas (default 20,40,80,160)")
-      ->type_name("LIST");
+  AddNodeList(validateCmd, validate.Nodes, sep);
 
   try {
     // CLI11 would only say that a command is missing; name the stranger.

@@ -144,39 +144,52 @@ void AddBendLaw(CLI::App* app, TResolution& target, const std::string& sep) {
       ->type_name("W");
 }
 
-void AddResolutionLists(CLI::App* app, std::vector<int>& nodes, std::vector<double>& dts, const std::string& sep) {
-  // Lists are separated by commas, or by semicolons where the comma is the
-  // decimal separator.
-  const char delimiter = sep == "," ? ';' : ',';
-  const std::string how = sep == "," ? "semicolons" : "commas";
-  const auto split = [delimiter](const std::string& text) {
-    std::vector<std::string> items;
-    std::string item;
-    for (char c : text + delimiter) {
-      if (c != delimiter) {
-        item += c;
-        continue;
-      }
-      items.push_back(item);
-      item.clear();
+namespace {
+
+// Lists are separated by commas, or by semicolons where the comma is the
+// decimal separator.
+char ListDelimiter(const std::string& sep) { return sep == "," ? ';' : ','; }
+std::string ListDelimiterName(const std::string& sep) { return sep == "," ? "semicolons" : "commas"; }
+
+std::vector<std::string> SplitList(const std::string& text, char delimiter) {
+  std::vector<std::string> items;
+  std::string item;
+  for (char c : text + delimiter) {
+    if (c != delimiter) {
+      item += c;
+      continue;
     }
-    return items;
-  };
+    items.push_back(item);
+    item.clear();
+  }
+  return items;
+}
+
+}  // namespace
+
+void AddNodeList(CLI::App* app, std::vector<int>& nodes, const std::string& sep) {
+  const char delimiter = ListDelimiter(sep);
   app->add_option_function<std::string>(
          "--nodes",
-         [&nodes, split](const std::string& text) {
+         [&nodes, delimiter](const std::string& text) {
            nodes.clear();
-           for (const std::string& item : split(text)) nodes.push_back(ReadNodes(item));
+           for (const std::string& item : SplitList(text, delimiter)) nodes.push_back(ReadNodes(item));
          },
-         "node counts, separated by " + how + " (default 20" + delimiter + "40" + delimiter + "80" + delimiter + "160)")
+         "node counts, separated by " + ListDelimiterName(sep) + " (default 20" + delimiter + "40" + delimiter + "80" +
+             delimiter + "160)")
       ->type_name("LIST");
+}
+
+void AddResolutionLists(CLI::App* app, std::vector<int>& nodes, std::vector<double>& dts, const std::string& sep) {
+  AddNodeList(app, nodes, sep);
+  const char delimiter = ListDelimiter(sep);
   app->add_option_function<std::string>(
          "--dt",
-         [&dts, split, sep](const std::string& text) {
+         [&dts, delimiter, sep](const std::string& text) {
            dts.clear();
-           for (const std::string& item : split(text)) dts.push_back(ReadTimeStep(item, sep));
+           for (const std::string& item : SplitList(text, delimiter)) dts.push_back(ReadTimeStep(item, sep));
          },
-         "time steps in s, separated by " + how)
+         "time steps in s, separated by " + ListDelimiterName(sep))
       ->type_name("LIST");
 }
 

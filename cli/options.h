@@ -42,6 +42,9 @@ void AddResolution(CLI::App* app, TResolution& target, const std::string& sep);
 // Adds --bend-law (notch or ramp) and --ramp-width (dead zones).
 void AddBendLaw(CLI::App* app, TResolution& target, const std::string& sep);
 
+// Adds --nodes as a list of node counts (default 20, 40, 80, 160).
+void AddNodeList(CLI::App* app, std::vector<int>& nodes, const std::string& sep);
+
 // Adds --nodes and --dt as lists, for convergence studies.
 void AddResolutionLists(CLI::App* app, std::vector<int>& nodes, std::vector<double>& dts, const std::string& sep);
 

@@ -1,7 +1,6 @@
 #include "validate.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <stdexcept>
 
@@ -12,15 +11,7 @@ namespace ringjump::cli {
 
 namespace {
 
-// v to `digits` significant digits; empty for NaN.
-std::string Text(double v, const std::string& sep, int digits = 6) {
-  if (std::isnan(v)) return "";
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits);
-  double rounded = v;
-  std::from_chars(buf, res.ptr, rounded);
-  return FormatGeneral(rounded, sep);
-}
+std::string Text(double v, const std::string& sep, int digits = 6) { return FormatSignificant(v, digits, sep); }
 
 std::string Percent(double v, double reference, const std::string& sep) {
   return Text((v - reference) / reference * 100, sep, 3);

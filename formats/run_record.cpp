@@ -69,16 +69,6 @@ ordered_json BendLawJson(TResolution r) {
            "times the 40-node ring's dead zone"}};
 }
 
-// The bending law of a record into r: the notch law where the record names none.
-void ReadBendLaw(const nlohmann::json& j, TResolution& r) {
-  if (!j.contains("bend_law")) return;
-  const nlohmann::json& law = j.at("bend_law");
-  // An unknown law reads as a type error, which the reader reports as a bad record.
-  if (law.at("law").get<std::string>() != "ramp") return void(law.at("law").get<double>());
-  r.BendLaw = TBendLaw::Ramp;
-  r.RampWidth = law.at("width_dead_zones").get<double>();
-}
-
 // How far the runs' rings are from a thin elastic ring: EA, and EI and the
 // slenderness for the lengths and bending coefficient the record names
 // (a study's varied ones are in its table).
@@ -198,6 +188,17 @@ namespace {
   throw RecordError("Cannot read the record '" + path.string() + "': " + what);
 }
 
+// The bending law of a record into r: the notch law where the record names none.
+void ReadBendLaw(const std::filesystem::path& path, const nlohmann::json& j, TResolution& r) {
+  if (!j.contains("bend_law")) return;
+  const nlohmann::json& law = j.at("bend_law");
+  const std::string name = law.at("law").get<std::string>();
+  if (name == "notch") return;
+  if (name != "ramp") Bad(path, "its bend_law is neither notch nor ramp");
+  r.BendLaw = TBendLaw::Ramp;
+  r.RampWidth = law.at("width_dead_zones").get<double>();
+}
+
 TStudyPlan PlanOf(const std::filesystem::path& path, const nlohmann::json& j) {
   TStudyPlan plan;
   try {
@@ -217,7 +218,7 @@ TStudyPlan PlanOf(const std::filesystem::path& path, const nlohmann::json& j) {
   }
   plan.Given = {};  // as the record says, whether typed or by default
   TResolution law;
-  ReadBendLaw(j, law);
+  ReadBendLaw(path, j, law);
   plan.BendLaw = law.BendLaw;
   plan.RampWidth = law.RampWidth;
   return plan;
@@ -266,7 +267,7 @@ TReadRecord ReadRunRecord(const std::filesystem::path& path) {
     } else {
       info.Resolution = {j.at("nodes").get<int>(), j.at("dt_s").get<double>()};
     }
-    ReadBendLaw(j, info.Resolution);
+    ReadBendLaw(path, j, info.Resolution);
     if (args.contains("from_m")) {
       r.Kind = TRecordKind::Sweep;
       TSweepPlan plan;

@@ -11,9 +11,10 @@ bool GuardedResolution(TResolution r) {
 }
 
 std::optional<std::string> RefusedResolution(const TParameters& p, TResolution r, const std::string& sep) {
-  if (!GuardedResolution(r) || StableResolution(p, r)) return std::nullopt;
-  // Three digits, rounded down, so that the step named is itself stable.
+  if (!GuardedResolution(r)) return std::nullopt;
   const double limit = StableTimeStep(p, r);
+  if (r.TimeStep <= limit) return std::nullopt;
+  // Three digits, rounded down, so that the step named is itself stable.
   double shown = limit;
   for (double scale = 1; scale < 1e12; scale *= 10)
     if (limit * scale >= 100) {

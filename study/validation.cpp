@@ -149,6 +149,9 @@ TValidation Validate(const TValidationOptions& options) {
         "only there does the bending law restore a bent joint like an elastic ring");
   TValidation v;
   v.Nodes = options.Nodes;
+  std::sort(v.Nodes.begin(), v.Nodes.end());
+  if (v.Nodes.empty() || std::adjacent_find(v.Nodes.begin(), v.Nodes.end()) != v.Nodes.end())
+    throw std::invalid_argument("validate needs different node counts");
   v.Stiffness = RingStiffnessOf(p.RingLength, p.BendCoeff);
   const double r = RadiusOf(p.RingLength);
   v.StripSlenderness = Thickness * Thickness / (12 * r * r);
@@ -163,7 +166,7 @@ TValidation Validate(const TValidationOptions& options) {
   v.Compression.ThinRing = CompressionOf(p.RingLength, p.BendCoeff, v.ForceN, 0);
   v.Compression.Extensible = CompressionOf(p.RingLength, p.BendCoeff, v.ForceN, 1);
   v.Compression.ModelLaw = CompressionOf(p.RingLength, p.BendCoeff, v.ForceN, 3);
-  for (int nodes : options.Nodes) {
+  for (int nodes : v.Nodes) {
     TParameters undamped = p;
     undamped.Dissip = 0;
     const double dt = StepFor(undamped, nodes);

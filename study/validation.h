@@ -56,7 +56,8 @@ struct TValidation {
   double StripSlenderness = 0;  // t^2 / (12 R^2), a real strip's
 };
 
-// Throws std::invalid_argument for a ring whose curvature is below the
+// The node counts are taken in increasing order. Throws std::invalid_argument
+// for a list that is empty or names a count twice, and for a ring whose curvature is below the
 // natural one (RingLength >= 2 pi NaturalBendRadius): there the law pushes
 // every joint straight and has no elastic stiffness to compare.
 TValidation Validate(const TValidationOptions& options);

@@ -40,6 +40,15 @@ std::string FormatGeneral(double v, std::string_view decimalSeparator) {
   return out;
 }
 
+std::string FormatSignificant(double v, int digits, std::string_view decimalSeparator) {
+  if (std::isnan(v)) return "";
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits);
+  double rounded = v;
+  std::from_chars(buf, res.ptr, rounded);
+  return FormatGeneral(rounded, decimalSeparator);
+}
+
 std::string FormatShown(double v, std::string_view decimalSeparator) {
   const std::int64_t ticks = RoundToInt64(v * 10000);
   return FormatGeneral(static_cast<double>(ticks) / 10000, decimalSeparator);

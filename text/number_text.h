@@ -14,6 +14,10 @@ namespace ringjump {
 // a NaN is "NaN" and the infinities "Inf" and "-Inf".
 std::string FormatGeneral(double v, std::string_view decimalSeparator);
 
+// v rounded to `digits` significant digits, in the general format; empty for
+// a NaN (a value a report leaves out).
+std::string FormatSignificant(double v, int digits, std::string_view decimalSeparator);
+
 // The status-label value: v rounded to four decimals (v * 10000 to the nearest
 // 64-bit integer, ties to even), in the general format; never "-0". Throws
 // ArithmeticError when v * 10000 does not fit a 64-bit integer.

@@ -45,7 +45,4 @@ TRingStiffness RingStiffnessOf(double ringLength, double bendCoeff);
 // many nodes with this bending law.
 double StableTimeStep(const TParameters& p, TResolution res);
 
-// Whether `res` steps a ring of these parameters stably.
-inline bool StableResolution(const TParameters& p, TResolution res) { return res.TimeStep <= StableTimeStep(p, res); }
-
 }  // namespace ringjump

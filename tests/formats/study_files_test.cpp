@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -96,6 +97,8 @@ TEST_F(StudyFiles, RecordsReadBackToTheSamePlan) {
   AddAxis(plan, "mode=load,disforce", ".");
   FixParameter(plan, "nodes=80", ".");
   FixParameter(plan, "disforce=on", ".");
+  plan.BendLaw = TBendLaw::Ramp;
+  plan.RampWidth = 2.5;
   TRunRecordInfo info = RecordOfStudy({"ringjump-cli", "ringjump-cli study ..."}, dir_ / "s.csv", plan, {2, 3});
   TStudySummary summary;
   summary.Runs = 19;
@@ -126,7 +129,9 @@ TEST_F(StudyFiles, RecordsOfEveryCommandTellTheirKind) {
     TRecordKind kind;
   } cases[] = {{RecordOfRuns(source, "r.csv", kMeasurementParameters, {0.5}, {80, 5e-7}), TRecordKind::Run},
                {RecordOfSweep(source, "w.csv", TSweepPlan{}, 2, {}), TRecordKind::Sweep},
-               {converge, TRecordKind::Converge}};
+               {converge, TRecordKind::Converge},
+               {RecordOfRuns(source, "p.csv", kMeasurementParameters, {0.5}, {40, 1e-6, TBendLaw::Ramp, 2.5}),
+                TRecordKind::Run}};
   for (const auto& c : cases) {
     WriteRunRecord(dir_ / "r.json", c.info);
     const TReadRecord read = ReadRunRecord(dir_ / "r.json");
@@ -135,7 +140,14 @@ TEST_F(StudyFiles, RecordsOfEveryCommandTellTheirKind) {
     params.RingLength = 0;  // the lengths are read back as lengths
     EXPECT_EQ(read.Info.Params, params);
     EXPECT_EQ(read.Info.Lengths, c.info.Lengths);
+    EXPECT_EQ(read.Info.Resolution, c.info.Resolution) << c.info.Table;  // the bending law too
   }
+  // A law the reader does not know is a bad record, not the notch law.
+  std::ifstream ramp(dir_ / "r.json");
+  std::string text((std::istreambuf_iterator<char>(ramp)), std::istreambuf_iterator<char>());
+  text.replace(text.find("\"ramp\""), 6, "\"soft\"");
+  EXPECT_THROW(ReadRunRecord(Write("soft.json", text)), RecordError);
+  WriteRunRecord(dir_ / "r.json", converge);
   EXPECT_EQ(ReadRunRecord(dir_ / "r.json").Info.NodeList, converge.NodeList);
   EXPECT_THROW(ReadRunRecord(Write("x.json", "{\"program\": 1}")), RecordError);
   EXPECT_THROW(ReadRunRecord(dir_ / "missing.json"), RecordError);
