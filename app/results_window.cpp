@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QColor>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -76,6 +77,14 @@ void TResultsWindow::AddRow(const TJumpRow& row) {
     auto* item = new QStandardItem(CellText(v, sep));
     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     items << item;
+  }
+  // A run that made no jump is marked on every cell, its reason on hover.
+  if (const char* why = NoJumpReason(row.Metrics)) {
+    const QString tip = QStringLiteral("No jump: ") + QString::fromUtf8(why);
+    for (QStandardItem* item : items) {
+      item->setBackground(QColor(255, 225, 205));
+      item->setToolTip(tip);
+    }
   }
   Rows->appendRow(items);
   View->scrollToBottom();

@@ -97,6 +97,9 @@ int RunSweep(const TSweepOptions& options, const std::string& sep, const std::at
     try {
       file->WriteLine(MeasurementRow(run->Model, run->Params, RowApex(run->Model, run->End), sep));
       if (table) table->WriteLine(JumpTableLine(JumpRowOf(run->Model, run->Params, run->Metrics)));
+      if (const char* why = NoJumpReason(run->Metrics))
+        std::fprintf(err, "ringjump-cli: run %zu (length %s m) made no jump: %s\n", written + 1,
+                     FormatGeneral(runs[written].RingLength, sep).c_str(), why);
     } catch (const std::exception& e) {
       std::fprintf(err, "ringjump-cli: %s\n", e.what());
       status = 1;
@@ -171,6 +174,9 @@ int RunSingle(const TRunOptions& options, const std::string& sep, std::FILE* out
       }
       if (series) FlushOut(series);
       closeSeries();
+      if (const char* why = NoJumpReason(outcome.Metrics))
+        std::fprintf(err, "ringjump-cli: length %s m made no jump: %s\n", FormatGeneral(run.RingLength, sep).c_str(),
+                     why);
       if (table) {
         table->WriteLine(JumpTableHeader());
         table->WriteLine(JumpTableLine(JumpRowOf(outcome.Model, run, outcome.Metrics)));

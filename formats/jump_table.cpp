@@ -2,11 +2,27 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace ringjump {
 
 TJumpRow JumpRowOf(const TModel& m, const TParameters& run, const TJumpMetrics& metrics) {
-  return TJumpRow{TParameters{m.RingLength, m.LoadMass, m.BendCoeff, m.Dissip, run.Press}, ResolutionInUse(m), metrics};
+  TJumpMetrics shown = metrics;
+  if (metrics.Folded || metrics.Unstable) {
+    // No jump of an elastic ring: nothing it measured means what its name
+    // says. The load that hung on it is still what it was.
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    shown = TJumpMetrics{
+        metrics.LoadAttached, kNone,           kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone,
+        metrics.Folded,       metrics.Unstable};
+  }
+  return TJumpRow{TParameters{m.RingLength, m.LoadMass, m.BendCoeff, m.Dissip, run.Press}, ResolutionInUse(m), shown};
+}
+
+const char* NoJumpReason(const TJumpMetrics& metrics) {
+  if (metrics.Folded) return "the ring folded over (it crossed itself or its top node went through it)";
+  if (metrics.Unstable) return "the ring stored or gained more energy than was put in (the step did not hold)";
+  return nullptr;
 }
 
 const std::vector<std::string>& JumpTableColumns() {

@@ -21,8 +21,13 @@ struct TJumpRow {
 };
 
 // The row of a run of `run` whose model `m` was reset for it (the
-// parameters as the reset used them).
+// parameters as the reset used them). A run that folded or was unstable
+// made no jump: its measured fields are NaN (empty in the table).
 TJumpRow JumpRowOf(const TModel& m, const TParameters& run, const TJumpMetrics& metrics);
+
+// Why a run made no jump, for a message: its ring folded, or its step did
+// not hold; null for a run that did.
+const char* NoJumpReason(const TJumpMetrics& metrics);
 
 // The column names, in order.
 const std::vector<std::string>& JumpTableColumns();

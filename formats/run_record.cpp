@@ -244,8 +244,9 @@ TReadRecord ReadRunRecord(const std::filesystem::path& path) {
         const nlohmann::json& s = j.at("summary");
         TStudySummary summary;
         summary.Runs = s.at("runs").get<std::size_t>();
+        // Records written before a status existed have no count of it.
         for (std::size_t i = 0; i < kRunStatuses; ++i)
-          summary.Counts[i] = s.at("status").at(StatusName(static_cast<TRunStatus>(i))).get<std::size_t>();
+          summary.Counts[i] = s.at("status").value(StatusName(static_cast<TRunStatus>(i)), std::size_t{0});
         summary.WallTime = s.at("wall_time_s").get<double>();
         summary.Completed = s.at("end").get<std::string>() == "completed";
         info.Summary = summary;

@@ -51,9 +51,10 @@ double ResetPotentialEnergy(const TModel& m) {
 // Follows a copy of the lifted-off ring until its centre moves down, and
 // records the highest centre and when it was reached. The poll is asked as
 // often as in the run's other phases, since a flight can last seconds too;
-// returns false when it abandoned the flight.
+// returns false when it abandoned the flight. `apex` is left one step past
+// the highest centre, where the flight ends.
 bool FollowFlight(const TModel& liftoff, TStepper& stepper, const TRunHooks& hooks, int batchSteps,
-                  TJumpMetrics& metrics) {
+                  TJumpMetrics& metrics, TModel& apex) {
   TModel f = liftoff;
   double best = HeightOf(f), bestTime = f.SimTime;
   const double end = f.SimTime + FlightTimeout;
@@ -78,6 +79,7 @@ bool FollowFlight(const TModel& liftoff, TStepper& stepper, const TRunHooks& hoo
   }
   metrics.ApexSim = best;
   metrics.ApexTime = bestTime;
+  apex = f;  // one step past the highest centre
   metrics.Efficiency = liftoff.RingMass * Gravity * best / metrics.StoredEnergy;
   return true;
 }
@@ -124,9 +126,18 @@ TRunEnd PressAndRelease(TModel& m, const TParameters& run, const TRunHooks& hook
     if (metrics) out.MinHeight = std::min(out.MinHeight, HeightOf(m));
     if (hooks.Poll && hooks.Poll(m)) return TRunEnd::Cancelled;
   } while (!(m.SimTime > PressDuration));
+  double releaseEnergy = 0, resetPotential = 0;  // J
   if (metrics) {
     out.PressedHeight = HeightOf(m);
-    out.StoredEnergy = PotentialEnergy(ComputeEnergies(m)) - ResetPotentialEnergy(m);
+    const TEnergies e = ComputeEnergies(m);
+    resetPotential = ResetPotentialEnergy(m);
+    out.StoredEnergy = PotentialEnergy(e) - resetPotential;
+    releaseEnergy = out.StoredEnergy + e.KineticTotal;
+    out.Folded = RingFolded(m);
+    // The press can store at most what its forces (the DisForce, the load
+    // and the ring's own weight) do over the ring's diameter.
+    const double force = (m.DisForceOn ? DisForceScale / m.RingLength : 0.0) + (m.AttachedLoad + m.RingMass) * Gravity;
+    out.Unstable = out.StoredEnergy > force * (2 * m.Radius + Thickness);
   }
 
   // Release; the clock now counts from here.
@@ -158,14 +169,28 @@ TRunEnd PressAndRelease(TModel& m, const TParameters& run, const TRunHooks& hook
   out.LiftoffVel = m.CenterVel;
   out.ApexEstimate = m.ApexEstimate;
   out.ApexSim = out.ApexTime = out.Efficiency = kNaN;
+  // After the release only gravity and the floor act besides the damping:
+  // the total energy can only fall.
+  const auto gained = [&](const TModel& state) {
+    const TEnergies e = ComputeEnergies(state);
+    return PotentialEnergy(e) - resetPotential + e.KineticTotal - releaseEnergy >
+           MaxEnergyGain * std::fabs(out.StoredEnergy);
+  };
   if (metrics) {
     const TEnergies e = ComputeEnergies(m);
     out.KeComLiftoff = e.KineticCom;
     out.KeTotalLiftoff = e.KineticTotal;
+    out.Folded = out.Folded || RingFolded(m);
+    out.Unstable = out.Unstable || gained(m);
   }
   if (hooks.Flight) {
     phase = TRunPhase::Flight;
-    if (!FollowFlight(m, stepper, hooks, batchSteps, out)) return TRunEnd::Cancelled;
+    TModel apex;
+    if (!FollowFlight(m, stepper, hooks, batchSteps, out, apex)) return TRunEnd::Cancelled;
+    if (metrics && out.ApexSim == out.ApexSim) {
+      out.Folded = out.Folded || RingFolded(apex);
+      out.Unstable = out.Unstable || gained(apex);
+    }
   }
   return TRunEnd::LiftedOff;
 }

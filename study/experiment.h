@@ -48,7 +48,15 @@ struct TJumpMetrics {
   double KeTotalLiftoff = 0;  // J, kinetic energy of all nodes at lift-off
   double StoredEnergy = 0;    // J, potential energy at the release over that of the ring as reset
   double Efficiency = 0;      // RingMass g ApexSim / StoredEnergy
+  // Whether the run was a jump of an elastic ring at all (with metrics only):
+  bool Folded = false;    // the ring had folded over (RingFolded) at the release, at lift-off or at the apex
+  bool Unstable = false;  // it stored more than the press could put in, or gained energy after the release
 };
+
+// The most a rise of the total energy after the release may be, as a fraction
+// of the stored energy, before the run counts as unstable: the damping only
+// takes energy away, and a run that is right loses 6 to 37 % by its apex.
+inline constexpr double MaxEnergyGain = 0.01;
 
 // How a run is carried out beyond its arguments.
 struct TRunHooks {

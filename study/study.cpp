@@ -6,8 +6,8 @@ namespace ringjump {
 
 namespace {
 
-constexpr const char* kStatusNames[kRunStatuses] = {"ok",         "no_liftoff",   "no_apex", "fault:overflow",
-                                                    "fault:div0", "fault:invalid"};
+constexpr const char* kStatusNames[kRunStatuses] = {"ok",         "no_liftoff",    "no_apex", "fault:overflow",
+                                                    "fault:div0", "fault:invalid", "folded",  "unstable"};
 
 }  // namespace
 
@@ -28,6 +28,11 @@ std::optional<TRunStatus> StatusOf(const TRunOutcome& run) {
       case TFpFault::Invalid: return TRunStatus::FaultInvalid;
     }
   }
+  if (run.End == TRunEnd::Cancelled) return std::nullopt;
+  // A ring that folded or whose step did not hold made no jump, whether it
+  // lifted off or not.
+  if (run.Metrics.Folded) return TRunStatus::Folded;
+  if (run.Metrics.Unstable) return TRunStatus::Unstable;
   switch (run.End) {
     case TRunEnd::Cancelled: return std::nullopt;
     case TRunEnd::TimedOut: return TRunStatus::NoLiftoff;

@@ -20,10 +20,13 @@ enum class TRunStatus {
   FaultOverflow,  // the run stopped at an arithmetic fault
   FaultDivByZero,
   FaultInvalid,
+  Folded,    // the ring folded over (crossed itself, or turned inside out): no jump of an elastic ring
+  Unstable,  // the ring stored or gained more energy than was put in: the step did not hold
 };
-inline constexpr std::size_t kRunStatuses = 6;
+inline constexpr std::size_t kRunStatuses = 8;
 
-// "ok", "no_liftoff", "no_apex", "fault:overflow", "fault:div0", "fault:invalid".
+// "ok", "no_liftoff", "no_apex", "fault:overflow", "fault:div0", "fault:invalid",
+// "folded", "unstable".
 const char* StatusName(TRunStatus s);
 
 // The status of a name; empty for a name that is none.

@@ -13,6 +13,13 @@ double CenterVelOf(const TModel& m);
 // The apex estimate for the given height and centre velocity.
 double ApexEstimateOf(const TModel& m, double height, double centerVel);
 
+// Whether the whole ring (the half ring and its mirror image) has folded
+// over: two of its segments that share no node cross, it is turned inside
+// out (it runs round the other way than as reset), or its top node lies below
+// its bottom node, as when a load and the DisForce together push the top
+// node through the ring. What such a ring does is no jump of an elastic ring.
+bool RingFolded(const TModel& m);
+
 // Height: rise of the whole ring's centre of mass above its resting height.
 void ComputeHeight(TModel& m);
 

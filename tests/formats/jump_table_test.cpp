@@ -51,6 +51,23 @@ TEST(JumpTable, RowHasOneRoundTripFieldPerColumnAndEmptyForMissing) {
   EXPECT_EQ(JumpTableHeader().substr(0, 36), "length_m,bend_n_m,dissip_pa_s,weight");
 }
 
+// A run that made no jump keeps its parameters and the load it carried; what
+// it measured is left empty, and the reason is there for a message.
+TEST(JumpTable, RunsThatMadeNoJumpHaveEmptyMeasurements) {
+  TModel m = test::DefaultRing();
+  TJumpMetrics x{0.12, -0.0163, -0.0232, 0.0066, 5.17, 1.26, 1.37, 0.53, 0.18, 0.2, 0.3, 0.9};
+  for (const auto& [folded, unstable] : {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}}) {
+    x.Folded = folded;
+    x.Unstable = unstable;
+    const std::vector<std::string> fields = Fields(JumpTableLine(JumpRowOf(m, kWindowParameters, x)), ',');
+    const bool jumped = !folded && !unstable;
+    EXPECT_EQ(fields[0], "0.255");
+    EXPECT_EQ(fields[5], "0.12");  // load_attached_kg
+    for (std::size_t i = 6; i <= 16; ++i) EXPECT_EQ(fields[i].empty(), !jumped) << JumpTableColumns()[i];
+    EXPECT_EQ(NoJumpReason(x) == nullptr, jumped);
+  }
+}
+
 TEST(TimeSeries, RowsUseTheLocaleSeparatorAndNameThePhase) {
   TModel m;
   ResetModel(m, TParameters{0.255, 0.12, 0.00165, 3900});

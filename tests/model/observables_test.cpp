@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "fixtures.h"
 #include "model/physics/observables.h"
@@ -77,6 +78,46 @@ TEST(Observables, ApexUsesStoredHeightAndVelocity) {
   m.Pos[3].Y += 1;  // not looked at
   ComputeApexEstimate(m);
   EXPECT_EQ(m.ApexEstimate, 0.3);
+}
+
+// A ring that folded over: crossed, turned inside out, or turned over.
+TEST(Observables, RingFoldedOnlyWhenItCrossesTurnsInsideOutOrOver) {
+  const TModel reset = DefaultRing();
+  const int last = reset.NodeCount - 5;
+  struct Case {
+    const char* name;
+    std::function<void(TModel&)> change;
+    bool folded;
+  };
+  const Case cases[] = {
+      {"as reset", [](TModel&) {}, false},
+      {"squashed to an oval",
+       [](TModel& m) {
+         for (int i = 0; i <= m.NodeCount - 5; ++i) m.Pos[i].Y *= 0.3;
+       },
+       false},
+      // Node 5 pulled across the axis: its segments cross their mirror images.
+      {"a node across the axis", [](TModel& m) { m.Pos[5].X = -0.5 * m.Pos[5].X; }, true},
+      // The half ring on the other side of the axis: the ring runs the other way.
+      {"inside out",
+       [](TModel& m) {
+         for (int i = 0; i <= m.NodeCount - 5; ++i) m.Pos[i].X = -m.Pos[i].X;
+       },
+       true},
+      // Upside down: the top node below the bottom node.
+      {"turned over",
+       [last](TModel& m) {
+         for (int i = 0; i <= last; ++i) m.Pos[i].Y = 1 - m.Pos[i].Y;
+         for (int i = 0; i <= last; ++i) m.Pos[i].X = -m.Pos[i].X;
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    TModel m = reset;
+    c.change(m);
+    UpdateMirrorSlots(m);
+    EXPECT_EQ(RingFolded(m), c.folded) << c.name;
+  }
 }
 
 }  // namespace

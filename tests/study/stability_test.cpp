@@ -9,6 +9,7 @@
 #include "model/ring.h"
 #include "study/guard.h"
 #include "study/runner.h"
+#include "study/study.h"
 
 namespace ringjump {
 namespace {
@@ -82,6 +83,31 @@ TEST(StabilityMargin, AtTheLimitTheJumpHoldsAndAtTwiceItItDoesNot) {
   EXPECT_NEAR(at.ApexSim, fine.ApexSim, 0.005 * fine.ApexSim);
   EXPECT_NEAR(at.StoredEnergy, fine.StoredEnergy, 0.01 * fine.StoredEnergy);
   EXPECT_GT(std::fabs(twice.StoredEnergy - fine.StoredEnergy), 0.05 * fine.StoredEnergy);
+}
+
+// Whole runs that are no jump of an elastic ring, found by the run's own
+// checks at the model's resolution, where the guard does not apply.
+TEST(RunsThatMadeNoJump, AreFoldedOrUnstable) {
+  struct Case {
+    const char* name;
+    TRunJob job;
+    TRunStatus status;
+  };
+  TRunJob loadLeftOn{Measurement(0.32), {}};
+  loadLeftOn.AttachedLoad = 500;  // the window's load toggle left on before a measurement
+  TParameters pumping = Measurement(0.67);
+  pumping.Dissip = -2;  // a damping that feeds the ring energy
+  const Case cases[] = {
+      {"a load left on under the DisForce", loadLeftOn, TRunStatus::Folded},
+      {"negative damping", {pumping, {}}, TRunStatus::Unstable},
+      {"the measurement's ring", {Measurement(0.67), {}}, TRunStatus::Ok},
+      {"the window's ring pressed by its load", {{0.255, 0.12, 0.00165, 3900, TPress::Load}, {}}, TRunStatus::Ok},
+  };
+  std::atomic<bool> stop{false};
+  for (const Case& c : cases) {
+    const TRunOutcome out = MeasureRun(c.job, TMeasureOptions{}, stop);
+    EXPECT_EQ(StatusOf(out), c.status) << c.name;
+  }
 }
 
 }  // namespace

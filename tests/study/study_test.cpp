@@ -13,10 +13,13 @@ namespace {
 
 TEST(Status, OfEveryWayARunCanEnd) {
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-  const auto outcome = [](TRunEnd end, double apex, std::string fault = {}) {
+  const auto outcome = [](TRunEnd end, double apex, std::string fault = {}, bool folded = false,
+                          bool unstable = false) {
     TRunOutcome o;
     o.End = end;
     o.Metrics.ApexSim = apex;
+    o.Metrics.Folded = folded;
+    o.Metrics.Unstable = unstable;
     o.Fault = std::move(fault);
     o.FaultKind = FpFaultOf(o.Fault);
     return o;
@@ -33,6 +36,13 @@ TEST(Status, OfEveryWayARunCanEnd) {
       {outcome(TRunEnd::Cancelled, 0, "Floating point division by zero"), TRunStatus::FaultDivByZero},
       {outcome(TRunEnd::Cancelled, 0, "Invalid floating point operation"), TRunStatus::FaultInvalid},
       {outcome(TRunEnd::Cancelled, 0, "the ring needs an even number of nodes"), std::nullopt},
+      // No jump, whether it lifted off or not; a fault still names its kind.
+      {outcome(TRunEnd::LiftedOff, 0.5, "", true), TRunStatus::Folded},
+      {outcome(TRunEnd::TimedOut, kNaN, "", true), TRunStatus::Folded},
+      {outcome(TRunEnd::LiftedOff, 0.5, "", false, true), TRunStatus::Unstable},
+      {outcome(TRunEnd::LiftedOff, 0.5, "", true, true), TRunStatus::Folded},
+      {outcome(TRunEnd::Cancelled, 0, "Floating point overflow", true), TRunStatus::FaultOverflow},
+      {outcome(TRunEnd::Cancelled, 0.5, "", true), std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(StatusOf(c.run), c.status) << c.run.Fault;
