@@ -41,15 +41,20 @@ std::string ValidationReport(const TValidation& v, const TParameters& p, const s
   const char* const names[] = {"f2 Hz", "f3 Hz", "f4 Hz"};
   for (int k = 0; k < 3; ++k) row(names[k], v.Frequency[k]);
   row("delta m", v.Compression);
+  out += "delta on the floor m";
+  for (double x : v.SettledCompression) out += '\t' + Text(x, sep);
+  out += '\n';
   out += "time step s";
   for (double dt : v.TimeSteps) out += '\t' + Text(dt, sep, 3);
   out +=
-      "\n\nf2..f4: free flight, no damping, started in the mode's inextensible shape; delta: the diameter's "
+      "\n\nf2..f4: free flight, no damping, started in the mode's inextensible shape. delta: the diameter's "
       "change under " +
       Text(v.ForceN, sep, 3) +
-      " N on the top node, settled on the floor, own weight subtracted. The model's law reads each joint's "
-      "turn from the rest lengths, which adds the strain to the curvature; for a slender ring the three "
-      "theories agree.\n";
+      " N on the top node against the bottom node, from the model's stiffness about the circle (no gravity). "
+      "delta on the floor: the same force settled on the floor, own weight subtracted; a soft ring's own "
+      "weight flattens it first, and the flattened ring gives more. The model's law reads each joint's turn "
+      "from the rest lengths, which adds the strain to the curvature; for a slender ring the three theories "
+      "agree.\n";
   return out;
 }
 

@@ -48,11 +48,24 @@ double ModeAmplitude(const TModel& m, int n) {
   return a;
 }
 
+// The tangential over the radial amplitude, U / W, of mode n's flexural
+// branch in the extensible ring with the model's law: from the row of U,
+// U / W = -K_UW / (K_UU - w^2). A thin ring's is -1 / n, the inextensible shape.
+double FlexuralShape(double ringLength, double bendCoeff, int n) {
+  const TRingStiffness s = RingStiffnessOf(ringLength, bendCoeff);
+  const double r = RadiusOf(ringLength), mu = MassPerLength(ringLength);
+  const double a = s.StretchStiffness / (mu * r * r), b = s.BendingStiffness / (mu * r * r * r * r);
+  const double w = 2 * Pi * ExtensibleFrequency(ringLength, bendCoeff, n, true);
+  return -(a * n + b * n * (n * n + 2)) / (a * n * n + 3 * b * n * n - w * w);
+}
+
 // Mode n's frequency (Hz) of a free ring: lifted far above the floor,
-// without damping, started in the inextensible shape of the mode
-// (w = e R cos(n phi), u = -w / n tangential) and timed over some periods by
-// the zero crossings of its amplitude.
+// without damping, started in the mode's flexural shape (w = e R cos(n phi),
+// u = shape w / cos(n phi) sin(n phi) tangential, FlexuralShape) so that its
+// extensional branch hardly rings, and timed over some periods by the zero
+// crossings of its amplitude.
 double MeasureFrequency(const TParameters& base, int nodes, double dt, int n, double expected) {
+  const double shape = FlexuralShape(base.RingLength, base.BendCoeff, n);
   TParameters p = base;
   p.Dissip = 0;
   p.LoadMass = 0;
@@ -61,7 +74,7 @@ double MeasureFrequency(const TParameters& base, int nodes, double dt, int n, do
   const int last = m.NodeCount - 5;
   for (int i = 0; i <= last; ++i) {
     const double phi = AngleOf(m, i);
-    const double w = e * m.Radius * std::cos(n * phi), u = -e * m.Radius * std::sin(n * phi) / n;
+    const double w = e * m.Radius * std::cos(n * phi), u = shape * e * m.Radius * std::sin(n * phi);
     const TVec2 radial{std::sin(phi), std::cos(phi)}, tangential{std::cos(phi), -std::sin(phi)};
     m.Pos[i] = VecAdd(m.Pos[i], VecAdd(VecScale(radial, w), VecScale(tangential, u)));
     m.Pos[i].Y += 100.0;  // m: far above the floor for the whole flight
@@ -105,6 +118,85 @@ double SettledDiameter(const TParameters& base, int nodes, double dt, double loa
   const double duration = 2.0;  // s: the settling damping's rate (~18/s) leaves 1e-15 of any motion
   for (std::int64_t k = 1; static_cast<double>(k) * dt <= duration; ++k) StepModel(m);
   return m.Pos[0].Y - m.Pos[m.NodeCount - 5].Y;
+}
+
+// The accelerations (m/s^2) of the integrated nodes of a ring at rest in
+// these positions, far above the floor: one step from rest leaves
+// Vel = Acc dt.
+std::vector<TVec2> AccelerationsAt(const TModel& start) {
+  TModel m = start;
+  for (int i = 0; i < m.NodeCount; ++i) m.Vel[i] = {0.0, 0.0};
+  UpdateMirrorSlots(m);
+  StepModel(m);
+  std::vector<TVec2> a;
+  a.reserve(static_cast<std::size_t>(m.NodeCount));
+  for (int i = 0; i <= m.NodeCount - 5; ++i) a.push_back(VecScale(m.Vel[i], 1 / m.TimeStep));
+  return a;
+}
+
+// Solves A x = b in place by Gaussian elimination with partial pivoting.
+std::vector<double> Solve(std::vector<std::vector<double>> a, std::vector<double> b) {
+  const std::size_t n = b.size();
+  for (std::size_t c = 0; c < n; ++c) {
+    std::size_t pivot = c;
+    for (std::size_t r = c + 1; r < n; ++r)
+      if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) pivot = r;
+    std::swap(a[c], a[pivot]);
+    std::swap(b[c], b[pivot]);
+    for (std::size_t r = c + 1; r < n; ++r) {
+      const double f = a[r][c] / a[c][c];
+      for (std::size_t k = c; k < n; ++k) a[r][k] -= f * a[c][k];
+      b[r] -= f * b[c];
+    }
+  }
+  std::vector<double> x(n);
+  for (std::size_t c = n; c-- > 0;) {
+    double s = b[c];
+    for (std::size_t k = c + 1; k < n; ++k) s -= a[c][k] * x[k];
+    x[c] = s / a[c][c];
+  }
+  return x;
+}
+
+// The diametral compression under a force P on the top node against the
+// bottom node held in place, without gravity's own sag: the model's
+// stiffness about the circle (central differences of its accelerations),
+// solved for the half ring's free coordinates (node 0 and the bottom node
+// stay on the axis; the bottom node's height is held).
+double LinearCompression(const TParameters& base, int nodes, double dt, double force) {
+  TParameters p = base;
+  p.Dissip = 0;
+  p.LoadMass = 0;
+  TModel ring = Ring(p, nodes, dt);
+  const int last = ring.NodeCount - 5;
+  for (int i = 0; i <= last; ++i) ring.Pos[i].Y += 100.0;  // far above the floor
+  // Unknowns: y of nodes 0..last-1, x of nodes 1..last-1.
+  struct TCoordinate {
+    int node;
+    bool y;
+  };
+  std::vector<TCoordinate> unknowns;
+  unknowns.reserve(2 * static_cast<std::size_t>(last));
+  for (int i = 0; i < last; ++i) unknowns.push_back({i, true});
+  for (int i = 1; i < last; ++i) unknowns.push_back({i, false});
+  const std::size_t n = unknowns.size();
+  const auto component = [](TVec2 v, bool y) { return y ? v.Y : v.X; };
+  const double h = 1e-6 * ring.Radius;
+  std::vector<std::vector<double>> stiffness(n, std::vector<double>(n));
+  for (std::size_t c = 0; c < n; ++c) {
+    TModel plus = ring, minus = ring;
+    (unknowns[c].y ? plus.Pos[unknowns[c].node].Y : plus.Pos[unknowns[c].node].X) += h;
+    (unknowns[c].y ? minus.Pos[unknowns[c].node].Y : minus.Pos[unknowns[c].node].X) -= h;
+    const std::vector<TVec2> ap = AccelerationsAt(plus), am = AccelerationsAt(minus);
+    // K = -d(force)/du: the force a displacement calls up opposes it.
+    for (std::size_t r = 0; r < n; ++r)
+      stiffness[r][c] =
+          -ring.NodeMass *
+          (component(ap[unknowns[r].node], unknowns[r].y) - component(am[unknowns[r].node], unknowns[r].y)) / (2 * h);
+  }
+  std::vector<double> load(n, 0.0);
+  load[0] = -force;  // down on node 0
+  return -Solve(std::move(stiffness), std::move(load))[0];
 }
 
 double Order(const std::vector<double>& f) {
@@ -176,7 +268,8 @@ TValidation Validate(const TValidationOptions& options) {
       f.Measured.push_back(MeasureFrequency(p, nodes, dt, n, f.ModelLaw));
     }
     const double load = v.ForceN / Gravity;
-    v.Compression.Measured.push_back(SettledDiameter(p, nodes, dt, 0) - SettledDiameter(p, nodes, dt, load));
+    v.Compression.Measured.push_back(LinearCompression(p, nodes, dt, v.ForceN));
+    v.SettledCompression.push_back(SettledDiameter(p, nodes, dt, 0) - SettledDiameter(p, nodes, dt, load));
   }
   for (TValidated& f : v.Frequency) f.Order = Order(f.Measured);
   v.Compression.Order = Order(v.Compression.Measured);

@@ -48,10 +48,11 @@ struct TValidated {
 
 struct TValidation {
   std::vector<int> Nodes;
-  std::vector<double> TimeSteps;  // s, per node count
-  TValidated Frequency[3];        // Hz, modes n = 2, 3, 4
-  TValidated Compression;         // m, delta under ForceN
-  double ForceN = 0;              // N, the compressing force P
+  std::vector<double> TimeSteps;           // s, per node count
+  TValidated Frequency[3];                 // Hz, modes n = 2, 3, 4
+  TValidated Compression;                  // m, delta under ForceN about the circle, without gravity's sag
+  std::vector<double> SettledCompression;  // m, the same on the floor, about the shape the ring's own weight gives it
+  double ForceN = 0;                       // N, the compressing force P
   TRingStiffness Stiffness;
   double StripSlenderness = 0;  // t^2 / (12 R^2), a real strip's
 };

@@ -43,9 +43,24 @@ TEST(ValidationRuns, TheWindowsRingAtFortyNodes) {
   const double expected[] = {-0.85, -1.94, -3.37};
   for (int k = 0; k < 3; ++k)
     EXPECT_NEAR(Percent(v.Frequency[k].Measured[0], v.Frequency[k].ThinRing), expected[k], 0.15) << "f" << k + 2;
-  // The compression, settled on the floor whose contact zone the model
-  // flattens: above the thin ring's.
-  EXPECT_NEAR(Percent(v.Compression.Measured[0], v.Compression.ThinRing), 11.1, 0.5);
+  // The compression: the thin ring's, plus +16 / N^2 of discretisation and
+  // the model law's strain in the turn. Settled on the floor it is some 11 %
+  // more: the soft ring's own weight has flattened it.
+  EXPECT_NEAR(Percent(v.Compression.Measured[0], v.Compression.ThinRing), 2.86, 0.1);
+  EXPECT_NEAR(Percent(v.SettledCompression[0], v.Compression.ThinRing), 11.1, 0.5);
+}
+
+// The measurement's thick ring: far from the thin ring, at 40 nodes within
+// 1 % of the extensible ring with the model's law, which it converges to.
+TEST(ValidationRuns, TheMeasurementsRingFollowsTheModelsLaw) {
+  TValidationOptions o;
+  o.Params.BendCoeff = 0.14;
+  o.Nodes = {40};
+  const TValidation v = Validate(o);
+  for (const TValidated* q : {&v.Frequency[0], &v.Frequency[1], &v.Frequency[2], &v.Compression}) {
+    EXPECT_NEAR(Percent(q->Measured[0], q->ModelLaw), 0, 1);
+    EXPECT_GT(std::fabs(Percent(q->Measured[0], q->ThinRing)), 25);
+  }
 }
 
 }  // namespace
