@@ -29,10 +29,15 @@ namespace {
 constexpr double kSeriesInterval = 0.5e-3;  // s
 constexpr double kFrameInterval = 1e-3;     // s
 
-// The files of one measurement.
+// The files of one measurement, both opened (and locked) before either is
+// emptied: one that cannot be opened leaves the other as it was.
 struct TSweepFiles {
-  TMeasureFile text{"1.txt"};
-  TMeasureFile table{"1.csv"};
+  TMeasureFile text{"1.txt", TMeasureFile::TKeepForNow{}};
+  TMeasureFile table{"1.csv", TMeasureFile::TKeepForNow{}};
+  TSweepFiles() {
+    text.Empty();
+    table.Empty();
+  }
 };
 
 }  // namespace
@@ -82,7 +87,19 @@ void TForm1::RunSweep() {
   record.LoadAttachedAtStart = Model.AttachedLoad;
   record.SettleOnAtStart = Model.StartPosForceOn;
   record.DisForceOnAtStart = Model.DisForceOn;
+  record.Files = {"1.txt", "1.csv"};
   WriteRunRecord("1.json", record);
+  // The record says how the measurement ended, once it has.
+  int endStatus = 1;
+  std::string failure = "the measurement stopped";
+  const auto writeEnd = qScopeGuard([&] {
+    record.Status = RecordStatus(endStatus, failure);
+    try {
+      WriteRunRecord("1.json", record);
+    } catch (const std::exception&) {
+      // The error that ended the measurement is the one to show.
+    }
+  });
 
   TMeasureOptions options;
   options.SeriesEvery = StepsFor(Model, kSeriesInterval);
@@ -161,11 +178,17 @@ void TForm1::RunSweep() {
   poll.stop();
   if (error) {
     runner.Abandon();
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
     std::rethrow_exception(error);
   }
   files.text.WriteLine("");
   files.text.Close();
   files.table.Close();
+  endStatus = done == lengths.size() ? 0 : 130;
 }
 
 // Enables or disables every control that acts on the model or the view.

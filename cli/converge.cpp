@@ -5,10 +5,13 @@
 #include <cmath>
 #include <limits>
 
+#include "formats/pending_file.h"
 #include "formats/run_record.h"
+#include "formats/study_table.h"
 #include "output.h"
 #include "study/convergence.h"
 #include "study/guard.h"
+#include "sweep.h"
 #include "table_out.h"
 #include "text/number_text.h"
 
@@ -75,32 +78,48 @@ void Estimate(std::string& out, const char* title, const std::vector<double>& h,
 
 }  // namespace
 
-std::vector<TConvergeResult> RunConvergence(const TConvergeOptions& options, const std::atomic<bool>& stop,
-                                            const std::string& sep) {
+std::string ConvergeTableHeader() { return JumpTableHeader() + ",status"; }
+
+std::string ConvergeTableLine(const TConvergeResult& r) {
+  return JumpTableLine(r.Row) + "," + (r.Status ? StatusName(*r.Status) : "");
+}
+
+std::vector<TConvergeResult> RunConvergence(
+    const TConvergeOptions& options, const std::atomic<bool>& stop, const std::string& sep,
+    const std::function<void(const TConvergeResult&, std::size_t, std::size_t)>& finished) {
   // Combinations beyond the stable time step are not run: their results
   // would mean nothing.
   std::vector<TResolution> grid, runnable;
   std::vector<std::string> refused;
+  std::vector<std::size_t> runnableAt;  // the grid index of each runnable one
   for (TResolution r : ResolutionGrid(options.Nodes, options.TimeSteps)) {
     r.BendLaw = options.Law.BendLaw;
     r.RampWidth = options.Law.RampWidth;
     grid.push_back(r);
     refused.push_back(RefusedResolution(options.Params, r, sep).value_or(""));
-    if (refused.back().empty()) runnable.push_back(r);
+    if (refused.back().empty()) {
+      runnable.push_back(r);
+      runnableAt.push_back(grid.size() - 1);
+    }
   }
-  const std::vector<TRunOutcome> outcomes = RunAtResolutions(options.Params, runnable, options.Jobs, stop);
+  const auto resultOf = [&](const TRunOutcome& r, std::size_t i) {
+    TConvergeResult result{grid[i], r.Metrics, {}, r.Fault.empty() ? "" : FaultText(r, sep), "", StatusOf(r)};
+    if (r.Fault.empty() && r.End == TRunEnd::Cancelled) result.Fault = "interrupted";
+    result.Row = result.Status ? StudyJumpRow(r, *result.Status) : JumpRowOf(r.Model, r.Params, r.Metrics);
+    return result;
+  };
+  const std::vector<TRunOutcome> outcomes =
+      RunAtResolutions(options.Params, runnable, options.Jobs, stop, [&](const TRunOutcome& r, std::size_t k) {
+        if (finished) finished(resultOf(r, runnableAt[k]), k + 1, runnable.size());
+      });
   std::vector<TConvergeResult> results;
   std::size_t next = 0;
   for (std::size_t i = 0; i < grid.size(); ++i) {
     if (!refused[i].empty()) {
-      TConvergeResult skipped{grid[i], {}, {}, "", refused[i]};
-      results.push_back(skipped);
+      results.push_back({grid[i], {}, {}, "", refused[i], std::nullopt});
       continue;
     }
-    const TRunOutcome& r = outcomes[next++];
-    std::string fault = r.Fault;
-    if (fault.empty() && r.End == TRunEnd::Cancelled) fault = "interrupted";
-    results.push_back({grid[i], r.Metrics, JumpRowOf(r.Model, r.Params, r.Metrics), fault, ""});
+    results.push_back(resultOf(outcomes[next++], i));
   }
   return results;
 }
@@ -157,36 +176,71 @@ std::string ConvergenceReport(const TConvergeOptions& options, const std::vector
 
 int RunConverge(const TConvergeOptions& options, const std::string& sep, const std::atomic<bool>& stop, std::FILE* out,
                 std::FILE* err) {
+  // The outputs are opened before the runs, and appear whole after them.
+  std::optional<TLineSink> table;
+  std::optional<TPendingFile> record;
+  try {
+    if (!options.Table.empty()) table.emplace(options.Table, TSinkKind::Whole, out);
+    if (!options.Table.empty() && options.Table != "-") record.emplace(RecordPathFor(options.Table));
+  } catch (const std::exception& e) {
+    std::fprintf(err, "ringjump-cli: %s\n", e.what());
+    return 1;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const auto finished = [&](const TConvergeResult& r, std::size_t done, std::size_t total) {
+    const std::string where = "length " + FormatGeneral(options.Params.RingLength, sep) + " m, " +
+                              std::to_string(r.Resolution.Nodes) + " nodes, dt " +
+                              FormatGeneral(r.Resolution.TimeStep, sep) + " s";
+    if (!r.Fault.empty() && r.Fault != "interrupted")
+      std::fprintf(err, "ringjump-cli: %s: %s\n", where.c_str(), r.Fault.c_str());
+    if (options.Quiet) return;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(err, "ringjump-cli: %zu/%zu runs done (%s), %ld s elapsed\n", done, total, where.c_str(),
+                 std::lround(elapsed));
+  };
   std::vector<TConvergeResult> results;
   try {
-    results = RunConvergence(options, stop, sep);
+    results = RunConvergence(options, stop, sep, finished);
     for (const TConvergeResult& r : results)
       if (!r.Refused.empty()) std::fprintf(err, "ringjump-cli: not run: %s\n", r.Refused.c_str());
-    if (!options.Table.empty()) {
-      TLineSink table(options.Table, out);
-      table.WriteLine(JumpTableHeader());
+    const bool interrupted = stop;
+    std::size_t faults = 0;
+    for (const TConvergeResult& r : results) faults += r.Fault.empty() ? 0 : 1;
+    if (interrupted && table) {
+      // Half a convergence study is not its table: the old one stays.
+      if (options.Table != "-")
+        std::fprintf(err, "ringjump-cli: interrupted; %s is left as it was\n", options.Table.c_str());
+      table.reset();
+      record.reset();
+    }
+    if (table) {
+      table->WriteLine(ConvergeTableHeader());
       for (const TConvergeResult& r : results)
-        if (r.Fault.empty() && r.Refused.empty()) table.WriteLine(JumpTableLine(r.Row));
-      table.Close();
-      if (options.Table != "-") {
-        TRunRecordInfo record = RecordOfRuns({"ringjump-cli", options.Command}, options.Table, options.Params,
-                                             {options.Params.RingLength}, options.Law);
-        record.NodeList = options.Nodes;
-        record.TimeStepList = options.TimeSteps;
-        WriteRunRecord(RecordPathFor(options.Table), record);
-      }
+        if (r.Status) table->WriteLine(ConvergeTableLine(r));
+      table->Close();
+    }
+    if (record) {
+      TRunRecordInfo info = RecordOfRuns({"ringjump-cli", options.Command}, options.Table, options.Params,
+                                         {options.Params.RingLength}, options.Law);
+      info.NodeList = options.Nodes;
+      info.TimeStepList = options.TimeSteps;
+      info.Files = {options.Table};
+      info.Status = faults > 0 && options.FaultIsFailure
+                        ? RecordStatus(1, std::to_string(faults) + " of the runs faulted (their rows say how)")
+                        : "complete";
+      record->Write(RunRecordJson(info));
+      record->Commit();
     }
     if (options.Report) {
       WriteOut(out, ConvergenceReport(options, results, sep));
       FlushOut(out);
     }
+    if (interrupted) return 130;
+    if (faults > 0 && options.FaultIsFailure) return 1;
   } catch (const std::exception& e) {
     std::fprintf(err, "ringjump-cli: %s\n", e.what());
     return 1;
   }
-  if (stop) return 130;
-  for (const TConvergeResult& r : results)
-    if (!r.Fault.empty() && options.FaultIsFailure) return 1;
   return 0;
 }
 

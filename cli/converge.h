@@ -5,11 +5,14 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "formats/jump_table.h"
 #include "study/experiment.h"
+#include "study/study.h"
 
 namespace ringjump::cli {
 
@@ -23,22 +26,30 @@ struct TConvergeOptions {
   std::string Command;         // the command line as typed, for the table's record
   bool Report = true;          // print the report to out
   bool FaultIsFailure = true;  // a faulting combination makes the status 1
+  bool Quiet = false;          // no progress on stderr
 };
 
 // The result of one combination.
 struct TConvergeResult {
   TResolution Resolution;
   TJumpMetrics Metrics;
-  TJumpRow Row;         // the run's row of the jump-analysis table
-  std::string Fault;    // the run's error, if it failed
-  std::string Refused;  // why the combination did not run (beyond the stable time step), if it did not
+  TJumpRow Row;                      // the run's row of the jump-analysis table (parameters alone after a fault)
+  std::string Fault;                 // the run's error, if it failed, with its time and phase
+  std::string Refused;               // why the combination did not run (beyond the stable time step), if it did not
+  std::optional<TRunStatus> Status;  // of a run that ended (not refused, not interrupted)
 };
+
+// The table's columns: the jump-analysis table's and "status".
+std::string ConvergeTableHeader();
+std::string ConvergeTableLine(const TConvergeResult& result);
 
 // Runs every combination, in the order nodes x time steps; `stop` abandons
 // them. Failed runs carry their fault; throws std::runtime_error only when
-// no thread can be started.
-std::vector<TConvergeResult> RunConvergence(const TConvergeOptions& options, const std::atomic<bool>& stop,
-                                            const std::string& decimalSeparator = ".");
+// no thread can be started. `finished`, if set, hears of each run as it
+// ends.
+std::vector<TConvergeResult> RunConvergence(
+    const TConvergeOptions& options, const std::atomic<bool>& stop, const std::string& decimalSeparator = ".",
+    const std::function<void(const TConvergeResult&, std::size_t done, std::size_t total)>& finished = {});
 
 // The command: every combination, the table with its record if asked for,
 // and the report to out. Returns 0, 1 when a run faulted or on a file error,

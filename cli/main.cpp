@@ -10,6 +10,7 @@
 
 #include "converge.h"
 #include "formats/jump_table.h"
+#include "formats/pending_file.h"
 #include "formats/plan_file.h"
 #include "formats/result_file.h"
 #include "formats/run_record.h"
@@ -104,7 +105,9 @@ int Main(int argc, char** argv) {
   TSweepOptions sweep;
   sweep.Jobs = std::max(1u, std::thread::hardware_concurrency());
   CLI::App* sweepCmd = app.add_subcommand("sweep", "Run the measurement sweep over ring lengths into a result file");
-  sweepCmd->add_option("-o,--output", sweep.Output, "result file (default 1.txt)")->type_name("FILE");
+  sweepCmd->add_option("-o,--output", sweep.Output, "result file (default 1.txt; - for standard output)")
+      ->type_name("FILE")
+      ->check(NonEmptyPath());
   AddWhole<unsigned>(sweepCmd, "--jobs", sweep.Jobs, 1, "runs at a time (default: the number of cores)")
       ->type_name("N");
   AddLength(sweepCmd, "--from", sweep.Plan.From, sep, withDefault("first length in m", sweep.Plan.From));
@@ -117,7 +120,8 @@ int Main(int argc, char** argv) {
   sweepCmd
       ->add_option("--table", sweep.Table,
                    "also write the jump-analysis table (CSV, - for standard output) and its record FILE.json")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(NonEmptyPath());
   sweepCmd->add_flag("--quiet", sweep.Quiet, "no progress on stderr");
 
   TRunOptions single;
@@ -129,13 +133,16 @@ int Main(int argc, char** argv) {
   runCmd
       ->add_option("--table", single.Table,
                    "write the run's jump-analysis table (CSV, - for standard output) and its record FILE.json")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(NonEmptyPath());
   runCmd
       ->add_option("--trace", single.Trace,
                    "write the run's time series: press, release and flight to the apex (- for standard output)")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(NonEmptyPath());
   AddWhole<std::int64_t>(runCmd, "--every", single.Every, 1, "steps between time-series rows (default 100)")
       ->type_name("M");
+  runCmd->add_flag("--quiet", single.Quiet, "no progress on stderr");
   TFramesOptions frames;
   AddFramesOptions(*runCmd, frames);
 
@@ -149,7 +156,9 @@ int Main(int argc, char** argv) {
   bool jobsGiven = false;
   CLI::App* studyCmd = app.add_subcommand(
       "study", "Run every combination of the varied parameters, one experiment each, into a table a row a run");
-  studyCmd->add_option("plan", planFile, "a plan file (TOML): its table, [set] and [[vary]]")->type_name("PLAN.toml");
+  studyCmd->add_option("plan", planFile, "a plan file (TOML): its table, [set] and [[vary]]")
+      ->type_name("PLAN.toml")
+      ->check(NonEmptyPath());
   studyCmd
       ->add_option("--vary", varied,
                    "NAME=VALUES, an axis of the plan (the last given changes fastest): a list (bend=0.05,0.1), a "
@@ -162,7 +171,8 @@ int Main(int argc, char** argv) {
   studyCmd->add_option("--set", fixed, "NAME=VALUE, a parameter every run has (default: the measurement's)")
       ->type_name("NAME=VALUE");
   studyCmd->add_option("--table", study.Table, "the study's table (CSV); its record goes beside it as .json")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(NonEmptyPath());
   AddWhole<unsigned>(studyCmd, "--jobs", study.Jobs, 1, "runs at a time (default: the number of cores)")
       ->type_name("N")
       ->each([&jobsGiven](const std::string&) { jobsGiven = true; });
@@ -183,10 +193,14 @@ int Main(int argc, char** argv) {
   TMergeOptions merge;
   CLI::App* mergeCmd =
       app.add_subcommand("merge", "Join the tables of a study's shards (study --shard) into the study's table");
-  mergeCmd->add_option("output", merge.Output, "the study's table (CSV)")->required()->type_name("OUT.csv");
+  mergeCmd->add_option("output", merge.Output, "the study's table (CSV)")
+      ->required()
+      ->type_name("OUT.csv")
+      ->check(NonEmptyPath());
   mergeCmd->add_option("shards", merge.Shards, "the shards' tables, their records beside them")
       ->required()
-      ->type_name("SHARD.csv");
+      ->type_name("SHARD.csv")
+      ->check(NonEmptyPath());
 
   TRerunOptions rerun;
   rerun.Jobs = sweep.Jobs;
@@ -194,9 +208,11 @@ int Main(int argc, char** argv) {
       app.add_subcommand("rerun", "Run again what a record describes (run, sweep, converge, study) into a new table");
   rerunCmd->add_option("record", rerun.Record, "the record (JSON) beside a table")
       ->required()
-      ->type_name("RECORD.json");
+      ->type_name("RECORD.json")
+      ->check(NonEmptyPath());
   rerunCmd->add_option("--table", rerun.Table, "the new table (default: the recorded one's name with -rerun)")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(NonEmptyPath());
   rerunCmd->add_flag("--check", rerun.Check, "compare the new table with the recorded one, byte for byte");
   AddWhole<unsigned>(rerunCmd, "--jobs", rerun.Jobs, 1, "runs at a time (default: the number of cores)")
       ->type_name("N");
@@ -214,7 +230,9 @@ int Main(int argc, char** argv) {
       ->type_name("N");
   convergeCmd
       ->add_option("--table", converge.Table, "also write every run's jump-analysis row (CSV) and its record FILE.json")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(NonEmptyPath());
+  convergeCmd->add_flag("--quiet", converge.Quiet, "no progress on stderr");
 
   TValidationOptions validate;
   CLI::App* validateCmd = app.add_subcommand(
@@ -284,9 +302,17 @@ int Main(int argc, char** argv) {
     if (single.Table == "-" && single.Trace == "-")
       return UsageError("--table - and --trace - cannot both take standard output");
     single.Command = CommandLine(argc, argv);
-    const int status = RunSingle(single, sep, stdout, stderr);
-    if (status != 0 || frames.Output.empty()) return status;
-    return RunFrames(single.Params, single.Resolution, frames, sep, stderr);
+    if (!frames.Output.empty()) {
+      try {
+        TPendingFile(frames.Output).Discard();  // can be written, before the run rather than after it
+      } catch (const FileError& e) {
+        std::fprintf(stderr, "ringjump-cli: %s\n", e.what());
+        return 1;
+      }
+      single.Then = [&] { return RunFrames(single.Params, single.Resolution, frames, sep, stderr); };
+      single.AlsoWritten = {frames.Output};
+    }
+    return RunSingle(single, sep, stdout, stderr);
   }
   if (plotCmd && plotCmd->parsed()) return RunPlot(plot, sep, stderr);
   if (validateCmd->parsed()) return RunValidate(validate, sep, stdout, stderr);
@@ -297,6 +323,8 @@ int Main(int argc, char** argv) {
     return status == 130 && g_stopSignal != 0 ? 128 + g_stopSignal : status;
   }
   if (sweepCmd->parsed()) {
+    if (sweep.Output == "-" && sweep.Table == "-")
+      return UsageError("-o - and --table - cannot both take standard output");
     if (SweepLengths(sweep.Plan).size() > MaxSweepRuns)
       return UsageError("--from " + FormatGeneral(sweep.Plan.From, sep) + " down to --to " +
                         FormatGeneral(sweep.Plan.To, sep) + " by --step " + FormatGeneral(sweep.Plan.Step, sep) +

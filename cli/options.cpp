@@ -167,13 +167,34 @@ std::vector<std::string> SplitList(const std::string& text, char delimiter) {
 
 }  // namespace
 
+CLI::Validator NonEmptyPath() {
+  return CLI::Validator(
+      [](const std::string& path) { return path.empty() ? std::string("the file name is empty") : ""; }, "");
+}
+
+namespace {
+
+// A list that names a value twice would run it twice and compare it with
+// itself: a slip of the user's, said before anything runs.
+template <typename T>
+void RefuseRepeats(const std::vector<T>& values, const std::string& option, const std::vector<std::string>& items) {
+  for (std::size_t i = 0; i < values.size(); ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      if (values[i] == values[j])
+        throw CLI::ValidationError(option, "'" + items[i] + "' repeats '" + items[j] + "' (each value once)");
+}
+
+}  // namespace
+
 void AddNodeList(CLI::App* app, std::vector<int>& nodes, const std::string& sep) {
   const char delimiter = ListDelimiter(sep);
   app->add_option_function<std::string>(
          "--nodes",
          [&nodes, delimiter](const std::string& text) {
            nodes.clear();
-           for (const std::string& item : SplitList(text, delimiter)) nodes.push_back(ReadNodes(item));
+           const std::vector<std::string> items = SplitList(text, delimiter);
+           for (const std::string& item : items) nodes.push_back(ReadNodes(item));
+           RefuseRepeats(nodes, "--nodes", items);
          },
          "node counts, separated by " + ListDelimiterName(sep) + " (default 20" + delimiter + "40" + delimiter + "80" +
              delimiter + "160)")
@@ -187,7 +208,9 @@ void AddResolutionLists(CLI::App* app, std::vector<int>& nodes, std::vector<doub
          "--dt",
          [&dts, delimiter, sep](const std::string& text) {
            dts.clear();
-           for (const std::string& item : SplitList(text, delimiter)) dts.push_back(ReadTimeStep(item, sep));
+           const std::vector<std::string> items = SplitList(text, delimiter);
+           for (const std::string& item : items) dts.push_back(ReadTimeStep(item, sep));
+           RefuseRepeats(dts, "--dt", items);
          },
          "time steps in s, separated by " + ListDelimiterName(sep))
       ->type_name("LIST");

@@ -43,6 +43,9 @@ void AddResolution(CLI::App* app, TResolution& target, const std::string& sep);
 void AddBendLaw(CLI::App* app, TResolution& target, const std::string& sep);
 
 // Adds --nodes as a list of node counts (default 20, 40, 80, 160).
+// A check of a file name option: an empty name is a usage error.
+CLI::Validator NonEmptyPath();
+
 void AddNodeList(CLI::App* app, std::vector<int>& nodes, const std::string& sep);
 
 // Adds --nodes and --dt as lists, for convergence studies.

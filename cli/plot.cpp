@@ -200,7 +200,16 @@ void AddFramesOptions(CLI::App& run, TFramesOptions& o) {
   run.add_option("--frames", o.Output,
                  "also write the frame strip of the run (the ring from just before the release to the apex) "
                  "to this .png, .pdf or .svg")
-      ->type_name("OUT");
+      ->type_name("OUT")
+      // Checked with the other options, not after a run of many seconds.
+      ->check(
+          [](const std::string& output) {
+            TPlotFormat format;
+            return PlotFormatOf(QString::fromStdString(output), format) && format != TPlotFormat::Csv
+                       ? std::string()
+                       : output + ": the frame strip's extension must be .png, .pdf or .svg";
+          },
+          "OUT");
   run.add_option("--title", o.Title, "the frame strip's title (default: the ring length)")->type_name("T");
   run.add_option("--width", o.Width, "the frame strip's width in pixels (default 1200)")
       ->check(CLI::Range(16, 16384))

@@ -130,6 +130,7 @@ int RunRerun(const TRerunOptions& o, const std::string& sep, const std::atomic<b
       run.Table = table.string();
       run.Command = o.Command;
       run.PrintRow = false;
+      run.Quiet = o.Quiet;
       status = RunSingle(run, sep, out, err);
       break;
     }
@@ -148,8 +149,9 @@ int RunRerun(const TRerunOptions& o, const std::string& sep, const std::atomic<b
       converge.Table = table.string();
       converge.Command = o.Command;
       converge.Report = false;
-      // A faulting combination is part of what was recorded: its row is
-      // missing there too.
+      converge.Quiet = o.Quiet;
+      // A faulting combination is part of what was recorded: its row
+      // carries the fault there too.
       converge.FaultIsFailure = false;
       status = RunConverge(converge, sep, stop, out, err);
       break;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "formats/pending_file.h"
 #include "formats/result_file.h"
 #include "formats/run_record.h"
 #include "formats/study_input.h"
@@ -64,6 +65,13 @@ TResumed Resume(const TStudyOptions& o, const std::vector<std::size_t>& runs) {
   return r;
 }
 
+// The record of the study `o` runs, naming its table.
+TRunRecordInfo StudyRecord(const TRecordSource& source, const TStudyOptions& o) {
+  TRunRecordInfo record = RecordOfStudy(source, o.Table, o.Plan, o.Shard);
+  record.Files = {o.Table};
+  return record;
+}
+
 }  // namespace
 
 int RunStudy(const TStudyOptions& o, const std::atomic<bool>& stop, std::FILE* err) {
@@ -74,11 +82,12 @@ int RunStudy(const TStudyOptions& o, const std::atomic<bool>& stop, std::FILE* e
   std::optional<TMeasureFile> table;
   try {
     if (o.Resume) resumed = Resume(o, runs);
+    TPendingFile(RecordPathFor(o.Table)).Discard();  // can be written, before the table is touched
     table.emplace(o.Table, resumed.Keep);
     if (resumed.Keep == 0) table->WriteLine(StudyTableHeader());
     // The plan goes into the record at once, so that an interrupted study
     // can be resumed and a killed one too.
-    WriteRunRecord(RecordPathFor(o.Table), RecordOfStudy(source, o.Table, o.Plan, o.Shard));
+    WriteRunRecord(RecordPathFor(o.Table), StudyRecord(source, o));
   } catch (const TGivenError& e) {
     std::fprintf(err, "ringjump-cli: %s\n", e.what());
     return 2;
@@ -95,12 +104,13 @@ int RunStudy(const TStudyOptions& o, const std::atomic<bool>& stop, std::FILE* e
 
   TStudySummary summary = resumed.Summary;
   summary.Runs = runs.size();
-  const auto finish = [&](bool completed) {
-    summary.Completed = completed;
+  const auto finish = [&](int status, const std::string& why) {
+    summary.Completed = status == 0;
     summary.WallTime = resumed.Summary.WallTime + Since(start);
-    TRunRecordInfo record = RecordOfStudy(source, o.Table, o.Plan, o.Shard);
+    TRunRecordInfo record = StudyRecord(source, o);
     record.Summary = summary;
-    table->Close();
+    record.Status = RecordStatus(status, why);
+    if (status != 1) table->Close();
     WriteRunRecord(RecordPathFor(o.Table), record);
   };
 
@@ -149,9 +159,14 @@ int RunStudy(const TStudyOptions& o, const std::atomic<bool>& stop, std::FILE* e
       }
     }
     runner.Abandon();
-    finish(status == 0);
+    finish(status, "");
   } catch (const std::exception& e) {
     std::fprintf(err, "ringjump-cli: %s\n", e.what());
+    try {
+      finish(1, e.what());
+    } catch (const std::exception&) {
+      // The first error is the one to report.
+    }
     return 1;
   }
   if (status == 130)
@@ -204,15 +219,20 @@ int RunMerge(const TMergeOptions& o, std::FILE* err) {
     for (std::size_t k = 0; k < count; ++k)
       if (!given[k]) throw TGivenError("shard " + std::to_string(k + 1) + "/" + std::to_string(count) + " is missing");
 
-    TMeasureFile table(o.Output);
-    table.WriteLine(StudyTableHeader());
-    for (std::size_t run = 0; run < plan->Runs(); ++run) table.WriteLine(shards[run % count][run / count].Line);
-    table.Close();
+    // Both files appear whole, or the old ones stay.
+    TPendingFile table(o.Output);
+    TPendingFile recordFile(RecordPathFor(o.Output));
+    table.Write(StudyTableHeader() + "\r\n");
+    for (std::size_t run = 0; run < plan->Runs(); ++run) table.Write(shards[run % count][run / count].Line + "\r\n");
     TRunRecordInfo record = RecordOfStudy({"ringjump-cli", o.Command}, o.Output, *plan, TShard{});
     summary.Runs = plan->Runs();
     summary.Completed = true;
     record.Summary = summary;
-    WriteRunRecord(RecordPathFor(o.Output), record);
+    record.Status = "complete";
+    record.Files = {o.Output};
+    recordFile.Write(RunRecordJson(record));
+    table.Commit();
+    recordFile.Commit();
   } catch (const TGivenError& e) {
     std::fprintf(err, "ringjump-cli: merge: %s\n", e.what());
     return 2;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/jump_table.h"
+#include "formats/pending_file.h"
 #include "formats/run_record.h"
 #include "formats/time_series.h"
 #include "output.h"
@@ -21,11 +22,33 @@ namespace {
 
 std::string Seconds(double s) { return std::to_string(std::lround(s)) + " s"; }
 
-// Writes the record beside a table written to a file.
-void WriteRecord(const std::string& table, const TRunRecordInfo& info) {
-  if (table.empty() || table == "-") return;
-  WriteRunRecord(RecordPathFor(table), info);
-}
+// Whether a table has a record beside it: a table written to a file.
+bool HasRecord(const std::string& table) { return !table.empty() && table != "-"; }
+
+// A line on err now and then while a run goes on, once it has taken a
+// second: how far its simulated clock has come.
+class TRunProgress {
+ public:
+  TRunProgress(std::FILE* err, std::string sep) : err_(err), sep_(std::move(sep)) {}
+  void operator()(const TModel& m) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::seconds(1)) return;
+    last_ = now;
+    // The press runs with the settling damping on; the release sets the clock to 0.
+    if (m.StartPosForceOn)
+      std::fprintf(err_, "ringjump-cli: pressing, %s of %s s simulated\n",
+                   FormatSignificant(m.SimTime, 3, sep_).c_str(), FormatGeneral(PressDuration, sep_).c_str());
+    else
+      std::fprintf(err_, "ringjump-cli: released, %s s simulated since\n",
+                   FormatSignificant(m.SimTime, 3, sep_).c_str());
+  }
+
+ private:
+  std::FILE* err_;
+  std::string sep_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point last_ = start_;
+};
 
 }  // namespace
 
@@ -56,20 +79,30 @@ int RunSweep(const TSweepOptions& options, const std::string& sep, const std::at
     std::fprintf(err, "ringjump-cli: started %zu of %zu threads (%s); the sweep runs on with those\n", runner.Workers(),
                  wanted, refused.c_str());
 
-  std::optional<TMeasureFile> file;
+  // Every output is opened (and locked) before any is emptied.
+  std::optional<TLineSink> file;
   std::optional<TLineSink> table;
+  const bool withRecord = HasRecord(options.Table);
+  TRunRecordInfo record;
+  if (withRecord) {
+    record =
+        RecordOfSweep({"ringjump-cli", options.Command}, options.Table, options.Plan, options.Jobs, options.Resolution);
+    record.LoadAttachedAtStart = options.AttachedLoad;
+    record.DisForceOnAtStart = options.DisForceOn;
+    if (options.Output != "-") record.Files.push_back(options.Output.string());
+    record.Files.push_back(options.Table);
+  }
   try {
-    file.emplace(options.Output);
+    file.emplace(options.Output.string(), TSinkKind::Streamed);
+    if (!options.Table.empty()) table.emplace(options.Table, TSinkKind::Streamed);
+    if (withRecord) TPendingFile(RecordPathFor(options.Table)).Discard();  // can be written
+    file->Begin();
+    if (table) table->Begin();
     file->WriteLine(MeasurementHeader());
-    if (!options.Table.empty()) {
-      table.emplace(options.Table);
-      table->WriteLine(JumpTableHeader());
-      TRunRecordInfo record = RecordOfSweep({"ringjump-cli", options.Command}, options.Table, options.Plan,
-                                            options.Jobs, options.Resolution);
-      record.LoadAttachedAtStart = options.AttachedLoad;
-      record.DisForceOnAtStart = options.DisForceOn;
-      WriteRecord(options.Table, record);
-    }
+    if (table) table->WriteLine(JumpTableHeader());
+    // Beside the table at once: a sweep killed before its end leaves a
+    // record that says so ("running").
+    if (withRecord) WriteRunRecord(RecordPathFor(options.Table), record);
   } catch (const std::exception& e) {
     std::fprintf(err, "ringjump-cli: %s\n", e.what());
     return 1;
@@ -77,6 +110,7 @@ int RunSweep(const TSweepOptions& options, const std::string& sep, const std::at
 
   const auto start = std::chrono::steady_clock::now();
   int status = 0;
+  std::string failure;
   std::size_t written = 0;
   while (written < runs.size() && status == 0) {
     // Wake now and then to notice an interrupt even while every run is busy.
@@ -85,8 +119,9 @@ int RunSweep(const TSweepOptions& options, const std::string& sep, const std::at
     if (!run) continue;
     // Rows go out in sweep order, each as soon as it and all before it are done.
     if (!run->Fault.empty()) {
-      std::fprintf(err, "ringjump-cli: run %zu (length %s m): %s\n", written + 1,
-                   FormatGeneral(runs[written].RingLength, sep).c_str(), FaultText(*run, sep).c_str());
+      failure = "run " + std::to_string(written + 1) + " (length " + FormatGeneral(runs[written].RingLength, sep) +
+                " m): " + FaultText(*run, sep);
+      std::fprintf(err, "ringjump-cli: %s\n", failure.c_str());
       status = 1;
       break;
     }
@@ -101,6 +136,7 @@ int RunSweep(const TSweepOptions& options, const std::string& sep, const std::at
         std::fprintf(err, "ringjump-cli: run %zu (length %s m) made no jump: %s\n", written + 1,
                      FormatGeneral(runs[written].RingLength, sep).c_str(), why);
     } catch (const std::exception& e) {
+      failure = e.what();
       std::fprintf(err, "ringjump-cli: %s\n", e.what());
       status = 1;
       break;
@@ -116,14 +152,27 @@ int RunSweep(const TSweepOptions& options, const std::string& sep, const std::at
   }
   runner.Abandon();
 
-  if (status == 1) return 1;  // the rows so far stay; no closing line marks the file as cut short
   try {
-    file->WriteLine("");
-    file->Close();
-    if (table) table->Close();
+    // After a failure the rows so far stay, and no closing line marks the
+    // file as complete.
+    if (status != 1) {
+      file->WriteLine("");
+      file->Close();
+      if (table) table->Close();
+    }
   } catch (const std::exception& e) {
+    failure = e.what();
     std::fprintf(err, "ringjump-cli: %s\n", e.what());
-    return 1;
+    status = 1;
+  }
+  if (withRecord) {
+    record.Status = RecordStatus(status, failure);
+    try {
+      WriteRunRecord(RecordPathFor(options.Table), record);
+    } catch (const std::exception& e) {
+      std::fprintf(err, "ringjump-cli: %s\n", e.what());
+      status = status == 0 ? 1 : status;
+    }
   }
   if (status == 130) std::fprintf(err, "ringjump-cli: interrupted after %zu of %zu runs\n", written, runs.size());
   return status;
@@ -132,70 +181,88 @@ int RunSweep(const TSweepOptions& options, const std::string& sep, const std::at
 int RunSingle(const TRunOptions& options, const std::string& sep, std::FILE* out, std::FILE* err) {
   const TParameters& run = options.Params;
   if (const auto refused = RefusedResolution(run, options.Resolution, sep)) return UsageError(err, *refused);
+  // Every output is opened before the run; each appears, whole, only when
+  // the run has succeeded.
+  std::optional<TLineSink> table, series;
+  std::optional<TPendingFile> record;
   try {
-    std::optional<TLineSink> table;
-    if (!options.Table.empty()) {
-      table.emplace(options.Table, out);
-      WriteRecord(options.Table, RecordOfRuns({"ringjump-cli", options.Command}, options.Table, run, {run.RingLength},
-                                              options.Resolution));
-    }
-    // The time series, streamed as the run goes, with the user's decimal
-    // separator and plain line ends, like `trace`.
-    std::FILE* series = nullptr;
-    if (options.Trace == "-") {
-      series = out;
-    } else if (!options.Trace.empty()) {
-      series = std::fopen(options.Trace.c_str(), "wb");
-      if (!series) throw FileError("Cannot create '" + options.Trace + "': " + std::strerror(errno));
-    }
-    const auto closeSeries = [&] {
-      if (series && series != out && std::fclose(series) != 0)
-        throw FileError("Cannot write '" + options.Trace + "': " + std::strerror(errno));
-      series = nullptr;
-    };
-    try {
-      TMeasureOptions measure;
-      measure.Flight = table.has_value() || series;
-      if (series) {
-        WriteOut(series, TimeSeriesHeader() + '\n');
-        measure.SamplerEvery = options.Every;
-        measure.Sampler = [&](TRunPhase phase, const TModel& m, double sinceStart, double sinceRelease) {
-          WriteOut(series, TimeSeriesRow(phase, m, sinceStart, sinceRelease, sep) + '\n');
-        };
-      }
-      const std::atomic<bool> never = false;
-      const TRunOutcome outcome = MeasureRun({run, options.Resolution}, measure, never);
-      if (!outcome.Fault.empty()) {
-        std::fprintf(err, "ringjump-cli: length %s m: %s\n", FormatGeneral(run.RingLength, sep).c_str(),
-                     FaultText(outcome, sep).c_str());
-        if (series) FlushOut(series);
-        closeSeries();
-        return 1;
-      }
-      if (series) FlushOut(series);
-      closeSeries();
-      if (const char* why = NoJumpReason(outcome.Metrics))
-        std::fprintf(err, "ringjump-cli: length %s m made no jump: %s\n", FormatGeneral(run.RingLength, sep).c_str(),
-                     why);
-      if (table) {
-        table->WriteLine(JumpTableHeader());
-        table->WriteLine(JumpTableLine(JumpRowOf(outcome.Model, run, outcome.Metrics)));
-        table->Close();
-      }
-      // The row of 1.txt, unless standard output carries a table or a series.
-      if (options.PrintRow && options.Table != "-" && options.Trace != "-") {
-        WriteOut(out, MeasurementRow(outcome.Model, run, RowApex(outcome.Model, outcome.End), sep) + "\n");
-        FlushOut(out);
-      }
-    } catch (...) {
-      if (series && series != out) std::fclose(series);
-      throw;
-    }
-    return 0;
+    if (!options.Table.empty()) table.emplace(options.Table, TSinkKind::Whole, out);
+    if (!options.Trace.empty()) series.emplace(options.Trace, TSinkKind::Whole, out);
+    if (HasRecord(options.Table)) record.emplace(RecordPathFor(options.Table));
   } catch (const std::exception& e) {
     std::fprintf(err, "ringjump-cli: %s\n", e.what());
     return 1;
   }
+
+  TMeasureOptions measure;
+  measure.Flight = table.has_value() || series.has_value();
+  std::optional<TRunProgress> progress;
+  // A run without a flight ends within a second or so: no progress for it.
+  if (!options.Quiet && measure.Flight) {
+    progress.emplace(err, sep);
+    measure.Progress = [&progress](const TModel& m) { (*progress)(m); };
+  }
+  // A write error ends the run at once, and is the file's error, not the run's.
+  std::atomic<bool> writeFailed = false;
+  std::string writeError;
+  if (series) {
+    measure.SamplerEvery = options.Every;
+    measure.Sampler = [&](TRunPhase phase, const TModel& m, double sinceStart, double sinceRelease) {
+      if (writeFailed) return;
+      try {
+        // The time series with the user's decimal separator and plain line ends, like `trace`.
+        series->Write(TimeSeriesRow(phase, m, sinceStart, sinceRelease, sep) + '\n');
+      } catch (const FileError& e) {
+        writeError = e.what();
+        writeFailed = true;
+      } catch (const OutputError& e) {
+        writeError = e.what();
+        writeFailed = true;
+      }
+    };
+  }
+  try {
+    if (series) series->Write(TimeSeriesHeader() + '\n');
+    const TRunOutcome outcome = MeasureRun({run, options.Resolution}, measure, writeFailed);
+    if (writeFailed) throw FileError(writeError);
+    if (!outcome.Fault.empty()) {
+      std::fprintf(err, "ringjump-cli: length %s m: %s\n", FormatGeneral(run.RingLength, sep).c_str(),
+                   FaultText(outcome, sep).c_str());
+      return 1;  // the files stay as they were
+    }
+    if (const char* why = NoJumpReason(outcome.Metrics))
+      std::fprintf(err, "ringjump-cli: length %s m made no jump: %s\n", FormatGeneral(run.RingLength, sep).c_str(),
+                   why);
+    if (table) {
+      table->WriteLine(JumpTableHeader());
+      table->WriteLine(JumpTableLine(JumpRowOf(outcome.Model, run, outcome.Metrics)));
+    }
+    if (options.Then) {
+      const int status = options.Then();
+      if (status != 0) return status;
+    }
+    if (series) series->Close();
+    if (table) table->Close();
+    if (record) {
+      TRunRecordInfo info =
+          RecordOfRuns({"ringjump-cli", options.Command}, options.Table, run, {run.RingLength}, options.Resolution);
+      info.Status = "complete";
+      info.Files = {options.Table};
+      if (!options.Trace.empty() && options.Trace != "-") info.Files.push_back(options.Trace);
+      for (const std::string& f : options.AlsoWritten) info.Files.push_back(f);
+      record->Write(RunRecordJson(info));
+      record->Commit();
+    }
+    // The row of 1.txt, unless standard output carries a table or a series.
+    if (options.PrintRow && options.Table != "-" && options.Trace != "-") {
+      WriteOut(out, MeasurementRow(outcome.Model, run, RowApex(outcome.Model, outcome.End), sep) + "\n");
+      FlushOut(out);
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(err, "ringjump-cli: %s\n", e.what());
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace ringjump::cli

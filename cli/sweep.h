@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "formats/result_file.h"
 #include "model/ring.h"
@@ -45,11 +47,18 @@ struct TRunOptions {
   std::int64_t Every = 100;  // steps between time-series rows
   std::string Command;       // the command line as typed, for the table's record
   bool PrintRow = true;      // the row of 1.txt to out
+  bool Quiet = false;        // no progress on stderr
+  // After a successful run, before its files are put in place: writes what
+  // else the command makes (the frame strip); a status other than 0 leaves
+  // every file as it was.
+  std::function<int()> Then;
+  std::vector<std::string> AlsoWritten;  // the files Then writes, for the record
 };
 
 // One run; prints its row of 1.txt (no header) to out, unless the table or
 // the time series takes standard output. Returns 0, or 1 on an arithmetic
-// error (named with the length, the time and the phase) or a failed output.
+// error (named with the length, the time and the phase) or a failed output;
+// its files then stay as they were.
 int RunSingle(const TRunOptions& options, const std::string& decimalSeparator, std::FILE* out, std::FILE* err);
 
 // The text of a failed run: its fault, the simulated time and the phase.

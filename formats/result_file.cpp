@@ -28,10 +28,28 @@ double RowApex(const TModel& m, TRunEnd end) {
 
 TMeasureFile::TMeasureFile(const std::filesystem::path& path) : TMeasureFile(path, 0) {}
 
+TMeasureFile::TMeasureFile(const std::filesystem::path& path, TKeepForNow) : path_(path) { OpenLocked(); }
+
+void TMeasureFile::Empty() {
+  if (!file_) throw FileError("Cannot write '" + path_.string() + "': the file is closed");
+  if (!TruncateRegularFile(file_, 0)) Fail("empty", errno);
+  whole_ = 0;
+}
+
 TMeasureFile::TMeasureFile(const std::filesystem::path& path, std::uint64_t keep) : path_(path), whole_(keep) {
+  OpenLocked();
+  if (!TruncateRegularFile(file_, keep)) {
+    const int err = errno;
+    std::fclose(file_);
+    file_ = nullptr;
+    Fail(keep == 0 ? "empty" : "write", err);
+  }
+}
+
+void TMeasureFile::OpenLocked() {
   // Opened without emptying it, so that a file another sweep is writing
   // stays as it is; binary, so that CR LF stands as written everywhere.
-  file_ = std::fopen(path.string().c_str(), "ab");
+  file_ = std::fopen(path_.string().c_str(), "ab");
   if (!file_) Fail("create", errno);
   // No buffer: every line goes out in one write, and nothing is left over to
   // be written after a failure has been dealt with.
@@ -40,12 +58,6 @@ TMeasureFile::TMeasureFile(const std::filesystem::path& path, std::uint64_t keep
     std::fclose(file_);
     file_ = nullptr;
     throw FileError("Cannot write '" + path_.string() + "': another measurement is writing it");
-  }
-  if (!TruncateRegularFile(file_, keep)) {
-    const int err = errno;
-    std::fclose(file_);
-    file_ = nullptr;
-    Fail(keep == 0 ? "empty" : "write", err);
   }
 }
 

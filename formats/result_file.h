@@ -42,6 +42,13 @@ class TMeasureFile {
   // Creates the file, or empties it when it exists. Throws FileError, and
   // leaves the file as it was, when another sweep holds it.
   explicit TMeasureFile(const std::filesystem::path& path);
+  // Opens and locks the file without emptying it yet: a command opens all
+  // its outputs before it empties any (Empty), so that one it cannot open
+  // leaves the others as they were.
+  struct TKeepForNow {};
+  TMeasureFile(const std::filesystem::path& path, TKeepForNow);
+  // Empties the file opened with TKeepForNow. Throws FileError.
+  void Empty();
   // Opens the file to go on after its first `keep` bytes (whole lines), and
   // cuts anything after them.
   TMeasureFile(const std::filesystem::path& path, std::uint64_t keep);
@@ -57,6 +64,7 @@ class TMeasureFile {
   void Close();
 
  private:
+  void OpenLocked();
   [[noreturn]] void Fail(const char* what, int error) const;
   std::filesystem::path path_;
   std::FILE* file_ = nullptr;

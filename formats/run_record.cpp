@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "pending_file.h"
 #include "platform/version.h"
 #include "result_file.h"
 #include "study/experiment.h"
@@ -134,7 +135,7 @@ ordered_json SummaryJson(const TStudySummary& summary) {
 std::string RunRecordJson(const TRunRecordInfo& info) {
   ordered_json record = {
       {"program", info.Source.Program}, {"version", info.Version}, {"revision", info.Revision}, {"date", UtcNow()},
-      {"command", info.Source.Command}, {"table", info.Table},
+      {"command", info.Source.Command}, {"table", info.Table},     {"status", info.Status},     {"files", info.Files},
   };
   if (info.Study) {
     record["study"] = PlanJson(*info.Study, info.Shard);
@@ -292,12 +293,14 @@ std::filesystem::path RecordPathFor(const std::filesystem::path& table) {
   return record;
 }
 
+std::string RecordStatus(int exitStatus, const std::string& why) {
+  return exitStatus == 0 ? "complete" : exitStatus == 130 ? "interrupted" : "failed: " + why;
+}
+
 void WriteRunRecord(const std::filesystem::path& path, const TRunRecordInfo& info) {
-  const std::string text = RunRecordJson(info);
-  std::ofstream out(path, std::ios::binary);
-  if (out) out << text;
-  if (out) out.close();
-  if (!out) throw FileError("Cannot write " + path.string() + ": " + std::strerror(errno));
+  TPendingFile file(path);
+  file.Write(RunRecordJson(info));
+  file.Commit();
 }
 
 }  // namespace ringjump

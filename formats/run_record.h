@@ -45,7 +45,16 @@ struct TRunRecordInfo {
   std::optional<TStudyPlan> Study;
   TShard Shard;
   std::optional<TStudySummary> Summary;
+  // How the command ended: "complete", "interrupted" or "failed: <why>";
+  // "running" in the record written as it starts (a record left so was
+  // killed). And every file the command wrote besides the record.
+  std::string Status = "running";
+  std::vector<std::string> Files;
 };
+
+// The status of a command that ended with `exitStatus` (0, 130 or anything
+// else for a failure, said by `why`).
+std::string RecordStatus(int exitStatus, const std::string& why);
 
 // The record of a study of `plan` (or of its shard), written into `table`.
 TRunRecordInfo RecordOfStudy(const TRecordSource& source, const std::filesystem::path& table, const TStudyPlan& plan,
@@ -84,7 +93,8 @@ std::string RunRecordJson(const TRunRecordInfo& info);
 // extension ("1.csv" -> "1.json").
 std::filesystem::path RecordPathFor(const std::filesystem::path& table);
 
-// Writes the record; throws FileError (result_file.h) naming the file.
+// Writes the record, whole or not at all (an old record stays on a
+// failure); throws FileError (result_file.h) naming the file.
 void WriteRunRecord(const std::filesystem::path& path, const TRunRecordInfo& info);
 
 }  // namespace ringjump

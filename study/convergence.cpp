@@ -59,7 +59,8 @@ std::vector<TResolution> ResolutionGrid(const std::vector<int>& nodes, const std
 }
 
 std::vector<TRunOutcome> RunAtResolutions(const TParameters& run, const std::vector<TResolution>& resolutions,
-                                          unsigned jobs, const std::atomic<bool>& stop) {
+                                          unsigned jobs, const std::atomic<bool>& stop,
+                                          const std::function<void(const TRunOutcome&, std::size_t)>& finished) {
   std::vector<TRunJob> runs;
   runs.reserve(resolutions.size());
   for (const TResolution& r : resolutions) runs.push_back({run, r});
@@ -70,7 +71,10 @@ std::vector<TRunOutcome> RunAtResolutions(const TParameters& run, const std::vec
   std::vector<TRunOutcome> outcomes;
   while (outcomes.size() < runs.size()) {
     if (stop) runner.Abandon();
-    if (std::optional<TRunOutcome> r = runner.Next(std::chrono::milliseconds(100))) outcomes.push_back(std::move(*r));
+    if (std::optional<TRunOutcome> r = runner.Next(std::chrono::milliseconds(100))) {
+      outcomes.push_back(std::move(*r));
+      if (finished) finished(outcomes.back(), outcomes.size() - 1);
+    }
   }
   return outcomes;
 }

@@ -4,6 +4,7 @@
 // by the same ratio.
 
 #include <atomic>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,8 +32,10 @@ std::vector<TResolution> ResolutionGrid(const std::vector<int>& nodes, const std
 
 // The run of `run` at each of `resolutions`, in their order, on up to `jobs`
 // threads; `stop` abandons them (they come back Cancelled). Failed runs carry
-// their fault. Throws std::runtime_error when no thread can be started.
-std::vector<TRunOutcome> RunAtResolutions(const TParameters& run, const std::vector<TResolution>& resolutions,
-                                          unsigned jobs, const std::atomic<bool>& stop);
+// their fault. `finished`, if set, is told of each run as it ends, in their
+// order. Throws std::runtime_error when no thread can be started.
+std::vector<TRunOutcome> RunAtResolutions(
+    const TParameters& run, const std::vector<TResolution>& resolutions, unsigned jobs, const std::atomic<bool>& stop,
+    const std::function<void(const TRunOutcome&, std::size_t index)>& finished = {});
 
 }  // namespace ringjump

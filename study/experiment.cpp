@@ -80,7 +80,7 @@ bool FollowFlight(const TModel& liftoff, TStepper& stepper, const TRunHooks& hoo
   metrics.ApexSim = best;
   metrics.ApexTime = bestTime;
   apex = f;  // one step past the highest centre
-  metrics.Efficiency = liftoff.RingMass * Gravity * best / metrics.StoredEnergy;
+  metrics.Efficiency = RequireFinite(liftoff.RingMass * Gravity * best / metrics.StoredEnergy);
   return true;
 }
 
@@ -131,8 +131,8 @@ TRunEnd PressAndRelease(TModel& m, const TParameters& run, const TRunHooks& hook
     out.PressedHeight = HeightOf(m);
     const TEnergies e = ComputeEnergies(m);
     resetPotential = ResetPotentialEnergy(m);
-    out.StoredEnergy = PotentialEnergy(e) - resetPotential;
-    releaseEnergy = out.StoredEnergy + e.KineticTotal;
+    out.StoredEnergy = RequireFinite(PotentialEnergy(e) - resetPotential);
+    releaseEnergy = RequireFinite(out.StoredEnergy + e.KineticTotal);
     out.Folded = RingFolded(m);
     // The press can store at most what its forces (the DisForce, the load
     // and the ring's own weight) do over the ring's diameter.

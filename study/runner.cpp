@@ -29,7 +29,10 @@ TRunOutcome MeasureRun(const TRunJob& job, const TMeasureOptions& options, const
   }
 
   TRunHooks hooks;
-  hooks.Poll = [&stop](const TModel&) { return stop.load(); };
+  hooks.Poll = [&stop, &options](const TModel& now) {
+    if (options.Progress) options.Progress(now);
+    return stop.load();
+  };
   hooks.Step = options.Step;
   hooks.Flight = options.Flight;
   if (options.Sampler) {

@@ -37,6 +37,9 @@ struct TMeasureOptions {
   std::int64_t FrameEvery = 0;     // steps between recorded frames (with SeriesEvery); 0 records none
   TRunSampler Sampler;             // instead of recording: called every SamplerEvery steps
   std::int64_t SamplerEvery = 100;
+  // Between batches (every 100 us of simulated time), for a progress report:
+  // the ring as it is (in the flight, the flying copy).
+  std::function<void(const TModel&)> Progress;
 };
 
 // One finished (or abandoned, or failed) run.

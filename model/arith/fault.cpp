@@ -106,4 +106,10 @@ std::int64_t RoundToInt64(double v) {
   return static_cast<std::int64_t>(r);
 }
 
+double RequireFinite(double v) {
+  if (std::isnan(v)) ThrowFpFault(TFpFault::Invalid);
+  if (std::isinf(v)) ThrowFpFault(TFpFault::Overflow);
+  return v;
+}
+
 }  // namespace ringjump

@@ -26,6 +26,12 @@ enum class TFpFault { Invalid, DivByZero, Overflow };
 // "Floating point division by zero" or "Floating point overflow".
 [[noreturn]] void ThrowFpFault(TFpFault fault);
 
+// v, when it is a finite number. A quantity derived from a state the step
+// accepted (an energy, say) can still leave a double's range: that is a
+// fault of the run like the step's own, overflow for an infinity and an
+// invalid operation for a NaN.
+double RequireFinite(double v);
+
 // The fault an ArithmeticError's text names; empty for any other text.
 std::optional<TFpFault> FpFaultOf(std::string_view text);
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "model/arith/fault.h"
 #include "observables.h"
 
 namespace ringjump {
@@ -100,6 +101,8 @@ TEnergies ComputeEnergies(const TModel& m) {
     e.Bending += weight(i) * JointBendingEnergy(m, std::atan2(VecCross(e1, e2), VecDot(e1, e2)));
   }
   e.Gravity = m.RingMass * Gravity * HeightOf(m);
+  // Speeds and stretches the step still takes can square beyond a double.
+  for (double part : {e.KineticCom, e.KineticTotal, e.Stretch, e.Bending, e.Gravity}) RequireFinite(part);
   return e;
 }
 

@@ -132,6 +132,19 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"converge --length 0,5 --dt '1e-6;2e-5'", "LC_ALL=de_DE.UTF-8", "--dt must be from 5E-8 to 5E-6 s"},
         UsageCase{"converge --nodes 40", "LC_ALL=C", "--length"},
         UsageCase{"run --length 0.5 --table - --trace -", "LC_ALL=C", "cannot both take standard output"},
+        UsageCase{"sweep -o - --table -", "LC_ALL=C", "cannot both take standard output"},
+        // a list that names a value twice
+        UsageCase{"converge --length 0.5 --nodes 40,80,40", "LC_ALL=C", "--nodes: '40' repeats '40'"},
+        UsageCase{"converge --length 0.5 --dt 1e-6,1E-6", "LC_ALL=C", "--dt: '1E-6' repeats '1e-6'"},
+        UsageCase{"validate --nodes 40,40", "LC_ALL=C", "--nodes: '40' repeats '40'"},
+        // empty file names
+        UsageCase{"sweep -o ''", "LC_ALL=C", "--output: the file name is empty"},
+        UsageCase{"sweep --table ''", "LC_ALL=C", "--table: the file name is empty"},
+        UsageCase{"run --length 0.5 --table ''", "LC_ALL=C", "--table: the file name is empty"},
+        UsageCase{"run --length 0.5 --trace ''", "LC_ALL=C", "--trace: the file name is empty"},
+        UsageCase{"converge --length 0.5 --table ''", "LC_ALL=C", "--table: the file name is empty"},
+        UsageCase{"study --vary bend=0.1,0.2 --table ''", "LC_ALL=C", "--table: the file name is empty"},
+        UsageCase{"rerun ''", "LC_ALL=C", "record: the file name is empty"},
         UsageCase{"frobnicate", "LC_ALL=C", "frobnicate"}, UsageCase{"", "LC_ALL=C", "subcommand"}));
 
 #ifndef _WIN32

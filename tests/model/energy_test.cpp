@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "fixtures.h"
+#include "model/arith/fault.h"
 #include "model/physics/energy.h"
 #include "model/physics/observables.h"
 #include "model/ring.h"
@@ -45,6 +46,27 @@ TEST(Energy, RigidRingInFreeFallTradesHeightForSpeed) {
   EXPECT_NEAR((e.KineticTotal + e.Gravity) - (start.KineticTotal + start.Gravity), drift, e.KineticCom * 1e-9);
   EXPECT_NEAR(e.Stretch, start.Stretch, 1e-15);
   EXPECT_NEAR(e.Bending, start.Bending, start.Bending * 1e-12);
+}
+
+// A state the step still takes can have energies beyond a double: a fault of
+// the run with its kind, never an infinity in a table.
+TEST(Energy, BeyondADoubleIsAnOverflowFault) {
+  struct Case {
+    const char* what;
+    void (*spoil)(TModel&);
+  };
+  const Case cases[] = {{"speed", [](TModel& m) { m.Vel[3].X = 1e160; }},
+                        {"stretch", [](TModel& m) { m.Pos[3].X = 1e160; }}};
+  for (const Case& c : cases) {
+    TModel m = test::DefaultRing();
+    c.spoil(m);
+    try {
+      ComputeEnergies(m);
+      ADD_FAILURE() << c.what << ": no fault";
+    } catch (const ArithmeticError& e) {
+      EXPECT_EQ(FpFaultOf(e.what()), TFpFault::Overflow) << c.what;
+    }
+  }
 }
 
 // The bending law's moment at turn phi: BendCoeff |R0 k - 1| with the

@@ -1,0 +1,122 @@
+#include "pending_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <system_error>
+
+#include "platform/platform.h"
+#include "result_file.h"
+
+namespace ringjump {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A name beside the target that no other writer picks: hidden, and marked
+// as a part so that a leftover after a crash says what it is.
+fs::path TempNameFor(const fs::path& target) {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  char tag[17];
+  std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(random()));
+  // Appended piece by piece: GCC 12 warns wrongly about a chain of + here.
+  std::string name = ".";
+  name += target.filename().string();
+  name += '.';
+  name += tag;
+  name += ".part";
+  return target.parent_path() / name;
+}
+
+}  // namespace
+
+TPendingFile::TPendingFile(const fs::path& target) : shown_(target), target_(target) {
+  if (target.empty()) throw FileError("Cannot write '': the file name is empty");
+  std::error_code ec;
+  // Through a link to the file it names: the link stays a link.
+  if (fs::is_symlink(fs::symlink_status(target, ec))) target_ = fs::weakly_canonical(target, ec);
+  if (ec) target_ = target;
+  const fs::file_status status = fs::status(target_, ec);
+  if (fs::exists(status)) {
+    if (fs::is_directory(status)) Fail("write", EISDIR);
+    // Opened without emptying it: its lock tells whether a sweep is writing
+    // it, and the open tells whether it may be written at all.
+    held_ = std::fopen(target_.string().c_str(), "ab");
+    if (!held_) Fail("write", errno);
+    if (LockForWriting(held_) == TLock::HeldElsewhere) {
+      std::fclose(held_);
+      held_ = nullptr;
+      throw FileError("Cannot write '" + shown_.string() + "': another measurement is writing it");
+    }
+    if (!fs::is_regular_file(status)) {
+      // A device or a pipe: written as it is, nothing to put in its place.
+      file_ = held_;
+      held_ = nullptr;
+      return;
+    }
+  }
+  for (int attempt = 0; attempt < 16 && !file_; ++attempt) {
+    temp_ = TempNameFor(target_);
+    // "x": never open a file that someone else created under the same name.
+    file_ = std::fopen(temp_.string().c_str(), "wbx");
+    if (!file_ && errno != EEXIST) break;
+  }
+  if (!file_) {
+    const int err = errno;
+    temp_.clear();
+    if (held_) std::fclose(held_);
+    held_ = nullptr;
+    Fail("create", err);
+  }
+}
+
+TPendingFile::~TPendingFile() { Discard(); }
+
+void TPendingFile::Write(std::string_view text) {
+  if (done_ || !file_) throw FileError("Cannot write '" + shown_.string() + "': the file is closed");
+  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::ferror(file_)) Fail("write", errno);
+}
+
+void TPendingFile::Commit() {
+  if (done_) return;
+  done_ = true;
+  std::FILE* f = file_;
+  file_ = nullptr;
+  const bool flushed = std::fflush(f) == 0 && !std::ferror(f);
+  const int flushError = errno;
+  const bool closed = std::fclose(f) == 0;
+  const int closeError = errno;
+  if (!flushed || !closed) {
+    if (!temp_.empty()) std::remove(temp_.string().c_str());
+    if (held_) std::fclose(held_);
+    held_ = nullptr;
+    Fail("write", !flushed ? flushError : closeError);
+  }
+  if (temp_.empty()) return;
+  // The lock is let go only now, so that no sweep started meanwhile.
+  if (held_) std::fclose(held_);
+  held_ = nullptr;
+  std::error_code ec;
+  fs::rename(temp_, target_, ec);
+  if (ec) {
+    std::remove(temp_.string().c_str());
+    throw FileError("Cannot write '" + shown_.string() + "': " + ec.message());
+  }
+}
+
+void TPendingFile::Discard() {
+  if (done_) return;
+  done_ = true;
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  if (!temp_.empty()) std::remove(temp_.string().c_str());
+  if (held_) std::fclose(held_);
+  held_ = nullptr;
+}
+
+void TPendingFile::Fail(const char* what, int error) const {
+  throw FileError("Cannot " + std::string(what) + " '" + shown_.string() + "': " + std::strerror(error));
+}
+
+}  // namespace ringjump
