@@ -312,7 +312,10 @@ int Main(int argc, char** argv) {
       single.Then = [&] { return RunFrames(single.Params, single.Resolution, frames, sep, stderr); };
       single.AlsoWritten = {frames.Output};
     }
-    return RunSingle(single, sep, stdout, stderr);
+    single.Stop = &g_stop;
+    CatchStopSignals(OnStop);
+    const int status = RunSingle(single, sep, stdout, stderr);
+    return status == 130 && g_stopSignal != 0 ? 128 + g_stopSignal : status;
   }
   if (plotCmd && plotCmd->parsed()) return RunPlot(plot, sep, stderr);
   if (validateCmd->parsed()) return RunValidate(validate, sep, stdout, stderr);

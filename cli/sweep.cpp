@@ -198,13 +198,16 @@ int RunSingle(const TRunOptions& options, const std::string& sep, std::FILE* out
   measure.Flight = table.has_value() || series.has_value();
   std::optional<TRunProgress> progress;
   // A run without a flight ends within a second or so: no progress for it.
-  if (!options.Quiet && measure.Flight) {
-    progress.emplace(err, sep);
-    measure.Progress = [&progress](const TModel& m) { (*progress)(m); };
-  }
-  // A write error ends the run at once, and is the file's error, not the run's.
-  std::atomic<bool> writeFailed = false;
+  if (!options.Quiet && measure.Flight) progress.emplace(err, sep);
+  // A stop, or a write error, ends the run at once; a write error is the
+  // file's error, not the run's.
+  std::atomic<bool> abandon = false;
+  bool writeFailed = false;
   std::string writeError;
+  measure.Progress = [&](const TModel& m) {
+    if (progress) (*progress)(m);
+    if (options.Stop && *options.Stop) abandon = true;
+  };
   if (series) {
     measure.SamplerEvery = options.Every;
     measure.Sampler = [&](TRunPhase phase, const TModel& m, double sinceStart, double sinceRelease) {
@@ -212,19 +215,21 @@ int RunSingle(const TRunOptions& options, const std::string& sep, std::FILE* out
       try {
         // The time series with the user's decimal separator and plain line ends, like `trace`.
         series->Write(TimeSeriesRow(phase, m, sinceStart, sinceRelease, sep) + '\n');
-      } catch (const FileError& e) {
+      } catch (const std::runtime_error& e) {  // FileError, OutputError
         writeError = e.what();
         writeFailed = true;
-      } catch (const OutputError& e) {
-        writeError = e.what();
-        writeFailed = true;
+        abandon = true;
       }
     };
   }
   try {
     if (series) series->Write(TimeSeriesHeader() + '\n');
-    const TRunOutcome outcome = MeasureRun({run, options.Resolution}, measure, writeFailed);
+    const TRunOutcome outcome = MeasureRun({run, options.Resolution}, measure, abandon);
     if (writeFailed) throw FileError(writeError);
+    if (outcome.End == TRunEnd::Cancelled && outcome.Fault.empty()) {
+      std::fprintf(err, "ringjump-cli: interrupted; no file written\n");
+      return 130;
+    }
     if (!outcome.Fault.empty()) {
       std::fprintf(err, "ringjump-cli: length %s m: %s\n", FormatGeneral(run.RingLength, sep).c_str(),
                    FaultText(outcome, sep).c_str());

@@ -48,6 +48,7 @@ struct TRunOptions {
   std::string Command;       // the command line as typed, for the table's record
   bool PrintRow = true;      // the row of 1.txt to out
   bool Quiet = false;        // no progress on stderr
+  const std::atomic<bool>* Stop = nullptr;  // raised: the run is abandoned, its files stay as they were (status 130)
   // After a successful run, before its files are put in place: writes what
   // else the command makes (the frame strip); a status other than 0 leaves
   // every file as it was.
@@ -58,7 +59,7 @@ struct TRunOptions {
 // One run; prints its row of 1.txt (no header) to out, unless the table or
 // the time series takes standard output. Returns 0, or 1 on an arithmetic
 // error (named with the length, the time and the phase) or a failed output;
-// its files then stay as they were.
+// its files then stay as they were, as they do after a stop (130).
 int RunSingle(const TRunOptions& options, const std::string& decimalSeparator, std::FILE* out, std::FILE* err);
 
 // The text of a failed run: its fault, the simulated time and the phase.

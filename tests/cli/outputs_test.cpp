@@ -127,6 +127,17 @@ TEST_F(CommandFiles, AWriteErrorNamesItsFile) {
   EXPECT_FALSE(std::filesystem::exists(big));
   ExpectNoLeftovers();
 }
+
+// Ctrl-C during a run: the earlier files stay, nothing half written is left.
+TEST_F(CommandFiles, AnInterruptedRunLeavesTheEarlierFiles) {
+  Keep({"keep.csv", "keep.json", "keep.tsv"});
+  const auto r = test::RunScript(In("\"$CLI\" run --length 0.32 --quiet --table {}/keep.csv --trace {}/keep.tsv "
+                                    "2>\"$ERR\" & pid=$!; sleep 0.5; kill -INT $pid; wait $pid; echo $? >\"$STATUS\""));
+  EXPECT_EQ(r.code, 130) << r.err;
+  EXPECT_EQ(r.err, "ringjump-cli: interrupted; no file written\n");
+  ExpectKept({"keep.csv", "keep.json", "keep.tsv"});
+  ExpectNoLeftovers();
+}
 #endif
 
 // The record names every file its command wrote and how the command ended.
