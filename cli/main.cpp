@@ -242,6 +242,8 @@ int Main(int argc, char** argv) {
   AddDecimal(validateCmd, "--bend", validate.Params.BendCoeff, sep,
              withDefault("bending coefficient in N m", validate.Params.BendCoeff));
   AddNodeList(validateCmd, validate.Nodes, sep);
+  bool validateQuiet = false;
+  validateCmd->add_flag("--quiet", validateQuiet, "no progress on stderr");
 
   try {
     // CLI11 would only say that a command is missing; name the stranger.
@@ -318,7 +320,7 @@ int Main(int argc, char** argv) {
     return status == 130 && g_stopSignal != 0 ? 128 + g_stopSignal : status;
   }
   if (plotCmd && plotCmd->parsed()) return RunPlot(plot, sep, stderr);
-  if (validateCmd->parsed()) return RunValidate(validate, sep, stdout, stderr);
+  if (validateCmd->parsed()) return RunValidate(validate, sep, stdout, stderr, validateQuiet);
   if (convergeCmd->parsed()) {
     converge.Command = CommandLine(argc, argv);
     CatchStopSignals(OnStop);

@@ -1,6 +1,7 @@
 #include "validate.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <stdexcept>
 
@@ -58,10 +59,18 @@ std::string ValidationReport(const TValidation& v, const TParameters& p, const s
   return out;
 }
 
-int RunValidate(const TValidationOptions& options, const std::string& sep, std::FILE* out, std::FILE* err) {
+int RunValidate(const TValidationOptions& options, const std::string& sep, std::FILE* out, std::FILE* err, bool quiet) {
   TValidation v;
+  TValidationOptions withProgress = options;
+  const auto start = std::chrono::steady_clock::now();
+  if (!quiet)
+    withProgress.Progress = [&](int nodes, std::size_t done, std::size_t total) {
+      const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      std::fprintf(err, "ringjump-cli: %zu/%zu node counts done (%d nodes), %ld s elapsed\n", done, total, nodes,
+                   std::lround(elapsed));
+    };
   try {
-    v = Validate(options);
+    v = Validate(withProgress);
   } catch (const std::invalid_argument& e) {
     return UsageError(err, e.what());
   }

@@ -9,8 +9,10 @@
 
 namespace ringjump::cli {
 
-// Prints the table; returns 0, or 2 for a ring the theories do not cover.
-int RunValidate(const TValidationOptions& options, const std::string& decimalSeparator, std::FILE* out, std::FILE* err);
+// Prints the table, and progress on err after each node count unless quiet;
+// returns 0, or 2 for a ring the theories do not cover.
+int RunValidate(const TValidationOptions& options, const std::string& decimalSeparator, std::FILE* out, std::FILE* err,
+                bool quiet = false);
 
 // The printed table (tab-separated, the user's decimal separator).
 std::string ValidationReport(const TValidation& v, const TParameters& p, const std::string& decimalSeparator);

@@ -270,6 +270,7 @@ TValidation Validate(const TValidationOptions& options) {
     const double load = v.ForceN / Gravity;
     v.Compression.Measured.push_back(LinearCompression(p, nodes, dt, v.ForceN));
     v.SettledCompression.push_back(SettledDiameter(p, nodes, dt, 0) - SettledDiameter(p, nodes, dt, load));
+    if (options.Progress) options.Progress(nodes, v.TimeSteps.size(), v.Nodes.size());
   }
   for (TValidated& f : v.Frequency) f.Order = Order(f.Measured);
   v.Compression.Order = Order(v.Compression.Measured);

@@ -23,6 +23,7 @@
 //   delta = P R^3 / EI [(pi/4 - 2/pi)(1 + 3 alpha) + 2 alpha / pi].
 // The model converges to the last as the node count grows.
 
+#include <functional>
 #include <vector>
 
 #include "model/ring.h"
@@ -33,6 +34,8 @@ namespace ringjump {
 struct TValidationOptions {
   TParameters Params = kWindowParameters;  // RingLength and BendCoeff; the rest is set by each measurement
   std::vector<int> Nodes{20, 40, 80, 160};
+  // Told after each node count's measurements, for a progress report.
+  std::function<void(int nodes, std::size_t done, std::size_t total)> Progress;
 };
 
 // One quantity at each node count, and the three theories.
