@@ -34,9 +34,13 @@ fs::path TempNameFor(const fs::path& target) {
 TPendingFile::TPendingFile(const fs::path& target) : shown_(target), target_(target) {
   if (target.empty()) throw FileError("Cannot write '': the file name is empty");
   std::error_code ec;
-  // Through a link to the file it names: the link stays a link.
-  if (fs::is_symlink(fs::symlink_status(target, ec))) target_ = fs::weakly_canonical(target, ec);
-  if (ec) target_ = target;
+  // Through a link to the file it names, even one not there yet: the link
+  // stays a link. (A loop of links ends in an error at the open.)
+  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(target_, ec)); ++hops) {
+    const fs::path to = fs::read_symlink(target_, ec);
+    if (ec) break;
+    target_ = to.is_absolute() ? to : target_.parent_path() / to;
+  }
   const fs::file_status status = fs::status(target_, ec);
   if (fs::exists(status)) {
     if (fs::is_directory(status)) Fail("write", EISDIR);

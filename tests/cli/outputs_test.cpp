@@ -94,6 +94,16 @@ INSTANTIATE_TEST_SUITE_P(
                       "run --length 0.32 --mode load --weight 1e306 --table {}/keep.csv --trace {}/keep.tsv", 1,
                       "Floating point overflow"}));
 
+// A table named by a link is written where the link points; the link stays.
+TEST_F(CommandFiles, ALinkStaysALink) {
+  std::filesystem::create_directories(dir_ / "sub");
+  std::filesystem::create_symlink("sub/real.csv", dir_ / "link.csv");
+  const auto r = RunCli(In("run --length 0.32 --quiet --table {}/link.csv"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.csv"));
+  EXPECT_TRUE(ReadAll(Path("sub/real.csv")).starts_with("length_m,"));
+}
+
 // A table another sweep is writing is refused before anything is emptied.
 TEST_F(CommandFiles, ATableAnotherSweepHoldsIsRefused) {
   Keep({"1.txt", "x.csv"});
@@ -131,8 +141,9 @@ TEST_F(CommandFiles, AWriteErrorNamesItsFile) {
 // Ctrl-C during a run: the earlier files stay, nothing half written is left.
 TEST_F(CommandFiles, AnInterruptedRunLeavesTheEarlierFiles) {
   Keep({"keep.csv", "keep.json", "keep.tsv"});
-  const auto r = test::RunScript(In("\"$CLI\" run --length 0.32 --quiet --table {}/keep.csv --trace {}/keep.tsv "
-                                    "2>\"$ERR\" & pid=$!; sleep 0.5; kill -INT $pid; wait $pid; echo $? >\"$STATUS\""));
+  const auto r =
+      test::RunScript(In("\"$CLI\" run --length 0.32 --quiet --table {}/keep.csv --trace {}/keep.tsv "
+                         "2>\"$ERR\" & pid=$!; sleep 0.5; kill -INT $pid; wait $pid; echo $? >\"$STATUS\""));
   EXPECT_EQ(r.code, 130) << r.err;
   EXPECT_EQ(r.err, "ringjump-cli: interrupted; no file written\n");
   ExpectKept({"keep.csv", "keep.json", "keep.tsv"});
