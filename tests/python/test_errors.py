@@ -2,6 +2,7 @@
 
 import builtins
 import math
+import pathlib
 import subprocess
 import sys
 import time
@@ -156,3 +157,15 @@ def test_a_ring_without_init_raises_instead_of_crashing():
     done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60)
     assert done.returncode == 0, done.stderr
     assert done.stdout == "<ringjump.Ring without state>\n"
+
+
+def test_a_package_without_its_core_does_not_import(tmp_path):
+    # A build folder whose core was not built: the package's files alone.
+    package = tmp_path / "ringjump"
+    package.mkdir()
+    (package / "__init__.py").write_text(pathlib.Path(ringjump.__file__).read_text())
+    done = subprocess.run([sys.executable, "-c", "import ringjump"], cwd=tmp_path, capture_output=True, text=True,
+                          env={"PYTHONPATH": str(tmp_path), "PATH": "/usr/bin:/bin"}, timeout=60)
+    assert done.returncode != 0
+    assert "ImportError: ringjump's C++ core (ringjump._core) cannot be loaded" in done.stderr
+    assert "--target ringjump_python" in done.stderr and "pip install ." in done.stderr
