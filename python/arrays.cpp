@@ -150,7 +150,6 @@ py::array SeriesArray(const std::vector<TSeriesPoint>& points) {
   return series;
 }
 
-
 py::array StudyArray(const std::vector<TStudyRowValues>& rows) {
   const std::vector<std::string>& names = StudyTableColumns();
   std::vector<std::string> types;

@@ -245,14 +245,14 @@ class TRing {
 // take the Python object and look for a constructed ring themselves.
 TRing& Core(py::handle self) {
   if (!py::isinstance<TRing>(self))
-    throw py::type_error("a ringjump.Ring method called on " +
-                         std::string(py::str(self.get_type().attr("__name__"))));
+    throw py::type_error("a ringjump.Ring method called on " + std::string(py::str(self.get_type().attr("__name__"))));
   auto* instance = reinterpret_cast<py::detail::instance*>(self.ptr());
   const py::detail::value_and_holder held =
       instance->get_value_and_holder(py::detail::get_type_info(typeid(TRing)), false);
   if (held.inst == nullptr || !held.holder_constructed())
-    throw py::type_error("this ringjump.Ring has no state (made by Ring.__new__ without __init__); "
-                         "make one with ringjump.Ring(...)");
+    throw py::type_error(
+        "this ringjump.Ring has no state (made by Ring.__new__ without __init__); "
+        "make one with ringjump.Ring(...)");
   return *held.value_ptr<TRing>();
 }
 
