@@ -103,7 +103,7 @@ int Main(int argc, char** argv) {
   AddBendLaw(traceCmd, trace.Resolution, sep);
 
   TSweepOptions sweep;
-  sweep.Jobs = std::max(1u, std::thread::hardware_concurrency());
+  sweep.Jobs = UsableCpuCount();
   CLI::App* sweepCmd = app.add_subcommand("sweep", "Run the measurement sweep over ring lengths into a result file");
   sweepCmd->add_option("-o,--output", sweep.Output, "result file (default 1.txt; - for standard output)")
       ->type_name("FILE")

@@ -1,8 +1,15 @@
 #include "platform.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -14,6 +21,9 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+#if defined(__linux__)
+#include <sched.h>
 #endif
 
 namespace ringjump {
@@ -131,6 +141,126 @@ void CatchStopSignals(void (*onFirst)(int)) {
   if (std::signal(SIGTERM, OnStopSignal) == SIG_IGN) std::signal(SIGTERM, SIG_IGN);
 }
 
+#endif
+
+std::optional<unsigned> CpusOfQuota(long long quota, long long period) {
+  if (quota <= 0 || period <= 0) return std::nullopt;
+  const long long cpus = quota / period + (quota % period != 0 ? 1 : 0);
+  return static_cast<unsigned>(std::clamp<long long>(cpus, 1, 1 << 20));
+}
+
+namespace {
+
+// The whole number at the start of text (after blanks), or none.
+std::optional<long long> NumberAt(std::string_view& text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  long long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc()) return std::nullopt;
+  text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+  return value;
+}
+
+}  // namespace
+
+std::optional<unsigned> CpusOfCpuMax(std::string_view text) {
+  const std::optional<long long> quota = NumberAt(text);
+  if (!quota) return std::nullopt;  // "max": no limit
+  const std::optional<long long> period = NumberAt(text);
+  if (!period) return std::nullopt;
+  return CpusOfQuota(*quota, *period);
+}
+
+#if defined(__linux__)
+namespace {
+
+std::optional<std::string> FileText(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The folders from `path` (below the mount point `mount`) up to the mount
+// point: a quota of any of them limits the process.
+std::vector<std::string> FoldersUp(const std::string& mount, std::string path) {
+  std::vector<std::string> folders;
+  while (!path.empty() && path != "/") {
+    folders.push_back(mount + path);
+    path.erase(path.find_last_of('/'));
+  }
+  folders.push_back(mount);
+  return folders;
+}
+
+// The smallest CPU quota of this process's cgroups, v2 and v1; none without one.
+std::optional<unsigned> CgroupCpus() {
+  const std::optional<std::string> cgroups = FileText("/proc/self/cgroup");
+  if (!cgroups) return std::nullopt;
+  std::optional<unsigned> least;
+  const auto take = [&least](std::optional<unsigned> cpus) {
+    if (cpus && (!least || *cpus < *least)) least = cpus;
+  };
+  std::istringstream lines(*cgroups);
+  for (std::string line; std::getline(lines, line);) {
+    // hierarchy-id:controllers:path
+    const std::size_t first = line.find(':');
+    const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+    if (second == std::string::npos) continue;
+    const std::string controllers = line.substr(first + 1, second - first - 1);
+    const std::string path = line.substr(second + 1);
+    if (line.compare(0, first, "0") == 0 && controllers.empty()) {
+      for (const std::string& folder : FoldersUp("/sys/fs/cgroup", path))
+        if (const auto text = FileText(folder + "/cpu.max")) take(CpusOfCpuMax(*text));
+      continue;
+    }
+    bool cpu = false;
+    std::istringstream names(controllers);
+    for (std::string name; std::getline(names, name, ',');) cpu = cpu || name == "cpu";
+    if (!cpu) continue;
+    for (const std::string mount : {"/sys/fs/cgroup/cpu", "/sys/fs/cgroup/cpu,cpuacct", "/sys/fs/cgroup/cpuacct,cpu"})
+      for (const std::string& folder : FoldersUp(mount, path)) {
+        const auto quota = FileText(folder + "/cpu.cfs_quota_us");
+        const auto period = FileText(folder + "/cpu.cfs_period_us");
+        if (!quota || !period) continue;
+        std::string_view q = *quota, p = *period;
+        const auto quotaValue = NumberAt(q);
+        const auto periodValue = NumberAt(p);
+        if (quotaValue && periodValue) take(CpusOfQuota(*quotaValue, *periodValue));
+      }
+  }
+  return least;
+}
+
+// The CPUs of the affinity mask, or none where it cannot be read.
+std::optional<unsigned> AffinityCpus() {
+  // Masks of machines with more CPUs than CPU_SETSIZE need a larger set.
+  for (int size = CPU_SETSIZE; size <= (1 << 16); size *= 2) {
+    cpu_set_t* set = CPU_ALLOC(size);
+    if (!set) return std::nullopt;
+    const std::size_t bytes = CPU_ALLOC_SIZE(size);
+    CPU_ZERO_S(bytes, set);
+    const int result = sched_getaffinity(0, bytes, set);
+    const int count = result == 0 ? CPU_COUNT_S(bytes, set) : 0;
+    const int error = errno;
+    CPU_FREE(set);
+    if (result == 0) return count > 0 ? std::optional<unsigned>(static_cast<unsigned>(count)) : std::nullopt;
+    if (error != EINVAL) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+unsigned UsableCpuCount() {
+  unsigned cpus = std::thread::hardware_concurrency();
+  if (const auto affinity = AffinityCpus()) cpus = *affinity;
+  if (const auto quota = CgroupCpus()) cpus = cpus == 0 ? *quota : std::min(cpus, *quota);
+  return std::max(1u, cpus);
+}
+#else
+unsigned UsableCpuCount() { return std::max(1u, std::thread::hardware_concurrency()); }
 #endif
 
 }  // namespace ringjump

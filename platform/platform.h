@@ -1,10 +1,12 @@
 #pragma once
 // The few operating-system calls that standard C++ lacks: file locks and
-// truncation, the standard descriptors and the signals of the headless
-// program. POSIX and Windows each get theirs; elsewhere they do nothing.
+// truncation, the standard descriptors, the signals of the headless program
+// and the processors this process may use. POSIX and Windows each get theirs; elsewhere they do nothing.
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
 namespace ringjump {
 
@@ -36,5 +38,22 @@ void IgnoreFileSizeSignal();
 // does nothing more. SIGTERM and SIGHUP ignored when the program started
 // (nohup) stay ignored.
 void CatchStopSignals(void (*onFirst)(int signal));
+
+// The number of processors this process may keep busy at once, at least 1:
+// on Linux the CPUs of its affinity mask (taskset, a scheduler's cpuset),
+// fewer where a cgroup's CPU quota (cgroup v2 cpu.max, v1 cpu.cfs_quota_us
+// over cpu.cfs_period_us, in this process's cgroup or one above it) allows
+// less, rounded up; elsewhere std::thread::hardware_concurrency(). The
+// default number of runs at a time of the CLI and the Python module.
+unsigned UsableCpuCount();
+
+// The CPUs a CPU quota of `quota` per `period` (both in µs) allows, rounded
+// up and at least 1; none for no limit (a quota <= 0, as cgroup v1 writes
+// "-1", or a period <= 0).
+std::optional<unsigned> CpusOfQuota(long long quota, long long period);
+
+// The CPUs allowed by the text of a cgroup v2 cpu.max file ("max 100000",
+// "150000 100000"); none for "max" or a text that is not one.
+std::optional<unsigned> CpusOfCpuMax(std::string_view text);
 
 }  // namespace ringjump

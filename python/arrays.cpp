@@ -54,6 +54,13 @@ std::vector<std::string> SeriesColumns() {
 constexpr std::size_t kPhaseChars = 7;     // "release", the longest phase name
 constexpr std::size_t kSeriesValues = 10;  // the columns after the phase
 
+std::size_t LongestStatus() {
+  std::size_t longest = 0;
+  for (std::size_t s = 0; s < kRunStatuses; ++s)
+    longest = std::max(longest, std::strlen(StatusName(static_cast<TRunStatus>(s))));
+  return longest;
+}
+
 }  // namespace
 
 py::array TraceArray(const std::vector<TTracePoint>& rows) {
@@ -70,17 +77,24 @@ py::array TraceArray(const std::vector<TTracePoint>& rows) {
   return trace;
 }
 
-py::array TableArray(const std::vector<TJumpRow>& rows) {
-  const std::vector<std::string>& names = JumpTableColumns();
+py::array TableArray(const std::vector<TJumpRow>& rows, const std::vector<TRunStatus>* statuses) {
+  std::vector<std::string> names = JumpTableColumns();
   std::vector<std::string> types;
-  types.reserve(names.size());
+  types.reserve(names.size() + 1);
   for (const std::string& name : names) types.push_back(name == "nodes" ? "i8" : "f8");
+  if (statuses) {
+    if (statuses->size() != rows.size()) throw std::logic_error("a status for each row");
+    names.push_back("status");
+    types.push_back(std::string("U").append(std::to_string(LongestStatus())));
+  }
   const py::dtype dtype = RecordType(names, types);
   const std::vector<std::size_t> offsets = FieldOffsets(dtype, names);
 
   py::array table(dtype, py::array::ShapeContainer{static_cast<py::ssize_t>(rows.size())});
   char* record = static_cast<char*>(table.mutable_data());
-  for (const TJumpRow& row : rows) {
+  std::memset(record, 0, rows.size() * dtype.itemsize());  // pads the status names with NUL
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const TJumpRow& row = rows[r];
     const std::vector<double> fields = JumpTableValues(row);
     for (std::size_t i = 0; i < fields.size(); ++i) {
       if (names[i] == "nodes")
@@ -88,6 +102,7 @@ py::array TableArray(const std::vector<TJumpRow>& rows) {
       else
         Put(record, offsets[i], fields[i]);
     }
+    if (statuses) PutText(record, offsets.back(), StatusName((*statuses)[r]), LongestStatus());
     record += dtype.itemsize();
   }
   return table;
@@ -134,17 +149,6 @@ py::array SeriesArray(const std::vector<TSeriesPoint>& points) {
   }
   return series;
 }
-
-namespace {
-
-std::size_t LongestStatus() {
-  std::size_t longest = 0;
-  for (std::size_t s = 0; s < kRunStatuses; ++s)
-    longest = std::max(longest, std::strlen(StatusName(static_cast<TRunStatus>(s))));
-  return longest;
-}
-
-}  // namespace
 
 py::array StudyArray(const std::vector<TStudyRowValues>& rows) {
   const std::vector<std::string>& names = StudyTableColumns();

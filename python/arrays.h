@@ -25,8 +25,9 @@ struct TTracePoint {
 pybind11::array TraceArray(const std::vector<TTracePoint>& rows);
 
 // The jump-analysis table: one field per column, float64 but `nodes`
-// (int64); a quantity that does not exist is NaN.
-pybind11::array TableArray(const std::vector<TJumpRow>& rows);
+// (int64); a quantity that does not exist is NaN. With `statuses` (one per
+// row) a last field `status`, a string as in the study table.
+pybind11::array TableArray(const std::vector<TJumpRow>& rows, const std::vector<TRunStatus>* statuses = nullptr);
 
 // One row of that table as a dict of the same names and values.
 pybind11::dict TableDict(const TJumpRow& row);

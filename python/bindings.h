@@ -5,7 +5,7 @@
 
 namespace ringjump::python {
 
-// ringjump.ArithmeticError.
+// ringjump.ArithmeticFault.
 void BindErrors(pybind11::module_& m);
 
 // ringjump.Ring's core: one ring, stepped and observed.

@@ -16,10 +16,11 @@ PyObject* g_arithmeticError = nullptr;
 
 void BindErrors(py::module_& m) {
   g_arithmeticError =
-      PyErr_NewExceptionWithDoc("ringjump.ArithmeticError",
+      PyErr_NewExceptionWithDoc("ringjump.ArithmeticFault",
                                 "An arithmetic fault of the model: a floating-point division by zero, an invalid\n"
                                 "operation or an overflow, which the model raises instead of computing with\n"
-                                "infinities or NaN.\n\n"
+                                "infinities or NaN. A subclass of the builtin ArithmeticError; also\n"
+                                "reachable as ringjump.ArithmeticError, its earlier name.\n\n"
                                 "Attributes:\n"
                                 "    fault: the fault's text, \"Invalid floating point operation\",\n"
                                 "        \"Floating point division by zero\" or \"Floating point overflow\".\n"
@@ -28,6 +29,9 @@ void BindErrors(py::module_& m) {
                                 "        the press, and from the release after it.",
                                 PyExc_ArithmeticError, nullptr);
   if (!g_arithmeticError) throw py::error_already_set();
+  m.attr("ArithmeticFault") = py::reinterpret_borrow<py::object>(g_arithmeticError);
+  // The earlier name, for code already written (it shadows the builtin, so
+  // the package leaves it out of __all__).
   m.attr("ArithmeticError") = py::reinterpret_borrow<py::object>(g_arithmeticError);
 }
 

@@ -7,7 +7,7 @@
 
 namespace ringjump::python {
 
-// Raises ringjump.ArithmeticError with the text `context + fault + where`,
+// Raises ringjump.ArithmeticFault with the text `context + fault + where`,
 // and the fault's text and the simulated time (s) as attributes `fault` and
 // `sim_time`.
 [[noreturn]] void ThrowArithmeticError(const std::string& context, const std::string& fault, const std::string& where,

@@ -1,15 +1,19 @@
 // ringjump.Ring's core: one ring, stepped with the GIL released and observed
 // as the window's labels observe it. The package's Ring checks the arguments.
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <pybind11/numpy.h>
+#include <pybind11/stl.h>
 
 #include "arrays.h"
 #include "bindings.h"
 #include "errors.h"
 #include "model/arith/fault.h"
+#include "model/physics/energy.h"
 #include "model/ring.h"
 #include "slices.h"
 #include "study/guard.h"
@@ -121,6 +125,64 @@ class TRing {
     return m_.DisForceOn;
   }
 
+  // Switches a toggle on or off: toggle(m_) when `on` differs from it now.
+  void SetToggle(bool on, bool (TRing::*state)(), void (*toggle)(TModel&)) {
+    if ((this->*state)() != on) Toggle(toggle);
+  }
+
+  // The energies of the current state, keyed as the time-series table's columns.
+  py::dict Energies() {
+    TUse use(*this);
+    TEnergies e{};
+    Checked([&] { e = ComputeEnergies(m_); });
+    py::dict d;
+    d["ke_com"] = e.KineticCom;
+    d["ke_total"] = e.KineticTotal;
+    d["stretch"] = e.Stretch;
+    d["bending"] = e.Bending;
+    d["gravity"] = e.Gravity;
+    return d;
+  }
+
+  // The whole state, for pickle and copy: the parameters, the resolution,
+  // the node arrays, the clock and the switches. A ring made from it steps
+  // on bit for bit as this one does.
+  py::tuple State() {
+    TUse use(*this);
+    std::vector<double> nodes;
+    nodes.reserve(6 * static_cast<std::size_t>(m_.NodeCount));
+    for (const TNodeArray* a : {&m_.Pos, &m_.Vel, &m_.Acc})
+      for (int i = 0; i < m_.NodeCount; ++i) {
+        nodes.push_back((*a)[static_cast<std::size_t>(i)].X);
+        nodes.push_back((*a)[static_cast<std::size_t>(i)].Y);
+      }
+    return py::make_tuple(kStateFormat, params_.RingLength, params_.LoadMass, params_.BendCoeff, params_.Dissip,
+                          m_.Resolution.Nodes, m_.Resolution.TimeStep, nodes, m_.SimTime, m_.AttachedLoad,
+                          m_.StartPosForceOn, m_.DisForceOn, m_.Height, m_.CenterVel, m_.ApexEstimate);
+  }
+
+  static std::unique_ptr<TRing> FromState(const py::tuple& state) {
+    if (state.size() != 15 || state[0].cast<int>() != kStateFormat)
+      throw py::value_error("not the state of a ringjump.Ring of this version");
+    auto ring = std::make_unique<TRing>(state[1].cast<double>(), state[2].cast<double>(), state[3].cast<double>(),
+                                        state[4].cast<double>(), state[5].cast<int>(), state[6].cast<double>());
+    TModel& m = ring->m_;
+    const auto nodes = state[7].cast<std::vector<double>>();
+    if (nodes.size() != 6 * static_cast<std::size_t>(m.NodeCount))
+      throw py::value_error("not the state of a ringjump.Ring of this version");
+    std::size_t k = 0;
+    for (TNodeArray* a : {&m.Pos, &m.Vel, &m.Acc})
+      for (int i = 0; i < m.NodeCount; ++i, k += 2) (*a)[static_cast<std::size_t>(i)] = {nodes[k], nodes[k + 1]};
+    m.SimTime = state[8].cast<double>();
+    m.AttachedLoad = state[9].cast<double>();
+    m.StartPosForceOn = state[10].cast<bool>();
+    m.DisForceOn = state[11].cast<bool>();
+    m.Height = state[12].cast<double>();
+    m.CenterVel = state[13].cast<double>();
+    m.ApexEstimate = state[14].cast<double>();
+    return ring;
+  }
+
   const TParameters& Params() const { return params_; }
   TResolution Resolution() const { return m_.Resolution; }
 
@@ -142,7 +204,7 @@ class TRing {
   };
 
   // Runs work, turning the model's arithmetic faults into
-  // ringjump.ArithmeticError at the ring's clock.
+  // ringjump.ArithmeticFault at the ring's clock.
   template <typename F>
   void Checked(F&& work) {
     try {
@@ -171,71 +233,133 @@ class TRing {
     return out;
   }
 
+  static constexpr int kStateFormat = 1;
+
   TModel m_;
   TParameters params_;
   bool busy_ = false;  // only read and written with the GIL held
 };
 
+// The ring behind `self`. A Ring made by Ring.__new__ alone has none:
+// pybind11 would hand a method uninitialised memory for it, so the methods
+// take the Python object and look for a constructed ring themselves.
+TRing& Core(py::handle self) {
+  if (!py::isinstance<TRing>(self))
+    throw py::type_error("a ringjump.Ring method called on " + std::string(py::str(self.get_type().attr("__name__"))));
+  auto* instance = reinterpret_cast<py::detail::instance*>(self.ptr());
+  const py::detail::value_and_holder held =
+      instance->get_value_and_holder(py::detail::get_type_info(typeid(TRing)), false);
+  if (held.inst == nullptr || !held.holder_constructed())
+    throw py::type_error(
+        "this ringjump.Ring has no state (made by Ring.__new__ without __init__); "
+        "make one with ringjump.Ring(...)");
+  return *held.value_ptr<TRing>();
+}
+
+// A toggle's new value: True or False (numpy's booleans too), nothing else.
+bool ToggleValue(const char* name, const py::object& value) {
+  if (PyBool_Check(value.ptr()) || py::isinstance(value, py::module_::import("numpy").attr("bool_")))
+    return value.cast<bool>();
+  throw py::type_error(std::string(name) + " must be True or False, not " +
+                       std::string(py::str(value.get_type().attr("__name__"))));
+}
+
 }  // namespace
 
 void BindRing(py::module_& m) {
+  // Every method takes the ring as its Python object and finds it through
+  // Core: a Ring that was never initialised raises TypeError, not a crash.
   py::class_<TRing>(m, "Ring", "The core of ringjump.Ring (which checks the arguments).")
       .def(py::init<double, double, double, double, int, double>(), py::arg("length"), py::arg("weight"),
            py::arg("bend"), py::arg("dissip"), py::arg("nodes"), py::arg("dt"))
-      .def("reset", &TRing::Reset,
-           "Stand the ring upright and at rest on the floor again, with its parameters, and set\n"
-           "the clock to 0. The settling damping goes off; an attached load and the DisForce stay\n"
-           "as they are.")
-      .def("step", &TRing::Step, py::arg("n"), "Advance the ring by n time steps (checked core).")
-      .def("trace", &TRing::Trace, py::arg("steps"), py::arg("every"), "Rows of observables (checked core).")
       .def(
-          "toggle_load", [](TRing& r) { r.Toggle(ToggleLoad); },
+          "reset", [](py::handle r) { Core(r).Reset(); },
+          "Stand the ring upright and at rest on the floor again, with its parameters, and set\n"
+          "the clock to 0. The settling damping goes off; an attached load and the DisForce stay\n"
+          "as they are.")
+      .def(
+          "step", [](py::handle r, std::int64_t n) { Core(r).Step(n); }, py::arg("n"),
+          "Advance the ring by n time steps (checked core).")
+      .def(
+          "trace", [](py::handle r, std::int64_t steps, std::int64_t every) { return Core(r).Trace(steps, every); },
+          py::arg("steps"), py::arg("every"), "Rows of observables (checked core).")
+      .def(
+          "toggle_load", [](py::handle r) { Core(r).Toggle(ToggleLoad); },
           "Attach the load (of `weight` kg) to the top node, or detach it.")
       .def(
-          "toggle_settle", [](TRing& r) { r.Toggle(ToggleStartPosForce); },
+          "toggle_settle", [](py::handle r) { Core(r).Toggle(ToggleStartPosForce); },
           "Switch the settling damping on or off: a force against every node's velocity\n"
           "(0.005 kg/s per node of a 40-node ring, the same total for other node counts)\n"
           "that brings the ring to rest.")
       .def(
-          "toggle_disforce", [](TRing& r) { r.Toggle(ToggleDisForce); },
+          "toggle_disforce", [](py::handle r) { Core(r).Toggle(ToggleDisForce); },
           "Switch the DisForce on or off: a vertical force of 5 N m / length on the top node\n"
           "that drives it towards two thirds of the ring's diameter above the floor.")
-      .def_property_readonly("load_on", &TRing::LoadOn, "True while the load hangs on the top node.")
-      .def_property_readonly("settle_on", &TRing::SettleOn, "True while the settling damping acts.")
-      .def_property_readonly("disforce_on", &TRing::DisForceOn, "True while the DisForce acts.")
-      .def_property_readonly("sim_time", &TRing::SimTime, "Simulated time in s since the last reset.")
-      .def_property_readonly("height", &TRing::Height,
-                             "Rise in m of the whole ring's centre of mass above its height at rest,\n"
-                             "computed from the current state. Raises ringjump.ArithmeticError on a fault.")
-      .def_property_readonly("center_vel", &TRing::CenterVel,
-                             "Vertical velocity in m/s of the whole ring's centre of mass (upward\n"
-                             "positive), computed from the current state. Raises ringjump.ArithmeticError\n"
-                             "on a fault.")
-      .def_property_readonly("apex_estimate", &TRing::ApexEstimate,
-                             "Apex estimate in m: the height plus the rise of a point launched upward at\n"
-                             "center_vel under gravity and quadratic air drag, computed from the current\n"
-                             "state. Raises ringjump.ArithmeticError on a fault.")
-      .def_property_readonly("positions", &TRing::Positions,
-                             "Node positions in m as a new numpy array of shape (nodes, 2), columns x and y\n"
-                             "(x right, y up, the floor at y = 0, the ring's axis at x = 0): the whole ring\n"
-                             "from the top node clockwise, nodes 0 .. nodes/2 of the computed right half and\n"
-                             "then the mirror images (x -> -x) of nodes nodes/2 - 1 .. 1.")
-      .def_property_readonly("velocities", &TRing::Velocities,
-                             "Node velocities in m/s as a new numpy array of shape (nodes, 2), in the order\n"
-                             "of positions.")
+      .def_property(
+          "load_on", [](py::handle r) { return Core(r).LoadOn(); },
+          [](py::handle r, const py::object& on) {
+            Core(r).SetToggle(ToggleValue("load_on", on), &TRing::LoadOn, ToggleLoad);
+          },
+          "True while the load hangs on the top node; set it to attach or detach the load.")
+      .def_property(
+          "settle_on", [](py::handle r) { return Core(r).SettleOn(); },
+          [](py::handle r, const py::object& on) {
+            Core(r).SetToggle(ToggleValue("settle_on", on), &TRing::SettleOn, ToggleStartPosForce);
+          },
+          "True while the settling damping acts; set it to switch the damping on or off.")
+      .def_property(
+          "disforce_on", [](py::handle r) { return Core(r).DisForceOn(); },
+          [](py::handle r, const py::object& on) {
+            Core(r).SetToggle(ToggleValue("disforce_on", on), &TRing::DisForceOn, ToggleDisForce);
+          },
+          "True while the DisForce acts; set it to switch the DisForce on or off.")
       .def_property_readonly(
-          "length", [](const TRing& r) { return r.Params().RingLength; }, "Ring length (circumference) in m.")
+          "sim_time", [](py::handle r) { return Core(r).SimTime(); }, "Simulated time in s since the last reset.")
       .def_property_readonly(
-          "weight", [](const TRing& r) { return r.Params().LoadMass; }, "Mass in kg of the load toggle_load attaches.")
+          "height", [](py::handle r) { return Core(r).Height(); },
+          "Rise in m of the whole ring's centre of mass above its height at rest,\n"
+          "computed from the current state. Raises ringjump.ArithmeticFault on a fault.")
       .def_property_readonly(
-          "bend", [](const TRing& r) { return r.Params().BendCoeff; }, "Bending coefficient in N m.")
+          "center_vel", [](py::handle r) { return Core(r).CenterVel(); },
+          "Vertical velocity in m/s of the whole ring's centre of mass (upward\n"
+          "positive), computed from the current state. Raises ringjump.ArithmeticFault\n"
+          "on a fault.")
       .def_property_readonly(
-          "dissip", [](const TRing& r) { return r.Params().Dissip; },
+          "apex_estimate", [](py::handle r) { return Core(r).ApexEstimate(); },
+          "Apex estimate in m: the height plus the rise of a point launched upward at\n"
+          "center_vel under gravity and quadratic air drag, computed from the current\n"
+          "state. Raises ringjump.ArithmeticFault on a fault.")
+      .def_property_readonly(
+          "positions", [](py::handle r) { return Core(r).Positions(); },
+          "Node positions in m as a new numpy array of shape (nodes, 2), columns x and y\n"
+          "(x right, y up, the floor at y = 0, the ring's axis at x = 0): the whole ring\n"
+          "from the top node clockwise, nodes 0 .. nodes/2 of the computed right half and\n"
+          "then the mirror images (x -> -x) of nodes nodes/2 - 1 .. 1.")
+      .def_property_readonly(
+          "velocities", [](py::handle r) { return Core(r).Velocities(); },
+          "Node velocities in m/s as a new numpy array of shape (nodes, 2), in the order\n"
+          "of positions.")
+      .def(
+          "energies", [](py::handle r) { return Core(r).Energies(); },
+          "The energies in J of the current state, as a dict: ke_com (kinetic energy of the\n"
+          "centre-of-mass motion), ke_total (kinetic energy of all nodes), stretch, bending, and\n"
+          "gravity (gravitational energy relative to the ring as reset). The whole ring, both\n"
+          "halves; the load's mass is not in them. Raises ringjump.ArithmeticFault on a fault.")
+      .def_property_readonly(
+          "length", [](py::handle r) { return Core(r).Params().RingLength; }, "Ring length (circumference) in m.")
+      .def_property_readonly(
+          "weight", [](py::handle r) { return Core(r).Params().LoadMass; },
+          "Mass in kg of the load toggle_load attaches.")
+      .def_property_readonly(
+          "bend", [](py::handle r) { return Core(r).Params().BendCoeff; }, "Bending coefficient in N m.")
+      .def_property_readonly(
+          "dissip", [](py::handle r) { return Core(r).Params().Dissip; },
           "Dissipation (stretch and bending damping) coefficient in Pa s.")
       .def_property_readonly(
-          "nodes", [](const TRing& r) { return r.Resolution().Nodes; }, "Number of nodes of the whole ring.")
+          "nodes", [](py::handle r) { return Core(r).Resolution().Nodes; }, "Number of nodes of the whole ring.")
       .def_property_readonly(
-          "dt", [](const TRing& r) { return r.Resolution().TimeStep; }, "Time step in s.");
+          "dt", [](py::handle r) { return Core(r).Resolution().TimeStep; }, "Time step in s.")
+      .def(py::pickle([](py::handle r) { return Core(r).State(); }, &TRing::FromState));
 }
 
 }  // namespace ringjump::python

@@ -20,9 +20,12 @@
 #include "errors.h"
 #include "formats/jump_table.h"
 #include "formats/result_file.h"
+#include "formats/study_table.h"
+#include "platform/platform.h"
 #include "slices.h"
 #include "study/guard.h"
 #include "study/runner.h"
+#include "study/study.h"
 #include "study/sweep_plan.h"
 
 namespace ringjump::python {
@@ -44,7 +47,7 @@ struct TRunsOf {
   }
 };
 
-// A failed run as ringjump.ArithmeticError; `context` names the run.
+// A failed run as ringjump.ArithmeticFault; `context` names the run.
 [[noreturn]] void ThrowRunFault(const TRunOutcome& run, const std::string& context) {
   const std::string where =
       run.FaultInPress ? " during the press" + AtTime(run.FaultTime) : " after the release" + AtTime(run.FaultTime);
@@ -52,11 +55,12 @@ struct TRunsOf {
 }
 
 // Measures `jobs` on up to `workers` threads and hands each outcome to
-// `take` in sweep order. A failed run raises ringjump.ArithmeticError, a
-// signal (Ctrl-C) its exception; either way the runs still going are
-// abandoned and their threads joined before the call returns.
+// `take` in sweep order. A failed run raises ringjump.ArithmeticFault
+// (unless keepFaults: then it is handed over as the others), a signal
+// (Ctrl-C) its exception; either way the runs still going are abandoned and
+// their threads joined before the call returns.
 void MeasureAll(std::vector<TRunJob> jobs, const TMeasureOptions& options, unsigned workers, bool nameRuns,
-                const std::function<void(TRunOutcome&&)>& take) {
+                const std::function<void(TRunOutcome&&)>& take, bool keepFaults = false) {
   for (const TRunJob& job : jobs)
     if (const auto refused = RefusedResolution(job.Params, job.Resolution, ".")) throw py::value_error(*refused);
   auto runner = std::make_unique<TSweepRunner>(std::move(jobs), options);
@@ -75,21 +79,22 @@ void MeasureAll(std::vector<TRunJob> jobs, const TMeasureOptions& options, unsig
       outcome = runner->Next(kSliceTime);
     }
     try {
+      // The outcome first: a signal pending as it arrives does not lose it.
+      if (outcome) {
+        if (!outcome->Fault.empty() && !keepFaults) {
+          const std::string context = nameRuns ? "run " + std::to_string(index + 1) + " (length " +
+                                                     RoundTripText(outcome->Params.RingLength) + " m): "
+                                               : "";
+          ThrowRunFault(*outcome, context);
+        }
+        take(std::move(*outcome));
+        ++index;
+      }
       CheckSignals();
     } catch (...) {
       finish();
       throw;
     }
-    if (!outcome) continue;
-    if (!outcome->Fault.empty()) {
-      finish();
-      const std::string context = nameRuns ? "run " + std::to_string(index + 1) + " (length " +
-                                                 RoundTripText(outcome->Params.RingLength) + " m): "
-                                           : "";
-      ThrowRunFault(*outcome, context);
-    }
-    take(std::move(*outcome));
-    ++index;
   }
   finish();
 }
@@ -101,6 +106,10 @@ py::dict Run(double length, const TRunsOf& p) {
   return TableDict(*row);
 }
 
+// The rows in sweep order, each with its status as a study has it: a run
+// that faulted is its row (its measured values NaN), and the others go on.
+// A signal's exception (KeyboardInterrupt) leaves with the attribute
+// `partial`: the rows finished before it, in order.
 py::array Sweep(const std::vector<double>& lengths, unsigned jobs, const TRunsOf& p, bool flight) {
   std::vector<TRunJob> runs;
   runs.reserve(lengths.size());
@@ -108,9 +117,23 @@ py::array Sweep(const std::vector<double>& lengths, unsigned jobs, const TRunsOf
   TMeasureOptions options;
   options.Flight = flight;
   std::vector<TJumpRow> rows;
-  MeasureAll(std::move(runs), options, jobs, true,
-             [&rows](TRunOutcome&& run) { rows.push_back(JumpRowOf(run.Model, run.Params, run.Metrics)); });
-  return TableArray(rows);
+  std::vector<TRunStatus> statuses;
+  const auto take = [&rows, &statuses](TRunOutcome&& run) {
+    const std::optional<TRunStatus> status = StatusOf(run);
+    // Nothing is abandoned before the loop ends, so a run without a status
+    // failed otherwise than by an arithmetic fault: a fault of the tool.
+    if (!status) throw std::runtime_error("run " + std::to_string(rows.size() + 1) + ": " + run.Fault);
+    rows.push_back(StudyJumpRow(run, *status));
+    statuses.push_back(*status);
+  };
+  try {
+    MeasureAll(std::move(runs), options, jobs, true, take, true);
+  } catch (py::error_already_set& e) {
+    // Exceptions that take no attributes (none of Python's own) go on without the rows.
+    if (PyObject_SetAttrString(e.value().ptr(), "partial", TableArray(rows, &statuses).ptr()) != 0) PyErr_Clear();
+    throw;
+  }
+  return TableArray(rows, &statuses);
 }
 
 py::array RunTrace(double length, std::int64_t every, const TRunsOf& p) {
@@ -148,8 +171,9 @@ void BindRuns(py::module_& m) {
                bool flight) { return Sweep(lengths, jobs, params(bend, dissip, weight, mode, nodes, dt), flight); },
       py::arg("lengths"), py::arg("jobs"), py::arg("bend"), py::arg("dissip"), py::arg("weight"), py::arg("mode"),
       py::arg("nodes"), py::arg("dt"), py::arg("flight") = true,
-      "Measurement runs on C++ threads (checked core of ringjump.sweep). Without the flight to\n"
-      "the apex they do the work of ringjump-cli sweep, for benchmarks.");
+      "Measurement runs on C++ threads (checked core of ringjump.sweep), a row and a status\n"
+      "for each. Without the flight to the apex they do the work of ringjump-cli sweep, for\n"
+      "benchmarks.");
   m.def(
       "run_trace",
       [params](double length, std::int64_t every, double bend, double dissip, double weight, double mode, int nodes,
@@ -172,8 +196,9 @@ void BindRuns(py::module_& m) {
   m.attr("WINDOW_PARAMETERS") = parameterSet(kWindowParameters);
   m.attr("MEASUREMENT_PARAMETERS") = parameterSet(kMeasurementParameters);
   m.def(
-      "cpu_count", [] { return std::max(1u, std::thread::hardware_concurrency()); },
-      "The number of threads the machine runs at once (at least 1).");
+      "cpu_count", [] { return UsableCpuCount(); },
+      "The number of processors this process may keep busy at once (at least 1): the CPUs of\n"
+      "its affinity mask, fewer under a cgroup CPU quota. The default number of jobs.");
 }
 
 }  // namespace ringjump::python

@@ -12,6 +12,7 @@ Ring            one ring to step and observe, like the window
 run             one measurement experiment: a dict of the jump-analysis table's columns
 sweep           many experiments on C++ threads: a numpy structured array of that table
 run_trace       one experiment's time series (press, release, flight to the apex)
+ArithmeticFault the exception of an arithmetic fault of the model
 study           every combination of varied parameters, locally or on a Dask cluster:
                 the study table of ringjump-cli study as a numpy structured array
 default_lengths the ring lengths of the measurement sweep
@@ -22,10 +23,13 @@ STUDY_COLUMNS   the study table's column names, as ringjump-cli study writes the
     print(table["status"], table["apex_sim_m"])
 
 Long calls release the GIL and answer Ctrl-C (KeyboardInterrupt) within a
-tenth of a second, leaving nothing running; a study's KeyboardInterrupt
-carries the rows finished before it as `partial`. An arithmetic fault of the
-model raises ringjump.ArithmeticError, except in a study, where it is the
-run's row; bad arguments raise ValueError or TypeError naming the argument.
+tenth of a second, leaving nothing running; a sweep's or a study's
+KeyboardInterrupt carries the rows finished before it as `partial`. An
+arithmetic fault of the model raises ringjump.ArithmeticFault (a subclass of
+the builtin ArithmeticError; ringjump.ArithmeticError is the same class under
+its earlier name), except in a sweep or a study, where it is the run's row
+with its status; bad arguments raise ValueError or TypeError naming the
+argument.
 """
 
 import collections.abc
@@ -37,8 +41,19 @@ import operator
 import sys
 import uuid
 
-from . import _core
-from ._core import STUDY_COLUMNS, TABLE_COLUMNS, ArithmeticError, default_lengths
+try:
+    from . import _core
+except ImportError as error:
+    # A build folder's package without its C++ core (the target not built,
+    # or a build for another Python) must not import as if it worked.
+    raise ImportError(f"ringjump's C++ core (ringjump._core) cannot be loaded: {error}. Build it with "
+                      "`cmake --build build --target ringjump_python` for /usr/bin/python3, or install "
+                      "the package with `pip install .` (see the README)") from error
+from ._core import STUDY_COLUMNS, TABLE_COLUMNS, ArithmeticFault, default_lengths
+
+# The exception's earlier name, for code already written. It is left out of
+# __all__: `from ringjump import *` would shadow the builtin ArithmeticError.
+ArithmeticError = ArithmeticFault  # noqa: A001
 
 # The named parameter sets, defined once in the core: the window's, which a
 # Ring starts from, and the measurement's, which runs and sweeps start from.
@@ -47,8 +62,24 @@ _MEASUREMENT = _core.MEASUREMENT_PARAMETERS
 
 __version__ = _core.__version__
 __revision__ = _core.__revision__  # the git commit the module was built from ("-dirty": with changes)
-__all__ = ["ArithmeticError", "Ring", "STUDY_COLUMNS", "TABLE_COLUMNS", "default_lengths", "run", "run_trace", "study",
-           "sweep"]
+__all__ = ["ArithmeticFault", "Ring", "STUDY_COLUMNS", "STUDY_STATUSES", "TABLE_COLUMNS", "cpu_count",
+           "default_lengths", "run", "run_trace", "study", "sweep"]
+
+STUDY_STATUSES = _core.STUDY_STATUSES
+
+# The largest count the core takes (a C++ int64).
+_MOST = 2**63 - 1
+
+
+def cpu_count():
+    """The number of processors this process may keep busy at once (at least 1).
+
+    The CPUs of its affinity mask (taskset, a batch scheduler's cpuset),
+    fewer where a cgroup's CPU quota allows less (a container's --cpus),
+    rounded up: the default `jobs` of sweep() and study(), as of
+    ringjump-cli's --jobs.
+    """
+    return _core.cpu_count()
 
 
 def _number(value, name):
@@ -69,14 +100,16 @@ def _length(value, name="length"):
     return value
 
 
-def _count(value, name, least):
-    """value as an int of at least `least`; TypeError or ValueError naming `name`."""
+def _count(value, name, least, most=_MOST):
+    """value as an int from `least` to `most`; TypeError or ValueError naming `name`."""
     try:
         value = operator.index(value)
     except TypeError:
         raise TypeError(f"{name} must be an integer, not {type(value).__name__}") from None
     if value < least:
         raise ValueError(f"{name} must be at least {least}, not {value}")
+    if value > most:
+        raise ValueError(f"{name} must be at most {most}, not {value}")
     return value
 
 
@@ -110,21 +143,30 @@ def _run_params(bend, dissip, weight, mode, nodes, dt):
 class Ring(_core.Ring):
     """One ring, standing upright and at rest on the floor, to step and observe.
 
-    Ring(length={length!r}, weight={weight!r}, bend={bend!r}, dissip={dissip!r}, nodes={nodes!r}, dt={dt!r})
+    Ring(length={length!r}, *, weight={weight!r}, bend={bend!r}, dissip={dissip!r}, nodes={nodes!r}, dt={dt!r})
 
-    length  ring length (circumference) in m, > 0
+    length  ring length (circumference) in m, > 0 (positional or keyword)
     weight  mass in kg of the load that toggle_load hangs on the top node
     bend    bending coefficient in N m
     dissip  dissipation (stretch and bending damping) coefficient in Pa s
-    nodes   nodes of the whole ring: even, from 12 to 400
+    nodes   nodes of the whole ring: an even int from 12 to 400
     dt      time step in s, from 5e-8 to 5e-6
 
-    The defaults are the window's. A Ring is used by one thread at a time:
-    while a call steps it (without the GIL), another thread's call raises
-    RuntimeError.
+    All but the length by keyword only. The defaults are the window's.
+
+    The state: the toggles load_on, settle_on and disforce_on (settable:
+    ring.load_on = True attaches the load), sim_time, positions and
+    velocities; height, center_vel, apex_estimate and energies() observe it.
+    copy.copy, copy.deepcopy and pickle give a ring of the whole state (the
+    parameters, the nodes, the clock and the toggles) that steps on bit for
+    bit as this one does. Attributes are only those listed (no others can be
+    set). A Ring is used by one thread at a time: while a call steps it
+    (without the GIL), another thread's call raises RuntimeError.
     """
 
-    def __init__(self, length=_WINDOW["length"], weight=_WINDOW["weight"], bend=_WINDOW["bend"],
+    __slots__ = ()
+
+    def __init__(self, length=_WINDOW["length"], *, weight=_WINDOW["weight"], bend=_WINDOW["bend"],
                  dissip=_WINDOW["dissip"], nodes=_core.DEFAULT_NODES, dt=_core.DEFAULT_DT):
         """A ring of these parameters, reset: see the class."""
         nodes, dt = _resolution(nodes, dt)
@@ -132,13 +174,18 @@ class Ring(_core.Ring):
                          _number(dissip, "dissip"), nodes, dt)
 
     def __repr__(self):
-        return (f"ringjump.Ring(length={self.length!r}, weight={self.weight!r}, bend={self.bend!r}, "
-                f"dissip={self.dissip!r}, nodes={self.nodes!r}, dt={self.dt!r})")
+        try:
+            return (f"ringjump.Ring(length={self.length!r}, weight={self.weight!r}, bend={self.bend!r}, "
+                    f"dissip={self.dissip!r}, nodes={self.nodes!r}, dt={self.dt!r}) "
+                    f"<sim_time={self.sim_time!r} s, load_on={self.load_on!r}, settle_on={self.settle_on!r}, "
+                    f"disforce_on={self.disforce_on!r}>")
+        except TypeError:
+            return "<ringjump.Ring without state>"
 
     def step(self, n=1):
         """Advance the ring by n time steps (n * dt seconds of simulated time), n >= 0.
 
-        Raises ringjump.ArithmeticError on a fault, leaving the ring as the
+        Raises ringjump.ArithmeticFault on a fault, leaving the ring as the
         faulting step found it (sim_time is its start). A KeyboardInterrupt
         leaves the ring after the steps done so far.
         """
@@ -147,13 +194,27 @@ class Ring(_core.Ring):
     def trace(self, steps, every):
         """Step the ring `steps` times and observe it after every `every`-th step.
 
-        Returns a numpy structured array with one row per observation and the
-        fields time (s, sim_time), height (m), vel (m/s, center_vel) and est
-        (m, apex_estimate): the rows `ringjump-cli trace --steps STEPS --every
-        EVERY` prints for a ring in this state, bit for bit. steps >= 0,
-        every >= 1. Raises ringjump.ArithmeticError on a fault (the rows so
-        far are lost; the ring stays as the fault left it); a
-        KeyboardInterrupt leaves the ring after the steps done so far.
+        steps >= 0 and every >= 1 are counts of time steps of the ring's dt
+        (in s, from 5e-8 to 5e-6; the ring has `nodes` nodes, an even number
+        from 12 to 400): the call simulates steps * dt seconds.
+
+        Returns a numpy structured array, one row per observation (steps //
+        every rows), all fields float64:
+
+        time    s, sim_time after the step (the clock since the last reset)
+        height  m, rise of the whole ring's centre of mass above its height
+                at rest (the height property)
+        vel     m/s, vertical velocity of the centre of mass, upward positive
+                (center_vel)
+        est     m, apex estimate for this state: the height plus the rise of
+                a point launched at vel under gravity and air drag
+                (apex_estimate)
+
+        These are the rows `ringjump-cli trace --steps STEPS --every EVERY`
+        prints for a ring in this state, bit for bit. Raises
+        ringjump.ArithmeticFault on a fault (the rows so far are lost; the
+        ring stays as the fault left it); a KeyboardInterrupt leaves the ring
+        after the steps done so far.
         """
         return super().trace(_count(steps, "steps", 0), _count(every, "every", 1))
 
@@ -162,30 +223,79 @@ class Ring(_core.Ring):
 Ring.__doc__ = Ring.__doc__.format(**_WINDOW, nodes=_core.DEFAULT_NODES, dt=_core.DEFAULT_DT)
 
 
-def run(length, bend=_MEASUREMENT["bend"], dissip=_MEASUREMENT["dissip"], weight=_MEASUREMENT["weight"],
+# The jump-analysis table's columns, for the docstrings of run and sweep.
+_TABLE_DOC = """\
+    length_m            ring length (circumference) in m, as used
+    bend_n_m            bending coefficient in N m, as used
+    dissip_pa_s         dissipation coefficient in Pa s, as used
+    weight_kg           mass of the load in kg, as given
+    mode                the press: 0 for the load, 1 for the DisForce
+    load_attached_kg    the load on the top node during the press, kg (the
+                        weight in mode 0, else 0)
+    pressed_height_m    height of the centre of mass at the release, m (a
+                        rise above the ring at rest; negative when pressed)
+    min_height_m        the lowest height after any 100 us batch of the
+                        press, m
+    liftoff_time_s      s from the release to the passing lift-off test (a
+                        multiple of the 100 us test interval)
+    liftoff_vel_m_s     vertical velocity of the centre of mass at lift-off,
+                        m/s: the take-off speed
+    apex_estimate_m     the apex estimate at lift-off, m (with air drag)
+    apex_sim_m          the highest height reached in flight, m, checked
+                        after every step until the ring falls (at most 3 s);
+                        the model has no air drag
+    apex_time_s         s from the release to that apex
+    ke_com_liftoff_j    kinetic energy of the centre-of-mass motion at
+                        lift-off, J: the jump
+    ke_total_liftoff_j  kinetic energy of all nodes at lift-off, J: the jump
+                        and the ringing
+    stored_energy_j     stretch + bending + gravitational energy at the
+                        release minus the same for the ring as reset, J
+    efficiency          M g apex_sim_m / stored_energy_j (M the ring's mass)
+    nodes               nodes of the whole ring (int)
+    dt_s                time step in s
+
+    A quantity that does not exist (no lift-off within 1 s, no apex within
+    3 s of flight) is NaN."""
+
+_RESOLUTION_DOC = """\
+    nodes   nodes of the whole ring: an even int from 12 to 400 (default 40)
+    dt      time step in s, from 5e-8 to 5e-6 (default 1e-6); a step too long
+            for the ring's stiffness at this resolution is refused with a
+            ValueError naming the largest stable one"""
+
+
+def run(length, *, bend=_MEASUREMENT["bend"], dissip=_MEASUREMENT["dissip"], weight=_MEASUREMENT["weight"],
         mode=_MEASUREMENT["mode"], nodes=_core.DEFAULT_NODES, dt=_core.DEFAULT_DT):
     """One measurement experiment on a fresh ring, exactly as ringjump-cli run does it.
 
-    The ring (length in m, bend in N m, dissip in Pa s) is pressed for 1.5 s
-    of simulated time, by the load of `weight` kg when mode is "load" (or 0)
-    and by the DisForce when it is "disforce" (or any other number), under
-    the settling damping; released; run until it
-    lifts off (at most 1 s), and followed in flight to its apex. nodes and dt
-    set the resolution.
+    run(length, *, bend, dissip, weight, mode, nodes, dt): the length
+    positionally or by keyword, the rest by keyword only.
+
+    length  ring length (circumference) in m, > 0
+    bend    bending coefficient in N m
+    dissip  dissipation coefficient in Pa s
+    weight  mass of the load in kg
+    mode    the press: "load" (or 0) or "disforce" (or any other number)
+{resolution}
+
+    The ring is pressed for 1.5 s of simulated time, by the load of `weight`
+    kg in mode "load" and by the DisForce in mode "disforce", under the
+    settling damping; released; run until it lifts off (at most 1 s), and
+    followed in flight to its apex. The defaults are the measurement's.
 
     Returns a dict with every column of the jump-analysis table, keyed as
-    TABLE_COLUMNS: the parameters as used (length_m, bend_n_m, dissip_pa_s,
-    weight_kg, mode, nodes, dt_s) and the metrics (load_attached_kg,
-    pressed_height_m, min_height_m, liftoff_time_s, liftoff_vel_m_s,
-    apex_estimate_m, apex_sim_m, apex_time_s, ke_com_liftoff_j,
-    ke_total_liftoff_j, stored_energy_j, efficiency). Times after the press
-    count from the release. A quantity that does not exist (no lift-off, no
-    apex) is NaN. nodes is an int, every other value a float.
+    TABLE_COLUMNS (nodes an int, every other value a float):
 
-    Raises ringjump.ArithmeticError when the run faults.
+{table}
+
+    Raises ringjump.ArithmeticFault when the run faults.
     """
     params = _run_params(bend, dissip, weight, mode, nodes, dt)
     return _core.run(_length(length), **params)
+
+
+run.__doc__ = run.__doc__.format(resolution=_RESOLUTION_DOC, table=_TABLE_DOC)
 
 
 def sweep(lengths=None, jobs=None, *, bend=_MEASUREMENT["bend"], dissip=_MEASUREMENT["dissip"],
@@ -194,16 +304,24 @@ def sweep(lengths=None, jobs=None, *, bend=_MEASUREMENT["bend"], dissip=_MEASURE
 
     lengths  ring lengths in m (each > 0); default: default_lengths(), the 36
              lengths of the measurement sweep
-    jobs     runs at a time (>= 1); default: every core of the machine
-    bend, dissip, weight, mode, nodes, dt: as for run()
+    jobs     runs at a time (>= 1); default: cpu_count(), the processors
+             this process may use
+    bend, dissip, weight, mode: as for run(), by keyword only
+{resolution}
 
-    Returns a numpy structured array of the jump-analysis table, one row per
-    length in the given order, fields TABLE_COLUMNS (nodes int64, the rest
-    float64, NaN where a quantity does not exist). Each row equals
-    run(length, ...) bit for bit, whatever jobs is.
+    Returns a numpy structured array, one row per length in the given order:
+    the jump-analysis table's columns (TABLE_COLUMNS; nodes int64, the rest
+    float64) and a last field `status` (str), the run's status as in
+    study(): "ok", "no_liftoff", "no_apex", "folded", "unstable", or
+    "fault:overflow", "fault:div0", "fault:invalid" for a run that stopped
+    at an arithmetic fault, whose measured values are NaN while the other
+    runs go on. The columns:
 
-    Raises ringjump.ArithmeticError naming the run when one faults; the
-    other runs are then abandoned.
+{table}
+
+    Each row's columns equal run(length, ...) bit for bit, whatever jobs
+    is. On Ctrl-C the KeyboardInterrupt carries the rows finished before it
+    (the first lengths, in order) as its attribute `partial`.
     """
     params = _run_params(bend, dissip, weight, mode, nodes, dt)
     if lengths is None:
@@ -215,6 +333,9 @@ def sweep(lengths=None, jobs=None, *, bend=_MEASUREMENT["bend"], dissip=_MEASURE
     lengths = [_length(length, "lengths") for length in lengths]
     jobs = _core.cpu_count() if jobs is None else _count(jobs, "jobs", 1)
     return _core.sweep(lengths, min(jobs, max(1, len(lengths))), **params)
+
+
+sweep.__doc__ = sweep.__doc__.format(resolution=_RESOLUTION_DOC, table=_TABLE_DOC)
 
 
 def run_trace(length, every=100, *, bend=_MEASUREMENT["bend"], dissip=_MEASUREMENT["dissip"],
@@ -237,8 +358,9 @@ def run_trace(length, every=100, *, bend=_MEASUREMENT["bend"], dissip=_MEASUREME
     bending        J, bending energy
     gravity        J, gravitational energy relative to the ring as reset
 
-    length and the other parameters as for run(). Raises
-    ringjump.ArithmeticError when the run faults.
+    length and the other parameters as for run(), nodes (an even int from
+    12 to 400) and dt (s, from 5e-8 to 5e-6) too. Raises
+    ringjump.ArithmeticFault when the run faults.
     """
     params = _run_params(bend, dissip, weight, mode, nodes, dt)
     return _core.run_trace(_length(length), _count(every, "every", 1), **params)
@@ -258,7 +380,7 @@ def study(vary, jobs=None, client=None, progress=True, **fixed):
               from + i step misses in the last bits)
     **fixed   name=value, the parameters every run has; the rest have the
               measurement's values, as in ringjump-cli study
-    jobs      runs at a time (>= 1); default: every core. With a client:
+    jobs      runs at a time (>= 1); default: cpu_count(). With a client:
               the threads each chunk of runs takes on its worker (default:
               the worker's share of its machine's cores)
     client    a dask.distributed.Client: the runs go to its workers in
@@ -358,7 +480,7 @@ def _chunks(weights, count):
 
 
 def _host_cores():
-    """The number of threads this machine runs at once (a Dask worker's, through Client.run)."""
+    """The number of processors a process may use on this machine (a Dask worker's, through Client.run)."""
     return _core.cpu_count()
 
 

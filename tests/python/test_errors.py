@@ -2,9 +2,16 @@
 
 import builtins
 import math
+import pathlib
+import subprocess
+import sys
 import time
 
 import pytest
+
+from support import same_float
+
+np = pytest.importorskip("numpy")
 
 ringjump = pytest.importorskip("ringjump", reason="the module is not built (PYTHONPATH=build/python)")
 
@@ -95,7 +102,70 @@ def test_run_fault_names_the_phase():
         ringjump.run(0.5, mode=0, weight=-node_mass(0.5))
 
 
-def test_sweep_fault_names_the_run():
-    # The second run presses with minus its top node's mass; the first is not pressed at all.
-    with pytest.raises(ringjump.ArithmeticError, match=r"^run 2 \(length 0\.5 m\): Floating point division by zero"):
-        ringjump.sweep([1.195, 0.5, 1.17], jobs=2, mode=0, weight=-node_mass(0.5))
+def test_sweep_fault_is_its_row_and_the_others_go_on():
+    # The second run presses with minus its top node's mass; the others are not pressed at all.
+    lengths = [1.195, 0.5, 1.17]
+    weight = -node_mass(0.5)
+    table = ringjump.sweep(lengths, jobs=2, mode=0, weight=weight)
+    assert table.dtype.names == (*ringjump.TABLE_COLUMNS, "status")
+    assert table["status"][1] == "fault:div0"
+    assert not any(status.startswith("fault") for status in table["status"][[0, 2]])
+    assert table["length_m"].tolist() == lengths
+    assert np.isnan(table["apex_sim_m"][1]) and np.isnan(table["liftoff_time_s"][1])
+    for i in (0, 2):
+        single = ringjump.run(lengths[i], mode=0, weight=weight)
+        assert all(same_float(table[i][name], single[name]) for name in ringjump.TABLE_COLUMNS)
+
+
+def test_the_fault_exception_does_not_shadow_a_builtin():
+    assert issubclass(ringjump.ArithmeticFault, builtins.ArithmeticError)
+    assert ringjump.ArithmeticFault.__name__ == "ArithmeticFault"
+    assert ringjump.ArithmeticError is ringjump.ArithmeticFault  # the earlier name still works
+    assert "ArithmeticError" not in ringjump.__all__ and "ArithmeticFault" in ringjump.__all__
+    names = {}
+    exec("from ringjump import *", names)
+    assert not set(names) & set(dir(builtins))
+
+
+@pytest.mark.parametrize("call, argument", [
+    ("ring.step(10**30)", "n"),
+    ("ring.trace(10**30, 1)", "steps"),
+    ("ring.trace(10, 10**30)", "every"),
+    ("run_trace(0.5, 2**63)", "every"),
+    ("Ring(nodes=10**30)", "nodes"),
+    ("ring.step(-10**30)", "n"),
+])
+def test_huge_integers_get_the_modules_message(call, argument):
+    with pytest.raises(ValueError, match=f"^{argument} must be"):
+        evaluate(call)
+
+
+def test_a_ring_without_init_raises_instead_of_crashing():
+    # In a child process: a crash must not take the test run with it.
+    script = ("import ringjump\n"
+              "r = ringjump.Ring.__new__(ringjump.Ring)\n"
+              "for use in (lambda: r.step(1), lambda: r.sim_time, lambda: r.positions, lambda: r.reset(),\n"
+              "            lambda: r.energies(), lambda: r.length, lambda: setattr(r, 'load_on', True),\n"
+              "            lambda: r.trace(1, 1), lambda: r.toggle_load(), lambda: r.__getstate__()):\n"
+              "    try:\n"
+              "        use()\n"
+              "    except TypeError as e:\n"
+              "        assert 'without __init__' in str(e), e\n"
+              "    else:\n"
+              "        raise AssertionError('no error')\n"
+              "print(repr(r))\n")
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == "<ringjump.Ring without state>\n"
+
+
+def test_a_package_without_its_core_does_not_import(tmp_path):
+    # A build folder whose core was not built: the package's files alone.
+    package = tmp_path / "ringjump"
+    package.mkdir()
+    (package / "__init__.py").write_text(pathlib.Path(ringjump.__file__).read_text())
+    done = subprocess.run([sys.executable, "-c", "import ringjump"], cwd=tmp_path, capture_output=True, text=True,
+                          env={"PYTHONPATH": str(tmp_path), "PATH": "/usr/bin:/bin"}, timeout=60)
+    assert done.returncode != 0
+    assert "ImportError: ringjump's C++ core (ringjump._core) cannot be loaded" in done.stderr
+    assert "--target ringjump_python" in done.stderr and "pip install ." in done.stderr

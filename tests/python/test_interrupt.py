@@ -61,3 +61,34 @@ def test_interrupt_returns_promptly_leaving_nothing_running(call):
     assert report["latency"] < LATENCY_LIMIT
     assert report["threads"] == 1  # the sweep's workers are joined
     assert report["idle_cpu"] < 0.05  # and nothing computes on
+
+
+SWEEP_SCRIPT = """
+import json, os, signal, threading, time
+import ringjump
+
+LENGTHS = [0.42, 0.40, 0.38, 0.36, 0.34, 0.32]
+def interrupt():
+    time.sleep(1.2)
+    os.kill(os.getpid(), signal.SIGINT)
+
+threading.Thread(target=interrupt).start()
+try:
+    ringjump.sweep(LENGTHS, jobs=1)
+    print(json.dumps(dict(outcome="finished")))
+except KeyboardInterrupt as interrupt:
+    partial = interrupt.partial
+    again = ringjump.sweep(LENGTHS[:len(partial)], jobs=1)
+    print(json.dumps(dict(outcome="interrupted", rows=len(partial), names=partial.dtype.names,
+                          same=partial.tobytes() == again.tobytes())))
+"""
+
+
+def test_an_interrupted_sweep_keeps_the_rows_finished_before_it():
+    done = subprocess.run([sys.executable, "-c", SWEEP_SCRIPT], capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    report = json.loads(done.stdout)
+    assert report["outcome"] == "interrupted", report
+    assert 0 < report["rows"] < 6, report
+    assert report["names"][-1] == "status"
+    assert report["same"], report

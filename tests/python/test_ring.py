@@ -93,3 +93,107 @@ def test_other_threads_run_during_a_step_and_cannot_touch_the_ring():
     worker.join()
     assert refused > 0
     assert ring.sim_time == pytest.approx(3.0)
+
+
+def test_toggles_are_settable():
+    ring = ringjump.Ring()
+    ring.load_on = True
+    ring.settle_on = True
+    ring.disforce_on = True
+    assert (ring.load_on, ring.settle_on, ring.disforce_on) == (True, True, True)
+    ring.load_on = True  # already on: stays on (no toggle)
+    assert ring.load_on
+    ring.disforce_on = False
+    assert not ring.disforce_on and ring.load_on
+    # The same ring as through the toggle methods.
+    other = ringjump.Ring()
+    other.toggle_load()
+    other.toggle_settle()
+    ring.step(2000)
+    other.step(2000)
+    np.testing.assert_array_equal(ring.positions, other.positions)
+    with pytest.raises(TypeError, match="load_on"):
+        ring.load_on = 1
+    with pytest.raises(TypeError, match="settle_on"):
+        ring.settle_on = None
+
+
+def test_repr_shows_the_parameters_toggles_and_time():
+    ring = ringjump.Ring(0.3, nodes=60)
+    ring.load_on = True
+    ring.step(10)
+    text = repr(ring)
+    assert text.startswith("ringjump.Ring(length=0.3, weight=0.12, ")
+    assert "nodes=60" in text and f"sim_time={ring.sim_time!r} s" in text
+    assert "load_on=True" in text and "settle_on=False" in text and "disforce_on=False" in text
+
+
+@pytest.mark.parametrize("duplicate", ["copy", "deepcopy", "pickle"])
+def test_copy_and_pickle_keep_the_whole_state(duplicate):
+    import copy
+    import pickle
+
+    ring = ringjump.Ring(0.3, weight=0.05, nodes=60, dt=5e-7)
+    ring.disforce_on = True
+    ring.settle_on = True
+    ring.step(3000)
+    twin = {"copy": copy.copy, "deepcopy": copy.deepcopy,
+            "pickle": lambda r: pickle.loads(pickle.dumps(r))}[duplicate](ring)
+    assert type(twin) is ringjump.Ring and twin is not ring
+    assert repr(twin) == repr(ring)
+    np.testing.assert_array_equal(twin.positions, ring.positions)
+    np.testing.assert_array_equal(twin.velocities, ring.velocities)
+    # Both step on bit for bit alike, and independently.
+    ring.step(2000)
+    twin.step(2000)
+    assert twin.sim_time == ring.sim_time
+    np.testing.assert_array_equal(twin.positions, ring.positions)
+    np.testing.assert_array_equal(twin.velocities, ring.velocities)
+    assert twin.energies() == ring.energies()
+    twin.step(1)
+    assert twin.sim_time != ring.sim_time
+
+
+def test_energies_of_the_current_state():
+    ring = ringjump.Ring()
+    at_rest = ring.energies()
+    assert set(at_rest) == {"ke_com", "ke_total", "stretch", "bending", "gravity"}
+    assert at_rest["ke_com"] == 0 and at_rest["ke_total"] == 0
+    assert at_rest["gravity"] == pytest.approx(0, abs=1e-15)
+    ring.disforce_on = True
+    ring.step(5000)
+    pressed = ring.energies()
+    assert pressed["ke_total"] >= pressed["ke_com"] >= 0
+    assert pressed["stretch"] + pressed["bending"] > at_rest["stretch"] + at_rest["bending"]
+
+
+def test_misspelled_attributes_raise():
+    ring = ringjump.Ring()
+    with pytest.raises(AttributeError):
+        ring.lod_on = True
+    with pytest.raises(AttributeError):
+        ring.sim_time = 1.0
+    assert not hasattr(ring, "__dict__")
+
+
+def test_ring_takes_the_length_positionally_the_rest_by_keyword():
+    assert ringjump.Ring(0.3).length == 0.3
+    assert ringjump.Ring(length=0.3, nodes=60).nodes == 60
+    with pytest.raises(TypeError):
+        ringjump.Ring(0.3, 0.12)
+
+
+def test_cpu_count_follows_the_affinity_mask():
+    import os
+    import subprocess
+    import sys
+
+    if not hasattr(os, "sched_setaffinity"):
+        pytest.skip("no affinity masks here")
+    script = ("import os, ringjump\n"
+              "os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})\n"
+              "print(ringjump.cpu_count())\n")
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == "1\n"
+    assert 1 <= ringjump.cpu_count() <= len(os.sched_getaffinity(0))

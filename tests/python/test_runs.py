@@ -45,7 +45,8 @@ def test_run_trace_prints_what_the_cli_prints():
 def test_sweep_rows_are_the_runs_in_sweep_order():
     lengths = [1.195, 0.32]
     table = ringjump.sweep(lengths, jobs=2)
-    assert table.dtype.names == ringjump.TABLE_COLUMNS
+    assert table.dtype.names == (*ringjump.TABLE_COLUMNS, "status")
+    assert table["status"].tolist() == ["ok", "ok"]
     assert table["nodes"].dtype == np.int64
     assert len(table) == len(lengths)
     for row, length in zip(table, lengths):
@@ -91,3 +92,20 @@ def test_run_trace_follows_the_run():
     np.testing.assert_allclose(series["ke_com"], ring_mass / 2 * series["vel"] ** 2, rtol=1e-12, atol=1e-15)
     assert run["efficiency"] == ring_mass * 9.81 * run["apex_sim_m"] / run["stored_energy_j"]
     assert (run["load_attached_kg"], run["nodes"], run["dt_s"]) == (0.0, 40, 1e-6)
+
+
+def test_run_takes_the_length_positionally_the_rest_by_keyword():
+    with pytest.raises(TypeError):
+        ringjump.run(0.5, 0.1)
+    with pytest.raises(TypeError):
+        ringjump.sweep([0.5], 1, 0.1)
+
+
+def test_docstrings_give_units_ranges_and_every_column():
+    for call in (ringjump.run, ringjump.sweep):
+        for name in ringjump.TABLE_COLUMNS:
+            assert f"\n    {name} " in call.__doc__, (call.__name__, name)
+    for doc in (ringjump.run.__doc__, ringjump.sweep.__doc__, ringjump.Ring.trace.__doc__):
+        assert "from 12 to 400" in doc and "from 5e-8 to 5e-6" in doc
+    for field in ("time", "height", "vel", "est"):
+        assert f"\n        {field} " in ringjump.Ring.trace.__doc__

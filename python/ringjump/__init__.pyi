@@ -1,0 +1,88 @@
+# Type stubs of the package ringjump: every public name, for mypy and IDEs.
+# The docstrings (help(ringjump)) give the units and ranges.
+import builtins
+from collections.abc import Iterable, Mapping
+from typing import Any, Literal, Union
+
+import numpy as np
+import numpy.typing as npt
+
+from . import _core
+
+__version__: str
+__revision__: str
+__all__: list[str]
+
+TABLE_COLUMNS: tuple[str, ...]
+STUDY_COLUMNS: tuple[str, ...]
+STUDY_STATUSES: tuple[str, ...]
+
+_Real = Union[float, int, np.floating[Any], np.integer[Any]]
+_Count = Union[int, np.integer[Any]]
+_Mode = Union[Literal["load", "disforce"], _Real]
+_StudyValue = Union[_Real, str, bool, np.bool_]
+
+class ArithmeticFault(builtins.ArithmeticError):
+    """An arithmetic fault of the model (see help(ringjump.ArithmeticFault))."""
+
+    fault: str
+    sim_time: float
+
+# The earlier name of ArithmeticFault (not in __all__).
+ArithmeticError = ArithmeticFault
+
+class Ring(_core.Ring):
+    def __init__(
+        self,
+        length: _Real = ...,
+        *,
+        weight: _Real = ...,
+        bend: _Real = ...,
+        dissip: _Real = ...,
+        nodes: _Count = ...,
+        dt: _Real = ...,
+    ) -> None: ...
+    def step(self, n: _Count = ...) -> None: ...
+    def trace(self, steps: _Count, every: _Count) -> npt.NDArray[np.void]: ...
+
+def cpu_count() -> int: ...
+def default_lengths() -> npt.NDArray[np.float64]: ...
+def run(
+    length: _Real,
+    *,
+    bend: _Real = ...,
+    dissip: _Real = ...,
+    weight: _Real = ...,
+    mode: _Mode = ...,
+    nodes: _Count = ...,
+    dt: _Real = ...,
+) -> dict[str, float | int]: ...
+def sweep(
+    lengths: Iterable[_Real] | None = ...,
+    jobs: _Count | None = ...,
+    *,
+    bend: _Real = ...,
+    dissip: _Real = ...,
+    weight: _Real = ...,
+    mode: _Mode = ...,
+    nodes: _Count = ...,
+    dt: _Real = ...,
+) -> npt.NDArray[np.void]: ...
+def run_trace(
+    length: _Real,
+    every: _Count = ...,
+    *,
+    bend: _Real = ...,
+    dissip: _Real = ...,
+    weight: _Real = ...,
+    mode: _Mode = ...,
+    nodes: _Count = ...,
+    dt: _Real = ...,
+) -> npt.NDArray[np.void]: ...
+def study(
+    vary: Mapping[str, str | Iterable[_StudyValue]],
+    jobs: _Count | None = ...,
+    client: Any = ...,
+    progress: bool = ...,
+    **fixed: _StudyValue,
+) -> npt.NDArray[np.void]: ...
