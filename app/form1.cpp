@@ -18,11 +18,11 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <thread>
 
 #include "entry_conversion.h"
 #include "error_report.h"
 #include "focus_scroll_bar.h"
+#include "platform/platform.h"
 #include "plots_window.h"
 #include "results_window.h"
 #include "scene_image.h"
@@ -99,7 +99,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   setWindowIcon(icon);
 
   // The measurement runs on every core.
-  SweepJobs = std::max(1u, std::thread::hardware_concurrency());
+  SweepJobs = UsableCpuCount();
   BuildLayout();
   WireEvents();
   PlaceOnScreen();

@@ -108,7 +108,7 @@ int Main(int argc, char** argv) {
   sweepCmd->add_option("-o,--output", sweep.Output, "result file (default 1.txt; - for standard output)")
       ->type_name("FILE")
       ->check(NonEmptyPath());
-  AddWhole<unsigned>(sweepCmd, "--jobs", sweep.Jobs, 1, "runs at a time (default: the number of cores)")
+  AddWhole<unsigned>(sweepCmd, "--jobs", sweep.Jobs, 1, "runs at a time (default: the CPUs this process may use)")
       ->type_name("N");
   AddLength(sweepCmd, "--from", sweep.Plan.From, sep, withDefault("first length in m", sweep.Plan.From));
   AddLength(sweepCmd, "--to", sweep.Plan.To, sep,
@@ -173,7 +173,7 @@ int Main(int argc, char** argv) {
   studyCmd->add_option("--table", study.Table, "the study's table (CSV); its record goes beside it as .json")
       ->type_name("FILE")
       ->check(NonEmptyPath());
-  AddWhole<unsigned>(studyCmd, "--jobs", study.Jobs, 1, "runs at a time (default: the number of cores)")
+  AddWhole<unsigned>(studyCmd, "--jobs", study.Jobs, 1, "runs at a time (default: the CPUs this process may use)")
       ->type_name("N")
       ->each([&jobsGiven](const std::string&) { jobsGiven = true; });
   studyCmd->add_flag("--quiet", study.Quiet, "no progress on stderr");
@@ -214,7 +214,7 @@ int Main(int argc, char** argv) {
       ->type_name("FILE")
       ->check(NonEmptyPath());
   rerunCmd->add_flag("--check", rerun.Check, "compare the new table with the recorded one, byte for byte");
-  AddWhole<unsigned>(rerunCmd, "--jobs", rerun.Jobs, 1, "runs at a time (default: the number of cores)")
+  AddWhole<unsigned>(rerunCmd, "--jobs", rerun.Jobs, 1, "runs at a time (default: the CPUs this process may use)")
       ->type_name("N");
   rerunCmd->add_flag("--quiet", rerun.Quiet, "no progress on stderr");
 
@@ -226,7 +226,7 @@ int Main(int argc, char** argv) {
   AddRunParameters(convergeCmd, converge.Params, sep);
   AddResolutionLists(convergeCmd, converge.Nodes, converge.TimeSteps, sep);
   AddBendLaw(convergeCmd, converge.Law, sep);
-  AddWhole<unsigned>(convergeCmd, "--jobs", converge.Jobs, 1, "runs at a time (default: the number of cores)")
+  AddWhole<unsigned>(convergeCmd, "--jobs", converge.Jobs, 1, "runs at a time (default: the CPUs this process may use)")
       ->type_name("N");
   convergeCmd
       ->add_option("--table", converge.Table, "also write every run's jump-analysis row (CSV) and its record FILE.json")
