@@ -4,6 +4,7 @@
 #include <qcustomplot.h>
 
 #include <QApplication>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -172,8 +173,11 @@ void PlotsTest::sweepPlotsTheTablesPoints() {
   QCOMPARE(plot.graphCount(), 0);
 }
 
-// Energies and height of a run through its three phases: five energies and
-// the height, and a band per phase, the release exactly at time 0.
+// Energies and height of a run through its three phases: five energies
+// (the potentials from their first sample, so that the bending energy's
+// large constant hides nothing), their total, the height on a right-hand
+// axis whose zero is the left one's, and a band per phase, the release
+// exactly at time 0.
 void PlotsTest::energiesWithPhasesMarked() {
   TTimeSeries s;
   s.SinceRelease = true;
@@ -182,18 +186,29 @@ void PlotsTest::energiesWithPhasesMarked() {
               TRunPhase::Release, TRunPhase::Flight, TRunPhase::Flight};
   for (std::size_t k = 0; k < s.Time.size(); ++k) {
     const double i = static_cast<double>(k);
-    s.Height.push_back(0.01 * i);
+    s.Height.push_back(0.01 * (i - 2));  // below the reset height in the press
     s.Vel.push_back(0.1 * i);
     s.Est.push_back(0.02 * i);
-    s.Energies.push_back({1.0 * i, 2.0 * i, 3.0, 4.0, 0.5 * i});
+    s.Energies.push_back({1.0 * i, 2.0 * i, 3.0 + 0.25 * i, 100.0 + 0.5 * i, 0.5 * i});
   }
   QCustomPlot plot;
+  plot.resize(600, 400);
   SetUpPlot(plot);
   PlotEnergies(plot, s);
-  QCOMPARE(plot.graphCount(), 6);
-  QCOMPARE(Points(plot.graph(2))[3].second, 3.0);  // stretch
-  QCOMPARE(Points(plot.graph(5))[4].second, s.Height[4]);
-  QCOMPARE(plot.graph(5)->valueAxis(), plot.yAxis2);
+  QCOMPARE(plot.graphCount(), 7);
+  QCOMPARE(Points(plot.graph(2))[3].second, 0.75);  // stretch
+  QCOMPARE(Points(plot.graph(3))[3].second, 1.5);   // bending
+  QCOMPARE(plot.graph(5)->name(), QStringLiteral("total (J)"));
+  QCOMPARE(Points(plot.graph(5))[3].second, 6.0 + 0.75 + 1.5 + 1.5);  // all but the centre's kinetic
+  QCOMPARE(Points(plot.graph(6))[4].second, s.Height[4]);
+  QCOMPARE(plot.graph(6)->valueAxis(), plot.yAxis2);
+  // Every curve its own colour.
+  QSet<QRgb> colours;
+  for (int g = 0; g < plot.graphCount(); ++g) colours.insert(plot.graph(g)->pen().color().rgb());
+  QCOMPARE(colours.size(), plot.graphCount());
+  plot.replot();
+  QCOMPARE(plot.yAxis2->coordToPixel(0), plot.yAxis->coordToPixel(0));
+  QVERIFY(plot.yAxis2->range().contains(-0.02));
 
   std::vector<std::pair<double, double>> bands;
   QStringList names;
@@ -212,7 +227,7 @@ void PlotsTest::energiesWithPhasesMarked() {
 
   // Plotting again replaces, never adds.
   PlotEnergies(plot, s);
-  QCOMPARE(plot.graphCount(), 6);
+  QCOMPARE(plot.graphCount(), 7);
   QCOMPARE(plot.itemCount(), 6);
 }
 
@@ -322,7 +337,7 @@ void PlotsTest::dataSavesAsRoundTripCsv() {
   QCustomPlot plot;
   SetUpPlot(plot);
   TSweepPlot sweep(plot);
-  sweep.AddPoint(sweep.AddInput(QStringLiteral("a,b.csv")), {0.995000000000001, 0.1 + 0.2, kNaN, 2.5});
+  sweep.AddPoint(sweep.AddInput(QStringLiteral("a,b.csv")), {0.995000000000001, {0.1 + 0.2, kNaN, 2.5}});
   const std::string csv = PlotDataCsv(plot);
   QCOMPARE(QString::fromStdString(csv),
            QStringLiteral("curve,\"ring length (m)\",value\r\n"
