@@ -69,7 +69,7 @@ int DrawAndSave(const std::function<void(QCustomPlot&)>& fill, const std::string
   fill(plot);
   SetPlotTitle(plot, QString::fromStdString(title));
   if (adjust) adjust(plot);
-  FitTextsToWidth(plot, size.Width);
+  FitTextsToSize(plot, size.Width, size.Height);
   plot.replot();
   try {
     ExportPlot(plot, QString::fromStdString(output), size.Width, size.Height, size.Scale);

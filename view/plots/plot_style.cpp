@@ -2,6 +2,7 @@
 
 #include <qcustomplot.h>
 
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QLocale>
 #include <algorithm>
@@ -170,7 +171,9 @@ void SetPlotFontSize(QCustomPlot& plot, double points) {
   plot.legend->setSelectedFont(font);
 }
 
-void FitTextsToWidth(QCustomPlot& plot, int width) {
+void FitTextsToSize(QCustomPlot& plot, int width, int height) {
+  // A plot never shown has no size of its own yet: lay it out at the picture's.
+  plot.setViewport(QRect(0, 0, width, height));
   // The layout's own margins on either side.
   const int room = std::max(40, width - 20);
   QCPLayoutGrid* layout = plot.plotLayout();
@@ -181,16 +184,43 @@ void FitTextsToWidth(QCustomPlot& plot, int width) {
     flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
     text->setText(WrapText(flat, text->font(), room));
   }
-  if (plot.legend->layout() == plot.axisRect()->insetLayout() || plot.legend->itemCount() == 0) return;
-  // Columns as wide as the widest entry, as many as fit.
-  int widest = 1;
-  // A wrapped legend's grid has empty cells: skip them.
-  for (int i = 0; i < plot.legend->elementCount(); ++i)
-    if (QCPLayoutElement* item = plot.legend->elementAt(i))
-      widest = std::max(widest, item->minimumOuterSizeHint().width());
-  const int gap = plot.legend->columnSpacing();
-  const int columns = std::clamp((room + gap) / (widest + gap), 1, plot.legend->itemCount());
-  plot.legend->setWrap(columns);
+  if (plot.legend->layout() != plot.axisRect()->insetLayout() && plot.legend->itemCount() > 0) {
+    // Columns as wide as the widest entry, as many as fit. A wrapped
+    // legend's grid has empty cells: skip them.
+    int widest = 1;
+    for (int i = 0; i < plot.legend->elementCount(); ++i)
+      if (QCPLayoutElement* item = plot.legend->elementAt(i))
+        widest = std::max(widest, item->minimumOuterSizeHint().width());
+    const int gap = plot.legend->columnSpacing();
+    const int columns = std::clamp((room + gap) / (widest + gap), 1, plot.legend->itemCount());
+    plot.legend->setWrap(columns);
+    plot.legend->setFillOrder(plot.legend->fillOrder(), true);  // lays the entries out again
+    // Icons in proportion to the text, not fixed pixels.
+    const int line = QFontMetrics(plot.legend->font()).height();
+    plot.legend->setIconSize(3 * line, line);
+    plot.legend->setRowSpacing(0);
+  }
+
+  // QCustomPlot holds an axis rect to 50 pixels besides its margins, more than
+  // a small picture has for each panel when legend and title need their room.
+  for (QCPAxisRect* rect : plot.axisRects()) rect->setMinimumSize(20, 20);
+
+  // The axes' lengths are known once laid out: as many ticks as have room
+  // for their labels, and axis titles longer than their axis wrapped.
+  plot.replot();
+  for (QCPAxisRect* rect : plot.axisRects()) {
+    for (QCPAxis* axis : rect->axes()) {
+      if (!axis->visible()) continue;
+      const bool across = axis->orientation() == Qt::Horizontal;
+      const int length = across ? rect->width() : rect->height();
+      const QFontMetricsF ticks(axis->tickLabelFont());
+      const double each = across ? ticks.horizontalAdvance(QStringLiteral("0.000")) * 1.6 : ticks.height() * 2.2;
+      if (axis->ticker()) axis->ticker()->setTickCount(std::clamp(static_cast<int>(length / each), 2, 5));
+      QString label = axis->label();
+      label.replace(QLatin1Char('\n'), QLatin1Char(' '));
+      axis->setLabel(WrapText(label, axis->labelFont(), std::max(20, length)));
+    }
+  }
 }
 
 }  // namespace ringjump

@@ -57,10 +57,12 @@ QString WrapText(const QString& text, const QFont& font, int width);
 // plot is filled: what is added later takes the plot's font.
 void SetPlotFontSize(QCustomPlot& plot, double points);
 
-// Makes the plot's texts fit `width` pixels: the title and the notes under
-// the plot wrap at blanks, a legend below the axes takes as many columns as
-// fit. For small pictures, where they would be clipped.
-void FitTextsToWidth(QCustomPlot& plot, int width);
+// Makes the plot's texts fit a plot of width x height pixels, laid out at
+// that size: the title and the notes under the plot wrap at blanks, a legend
+// below the axes takes as many columns as fit, an axis gets as many ticks
+// as have room for their labels and its title wraps when longer than the
+// axis. For small pictures, where they would be clipped or overlap.
+void FitTextsToSize(QCustomPlot& plot, int width, int height);
 
 // The x shift (m) of a curve drawn beside others, subtracted again when its
 // data is exported.

@@ -46,6 +46,9 @@ const char* OutcomeText(TJumpOutcome o) {
   return "";
 }
 
+// A run that lifted off but found no apex is told from one that never did.
+QString MarkOf(TJumpOutcome o) { return o == TJumpOutcome::NoApex ? QString(QChar(0x25B3)) : QString(QChar(0x00D7)); }
+
 }  // namespace
 
 QString SweepColumnTitle(const std::string& column) {
@@ -88,8 +91,10 @@ TSweepPlot::TSweepPlot(QCustomPlot& plot, std::vector<std::string> columns)
     }
     rect->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
     const QString unit = units[i];
+    // The two apexes are one quantity, two ways to get it.
+    const bool apexes = quantities[i] == QStringList{QStringLiteral("apex estimate"), QStringLiteral("simulated apex")};
     rect->axis(QCPAxis::atLeft)
-        ->setLabel(quantities[i].join(QStringLiteral(", ")) +
+        ->setLabel((apexes ? QStringLiteral("apex height") : quantities[i].join(QStringLiteral(", "))) +
                    (unit.isEmpty() ? QString() : QStringLiteral(" (") + unit + QLatin1Char(')')));
     // One length axis for all panels: ranges follow each other.
     if (i > 0) {
@@ -103,6 +108,8 @@ TSweepPlot::TSweepPlot(QCustomPlot& plot, std::vector<std::string> columns)
     panels_.push_back(rect);
   }
   panels_.back()->axis(QCPAxis::atBottom)->setLabel(QStringLiteral("ring length (m)"));
+  // The lengths are read off the lowest panel; above it they would only take room.
+  for (std::size_t i = 0; i + 1 < panels_.size(); ++i) panels_[i]->axis(QCPAxis::atBottom)->setTickLabels(false);
   // Below the panels, where it covers no point.
   LegendBelow(plot_);
 }
@@ -137,7 +144,7 @@ void TSweepPlot::AddPoint(int input, const TSweepPoint& p) {
   const QColor color = curves.empty() ? QColor(Qt::black) : curves.front()->pen().color().darker(130);
   for (QCPAxisRect* rect : panels_) {
     auto* mark = new QCPItemText(&plot_);
-    mark->setText(p.Outcome == TJumpOutcome::NoApex ? QStringLiteral("\u25B3") : QString(QChar(0x00D7)));
+    mark->setText(MarkOf(p.Outcome));
     QFont font = plot_.font();
     font.setPointSizeF(font.pointSizeF() * 1.5);
     font.setBold(true);
@@ -173,10 +180,10 @@ void TSweepPlot::UpdateNote() {
       runs << QStringLiteral("and %1 more").arg(more);
     }
     if (!runs.isEmpty())
-      parts << QString::fromLatin1(OutcomeText(o)) + QStringLiteral(": ") + runs.join(QStringLiteral(", "));
+      parts << MarkOf(o) + QLatin1Char(' ') + QString::fromLatin1(OutcomeText(o)) + QStringLiteral(": ") +
+                   runs.join(QStringLiteral(", "));
   }
-  const QString text =
-      parts.isEmpty() ? QString() : QString(QChar(0x00D7)) + QLatin1Char(' ') + parts.join(QStringLiteral("; "));
+  const QString text = parts.join(QStringLiteral("; "));
   if (text.isEmpty()) {
     if (note_) {
       plot_.plotLayout()->remove(note_);
