@@ -108,6 +108,8 @@ class PlotsTest : public QObject {
 
  private slots:
   void sweepPlotsTheTablesPoints();
+  void sweepAxesAndColours();
+  void smallPicturesWrapTheirTexts();
   void energiesWithPhasesMarked();
   void frameStripKeepsRingsRound();
   void frameStripLabelsNeverOverlap();
@@ -171,6 +173,81 @@ void PlotsTest::sweepPlotsTheTablesPoints() {
 
   sweep.Clear();
   QCOMPARE(plot.graphCount(), 0);
+}
+
+// The axes of a table plot stay in the physical range whatever the rows (one
+// run gave negative lengths and speeds), every curve has a colour of its
+// own, and a run without a jump is marked and named, not dropped.
+void PlotsTest::sweepAxesAndColours() {
+  struct {
+    const char* name;
+    std::vector<TSweepPoint> points;
+  } cases[] = {
+      {"one run", {{0.5, {0.3, 0.31, 2.5}, TJumpOutcome::Jump}}},
+      {"one run at a tiny height", {{0.05, {1e-4, 2e-4, 0.01}, TJumpOutcome::Jump}}},
+      {"equal values", {{0.5, {0.3, 0.3, 2.5}}, {0.4, {0.3, 0.3, 2.5}}}},
+      {"no jump at all", {{0.5, {kNaN, kNaN, kNaN}, TJumpOutcome::NoLiftoff}}},
+  };
+  for (const auto& c : cases) {
+    QCustomPlot plot;
+    plot.resize(600, 400);
+    SetUpPlot(plot);
+    TSweepPlot sweep(plot);
+    const int first = sweep.AddInput(QStringLiteral("a"));
+    const int second = sweep.AddInput(QStringLiteral("b"));
+    for (const TSweepPoint& p : c.points) {
+      sweep.AddPoint(first, p);
+      sweep.AddPoint(second, p);
+    }
+    sweep.Fit();
+    for (QCPAxisRect* rect : sweep.Panels())
+      for (QCPAxis* axis : {rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft)}) {
+        QVERIFY2(axis->range().lower >= 0, c.name);
+        QVERIFY2(axis->range().size() > 0, c.name);
+      }
+    for (const TSweepPoint& p : c.points)
+      QVERIFY2(sweep.Panels().back()->axis(QCPAxis::atBottom)->range().contains(p.Length), c.name);
+    QSet<QRgb> colours;
+    for (int g = 0; g < plot.graphCount(); ++g) colours.insert(plot.graph(g)->pen().color().rgb());
+    QCOMPARE(colours.size(), plot.graphCount());
+  }
+
+  // The run that stayed down: a mark on the length axis of each panel, and its length under the plot.
+  QCustomPlot plot;
+  SetUpPlot(plot);
+  TSweepPlot sweep(plot);
+  const int input = sweep.AddInput(QString());
+  sweep.AddPoint(input, {0.5, {0.3, 0.31, 2.5}, TJumpOutcome::Jump});
+  sweep.AddPoint(input, {0.4, {kNaN, kNaN, kNaN}, TJumpOutcome::NoLiftoff});
+  QString note;
+  for (int i = 0; i < plot.plotLayout()->elementCount(); ++i)
+    if (auto* text = qobject_cast<QCPTextElement*>(plot.plotLayout()->elementAt(i))) note += text->text();
+  QCOMPARE(note, QStringLiteral("\u00D7 no lift-off: 0.4 m"));
+  QCOMPARE(plot.itemCount(), 2);
+  sweep.Clear();
+  QCOMPARE(plot.itemCount(), 0);
+}
+
+// A picture three and a half inches wide: the title wraps to its width, the
+// legend below the axes takes as many columns as fit.
+void PlotsTest::smallPicturesWrapTheirTexts() {
+  QCustomPlot plot;
+  SetPlotFontSize(plot, 7);
+  SetUpPlot(plot);
+  TSweepPlot sweep(plot);
+  sweep.AddPoint(sweep.AddInput(QStringLiteral("first/jumps.csv")), {0.5, {0.3, 0.31, 2.5}});
+  sweep.AddPoint(sweep.AddInput(QStringLiteral("second/jumps.csv")), {0.5, {0.3, 0.31, 2.5}});
+  sweep.Fit();
+  SetPlotTitle(plot, QStringLiteral("The apex and the take-off speed of two sets of parameters against ring length"));
+  FitTextsToSize(plot, 336, 240);
+  plot.replot();
+  auto* title = qobject_cast<QCPTextElement*>(plot.plotLayout()->element(0, 0));
+  QVERIFY(title);
+  QVERIFY(title->text().contains(QLatin1Char('\n')));
+  for (const QString& line : title->text().split(QLatin1Char('\n')))
+    QVERIFY(QFontMetrics(title->font()).horizontalAdvance(line) <= 336);
+  QVERIFY(plot.legend->outerRect().width() <= 336);
+  QVERIFY(plot.legend->outerRect().bottom() <= 240);
 }
 
 // Energies and height of a run through its three phases: five energies

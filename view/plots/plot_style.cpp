@@ -214,7 +214,7 @@ void FitTextsToSize(QCustomPlot& plot, int width, int height) {
       const bool across = axis->orientation() == Qt::Horizontal;
       const int length = across ? rect->width() : rect->height();
       const QFontMetricsF ticks(axis->tickLabelFont());
-      const double each = across ? ticks.horizontalAdvance(QStringLiteral("0.000")) * 1.6 : ticks.height() * 2.2;
+      const double each = across ? ticks.horizontalAdvance(QStringLiteral("0.000")) * 1.6 : ticks.height() * 1.6;
       if (axis->ticker()) axis->ticker()->setTickCount(std::clamp(static_cast<int>(length / each), 2, 5));
       QString label = axis->label();
       label.replace(QLatin1Char('\n'), QLatin1Char(' '));

@@ -110,6 +110,15 @@ TSweepPlot::TSweepPlot(QCustomPlot& plot, std::vector<std::string> columns)
   panels_.back()->axis(QCPAxis::atBottom)->setLabel(QStringLiteral("ring length (m)"));
   // The lengths are read off the lowest panel; above it they would only take room.
   for (std::size_t i = 0; i + 1 < panels_.size(); ++i) panels_[i]->axis(QCPAxis::atBottom)->setTickLabels(false);
+  // Nor need the panels the room between them that QCustomPlot keeps for
+  // tick labels and titles by default.
+  for (std::size_t i = 0; i < panels_.size(); ++i) {
+    QCP::MarginSides automatic = QCP::msLeft | QCP::msRight;
+    if (i == 0) automatic |= QCP::msTop;
+    if (i + 1 == panels_.size()) automatic |= QCP::msBottom;
+    panels_[i]->setAutoMargins(automatic);
+    panels_[i]->setMargins(QMargins(0, 6, 0, 8));
+  }
   // Below the panels, where it covers no point.
   LegendBelow(plot_);
 }
