@@ -401,6 +401,8 @@ void PlotsTest::liveTraceKeepsItsWindow() {
     QVERIFY(plot.xAxis->range().contains(t));
     QVERIFY(plot.yAxis->range().contains(h));
     QVERIFY(plot.yAxis2->range().contains(v));
+    // Heights above zero, speeds below it: the zeros still level.
+    QVERIFY(std::abs(plot.yAxis->coordToPixel(0) - plot.yAxis2->coordToPixel(0)) < 0.5);
   }
 
   live.Clear();
