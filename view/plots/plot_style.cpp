@@ -197,8 +197,8 @@ void FitTextsToSize(QCustomPlot& plot, int width, int height) {
     plot.legend->setFillOrder(plot.legend->fillOrder(), true);  // lays the entries out again
     // Icons in proportion to the text, not fixed pixels.
     const int line = QFontMetrics(plot.legend->font()).height();
-    plot.legend->setIconSize(3 * line, line);
-    plot.legend->setRowSpacing(0);
+    plot.legend->setIconSize(3 * line, line + 4);
+    plot.legend->setRowSpacing(2);
   }
 
   // QCustomPlot holds an axis rect to 50 pixels besides its margins, more than

@@ -79,6 +79,7 @@ void MarkPhases(QCustomPlot& plot, const TTimeSeries& s) {
     name->position->setCoords((from + to) / 2, 0.01 + 0.045 * static_cast<double>(bands++ % 2));
     name->setPositionAlignment(Qt::AlignTop | Qt::AlignHCenter);
     name->setColor(QColor(60, 60, 60));
+    name->setFont(plot.font());  // the size asked for, not the platform's
     begin = i;
     from = to;
   }
