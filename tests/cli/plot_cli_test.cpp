@@ -291,7 +291,7 @@ TEST_F(PlotCli, InputsFromAnywhereInEitherSeparator) {
 
 // Runs that made no jump are named under the plot by their length; inputs
 // are told apart by their folders or the labels given; --columns picks what
-// is drawn.
+// is drawn, --xrange and --yrange where.
 TEST_F(PlotCli, TablesNameTheirRunsAndInputs) {
   std::filesystem::create_directories(Path("a"));
   std::filesystem::create_directories(Path("b"));
@@ -323,6 +323,8 @@ TEST_F(PlotCli, TablesNameTheirRunsAndInputs) {
       {a + " " + b + " --label stiff --label soft",
        {"stiff: simulated apex (m)", "soft: simulated apex (m)"},
        {"a/jumps.csv"}},
+      // The asked ranges' ticks, not the data's (0.3 to 0.9 m, 0.2 to 0.5 m).
+      {a + " --xrange 0.41:0.49 --yrange :10", {"0.44", "0.48", "10"}, {"0.7"}},
       {a + " --columns efficiency,apex_sim_m",
        {"efficiency", "simulated apex (m)"},
        {"apex estimate", "take-off speed"}},
