@@ -331,9 +331,11 @@ int RunPlot(const TPlotOptions& o, const std::string& sep, std::FILE* err) {
         }
       },
       o.Output, o.Title, size, err,
-      [&](QCustomPlot&) {
+      [&](QCustomPlot& plot) {
         ApplyRange(across, xlo, xhi);
         ApplyRange(upper, ylo, yhi);
+        // A time series' right axis keeps its zero level with the left one's.
+        if ((ylo || yhi) && upper == plot.yAxis && plot.yAxis2->visible()) AlignZeros(plot.yAxis, plot.yAxis2, true);
       });
 }
 

@@ -110,7 +110,7 @@ std::pair<double, double> DataSpan(QCustomPlot& plot, QCPAxis* axis) {
   return {lo, hi};
 }
 
-void AlignZeros(QCPAxis* left, QCPAxis* right) {
+void AlignZeros(QCPAxis* left, QCPAxis* right, bool keepLeft) {
   QCPRange r[2] = {left->range(), right->range()};
   double p[2];  // where zero sits, from the bottom, as a fraction of the height
   for (int i = 0; i < 2; ++i) {
@@ -123,6 +123,14 @@ void AlignZeros(QCPAxis* left, QCPAxis* right) {
   // values above zero: then the lower one, or halfway.
   double at = std::max(p[0], p[1]);
   if (at >= 1) at = std::min(p[0], p[1]) > 0 ? std::min(p[0], p[1]) : 0.5;
+  if (keepLeft) {
+    // A range asked for: the right axis follows it, if it shows a zero to follow.
+    const QCPRange asked = left->range();
+    if (!(asked.lower < 0 && asked.upper > 0)) return;
+    at = -asked.lower / asked.size();
+    r[0] = asked;
+    p[0] = at;
+  }
   for (int i = 0; i < 2; ++i) {
     if (p[i] < at)
       r[i].lower = -at * r[i].upper / (1 - at);

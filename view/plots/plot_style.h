@@ -45,8 +45,9 @@ std::pair<double, double> DataSpan(QCustomPlot& plot, QCPAxis* axis);
 
 // Widens the ranges of two value axes of one axis rect so that their zeros
 // sit at the same height: a right-hand axis then never suggests a zero it
-// does not have. Both ranges come to include zero.
-void AlignZeros(QCPAxis* left, QCPAxis* right);
+// does not have. Both ranges come to include zero. With `keepLeft`, only the
+// right range moves, and only when the left one shows a zero.
+void AlignZeros(QCPAxis* left, QCPAxis* right, bool keepLeft = false);
 
 // text broken into lines at blanks so that no line is wider than `width`
 // pixels in `font` (a word wider than that stays whole).
