@@ -202,7 +202,8 @@ CLI::App* AddPlotCommand(CLI::App& app, TPlotOptions& o) {
                 "(an axis of one or two values gives curves anyway)");
   cmd->add_option("--label", o.Labels, "the legend's name of an input, once per input in their order")
       ->type_name("NAME")
-      ->take_all()
+      ->expected(1)  // one name per --label, so that inputs may follow it
+      ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   cmd->add_option("--columns", o.Columns,
                   "the results tables' columns to draw against length, comma-separated (default "

@@ -323,6 +323,7 @@ TEST_F(PlotCli, TablesNameTheirRunsAndInputs) {
       {a + " " + b + " --label stiff --label soft",
        {"stiff: simulated apex (m)", "soft: simulated apex (m)"},
        {"a/jumps.csv"}},
+      {"--label stiff " + a + " --label soft " + b, {"stiff: simulated apex (m)", "soft: simulated apex (m)"}, {}},
       // The asked ranges' ticks, not the data's (0.3 to 0.9 m, 0.2 to 0.5 m).
       {a + " --xrange 0.41:0.49 --yrange :10", {"0.44", "0.48", "10"}, {"0.7"}},
       {a + " --columns efficiency,apex_sim_m",
