@@ -4,11 +4,15 @@
 #include <CLI/CLI.hpp>
 
 #include <QApplication>
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string_view>
 
+#include "formats/delimited.h"
 #include "formats/plot_input.h"
 #include "formats/result_file.h"
 #include "model/ring.h"
@@ -37,10 +41,20 @@ bool PictureFormat(const std::string& output, std::FILE* err) {
   return false;
 }
 
-// Draws with `fill` on a plot of the given size on the offscreen platform
-// and saves it. Returns 0, or 1 when the file cannot be written.
+// How large a picture is: its layout in logical pixels (96 to the inch), the
+// PNG's device pixels to each, and the text's size.
+struct TPictureSize {
+  int Width = 1200;     // px
+  int Height = 800;     // px
+  double Scale = 1;     // PNG pixels to a logical one
+  double FontSize = 0;  // pt; 0 for the platform's
+};
+
+// Draws with `fill` on a plot of the given size on the offscreen platform,
+// fits its texts into the width, and saves it. `adjust` runs after the fill
+// (the ranges asked for). Returns 0, or 1 when the file cannot be written.
 int DrawAndSave(const std::function<void(QCustomPlot&)>& fill, const std::string& output, const std::string& title,
-                int width, int height, std::FILE* err) {
+                const TPictureSize& size, std::FILE* err, const std::function<void(QCustomPlot&)>& adjust = {}) {
   // Only this command needs Qt's windowing; it never asks for a display.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   int argc = 1;
@@ -49,13 +63,16 @@ int DrawAndSave(const std::function<void(QCustomPlot&)>& fill, const std::string
   QApplication app(argc, argv);
 
   QCustomPlot plot;
-  plot.resize(width, height);
+  plot.resize(size.Width, size.Height);
+  if (size.FontSize > 0) SetPlotFontSize(plot, size.FontSize);
   SetUpPlot(plot);
   fill(plot);
   SetPlotTitle(plot, QString::fromStdString(title));
+  if (adjust) adjust(plot);
+  FitTextsToSize(plot, size.Width, size.Height);
   plot.replot();
   try {
-    ExportPlot(plot, QString::fromStdString(output), width, height);
+    ExportPlot(plot, QString::fromStdString(output), size.Width, size.Height, size.Scale);
   } catch (const PlotExportError& e) {
     std::fprintf(err, "ringjump-cli: %s\n", e.what());
     return 1;
@@ -63,8 +80,70 @@ int DrawAndSave(const std::function<void(QCustomPlot&)>& fill, const std::string
   return 0;
 }
 
-QString FileLabel(const std::string& input) {
-  return QString::fromStdString(std::filesystem::path(input).filename().string());
+// The inputs' names in the legend: their file names, or as much of their
+// paths as tells them apart (two jumps.csv from different folders).
+std::vector<QString> FileLabels(const std::vector<std::string>& inputs) {
+  std::vector<QString> labels;
+  labels.reserve(inputs.size());
+  for (const std::string& input : inputs) {
+    const std::filesystem::path path(input);
+    std::string label = path == kStandardInput ? "standard input" : path.filename().string();
+    for (const std::string& other : inputs) {
+      if (other == input || std::filesystem::path(other).filename() != path.filename()) continue;
+      const std::filesystem::path folder = path.parent_path().filename();
+      const bool sameFolder = std::filesystem::path(other).parent_path().filename() == folder;
+      label = sameFolder || folder.empty() ? input : (folder / path.filename()).string();
+      break;
+    }
+    labels.push_back(QString::fromStdString(label));
+  }
+  return labels;
+}
+
+// "LO:HI" with either side empty, numbers with the user's separator or a
+// point; false when it is not one.
+bool ParseRange(const std::string& text, const std::string& sep, std::optional<double>& lo, std::optional<double>& hi) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos) return false;
+  auto side = [&](std::string_view part, std::optional<double>& v) {
+    if (part.empty()) return true;
+    v = ParseDecimal(part, sep);
+    if (!v) v = ParseDecimal(part, ".");
+    return v.has_value() && std::isfinite(*v);
+  };
+  if (!side(std::string_view(text).substr(0, colon), lo) || !side(std::string_view(text).substr(colon + 1), hi))
+    return false;
+  return !(lo && hi && *lo >= *hi);
+}
+
+// A range asked for, the data's where a side is open.
+void ApplyRange(QCPAxis* axis, std::optional<double> lo, std::optional<double> hi) {
+  if (!axis || (!lo && !hi)) return;
+  QCPRange r = axis->range();
+  if (lo) r.lower = *lo;
+  if (hi) r.upper = *hi;
+  if (r.lower >= r.upper) r = lo ? QCPRange(*lo, *lo + std::max(1.0, std::abs(*lo))) : QCPRange(*hi - 1, *hi);
+  axis->setRange(r);
+}
+
+// "3.5x2.5in" or "9x6cm": width and height in inches; false when it is not one.
+bool ParseSize(const std::string& text, const std::string& sep, double& width, double& height) {
+  std::string_view t = text;
+  double unit = 0;
+  if (t.ends_with("in")) unit = 1;
+  if (t.ends_with("cm")) unit = 1 / 2.54;
+  if (unit == 0) return false;
+  t.remove_suffix(2);
+  const std::size_t x = t.find('x');
+  if (x == std::string_view::npos) return false;
+  auto number = [&](std::string_view part) {
+    std::optional<double> v = ParseDecimal(part, sep);
+    if (!v) v = ParseDecimal(part, ".");
+    return v && std::isfinite(*v) && *v > 0 ? *v * unit : 0.0;
+  };
+  width = number(t.substr(0, x));
+  height = number(t.substr(x + 1));
+  return width > 0 && height > 0;
 }
 
 // The column a study plot shows by default.
@@ -110,7 +189,8 @@ CLI::App* AddPlotCommand(CLI::App& app, TPlotOptions& o) {
       "time series (trace, run --trace) or a study table (study --table, its record beside it: a column against "
       "the one varied parameter, or a heat map with contours over two) into a PNG, PDF or SVG file, chosen by "
       "its extension");
-  cmd->add_option("inputs", o.Inputs, "results tables or time series, not mixed, or one study table")
+  cmd->add_option("inputs", o.Inputs,
+                  "results tables or time series, not mixed, or one study table; - reads standard input")
       ->required()
       ->type_name("INPUT");
   cmd->add_option("-o,--output", o.Output, "the picture: .png, .pdf or .svg")->required()->type_name("OUT");
@@ -120,80 +200,144 @@ CLI::App* AddPlotCommand(CLI::App& app, TPlotOptions& o) {
   cmd->add_flag("--curves", o.Curves,
                 "a study of two parameters as a curve per value of the second against the first, not a map "
                 "(an axis of one or two values gives curves anyway)");
+  cmd->add_option("--label", o.Labels, "the legend's name of an input, once per input in their order")
+      ->type_name("NAME")
+      ->expected(1)  // one name per --label, so that inputs may follow it
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  cmd->add_option("--columns", o.Columns,
+                  "the results tables' columns to draw against length, comma-separated (default "
+                  "apex_estimate_m,apex_sim_m,liftoff_vel_m_s); a panel per unit")
+      ->delimiter(',')
+      ->type_name("COL,...");
+  cmd->add_option("--xrange", o.XRange, "the x axis from LO to HI (either may be left out: 0.3:)")->type_name("LO:HI");
+  cmd->add_option("--yrange", o.YRange, "the (upper) y axis from LO to HI (either may be left out)")
+      ->type_name("LO:HI");
   cmd->add_option("--title", o.Title, "a title above the plot")->type_name("T");
-  cmd->add_option("--width", o.Width, "width in pixels (default 1200)")->check(CLI::Range(16, 16384))->type_name("W");
-  cmd->add_option("--height", o.Height, "height in pixels (default 800)")->check(CLI::Range(16, 16384))->type_name("H");
+  CLI::Option* width = cmd->add_option("--width", o.Width, "width in pixels (default 1200)")
+                           ->check(CLI::Range(16, 16384))
+                           ->type_name("W");
+  CLI::Option* height = cmd->add_option("--height", o.Height, "height in pixels (default 800)")
+                            ->check(CLI::Range(16, 16384))
+                            ->type_name("H");
+  CLI::Option* size = cmd->add_option("--size", o.Size,
+                                      "the physical size, WxHin or WxHcm (3.5x2.5in): the PDF's page and the SVG's "
+                                      "size, and the PNG's at --dpi")
+                          ->type_name("WxH{in,cm}")
+                          ->excludes(width)
+                          ->excludes(height);
+  cmd->add_option("--dpi", o.Dpi, "dots per inch of a PNG of --size (default 300)")
+      ->check(CLI::Range(10, 2400))
+      ->needs(size)
+      ->type_name("N");
+  cmd->add_option("--font-size", o.FontSize, "the size of the text in points (titles a little larger)")
+      ->check(CLI::Range(2.0, 72.0))
+      ->type_name("PT");
   return cmd;
 }
 
 int RunPlot(const TPlotOptions& o, const std::string& sep, std::FILE* err) {
   if (!PictureFormat(o.Output, err)) return 2;
+  auto usage = [err](const std::string& what) {
+    std::fprintf(err, "ringjump-cli: %s\n", what.c_str());
+    return 2;
+  };
+  if (std::count(o.Inputs.begin(), o.Inputs.end(), kStandardInput.string()) > 1)
+    return usage("standard input (-) can be read only once");
+  if (!o.Labels.empty() && o.Labels.size() != o.Inputs.size())
+    return usage("--label names each input: " + std::to_string(o.Inputs.size()) + " inputs, " +
+                 std::to_string(o.Labels.size()) + " labels");
+  std::optional<double> xlo, xhi, ylo, yhi;
+  if (!o.XRange.empty() && !ParseRange(o.XRange, sep, xlo, xhi))
+    return usage("--xrange " + o.XRange + ": not LO:HI with LO below HI");
+  if (!o.YRange.empty() && !ParseRange(o.YRange, sep, ylo, yhi))
+    return usage("--yrange " + o.YRange + ": not LO:HI with LO below HI");
+  TPictureSize size{o.Width, o.Height, 1, o.FontSize};
+  if (!o.Size.empty()) {
+    double w = 0, h = 0;
+    if (!ParseSize(o.Size, sep, w, h)) return usage("--size " + o.Size + ": not WxHin or WxHcm (3.5x2.5in)");
+    size.Width = static_cast<int>(std::lround(w * 96));
+    size.Height = static_cast<int>(std::lround(h * 96));
+    if (size.Width < 16 || size.Height < 16 || size.Width > 16384 || size.Height > 16384)
+      return usage("--size " + o.Size + ": from 1/6 in to 170 in a side");
+    size.Scale = (o.Dpi > 0 ? o.Dpi : 300) / 96.0;
+  }
+
+  const std::vector<QString> fileLabels = FileLabels(o.Inputs);
+  const std::vector<std::string>& columns = o.Columns.empty() ? DefaultSweepColumns() : o.Columns;
   std::vector<std::pair<QString, std::vector<TSweepPoint>>> tables;
   std::vector<TLabelledSeries> series;
   std::vector<std::pair<std::string, TStudyData>> studies;
   try {
-    for (const std::string& input : o.Inputs) {
-      const TInputKind kind = InputKindOf(input);
+    for (std::size_t i = 0; i < o.Inputs.size(); ++i) {
+      const std::string& input = o.Inputs[i];
+      const QString label = o.Labels.empty() ? fileLabels[i] : QString::fromStdString(o.Labels[i]);
+      const std::string text = ReadFileText(input);
+      const TInputKind kind = InputKindOf(input, text);
       if (kind == TInputKind::Study) {
+        if (input == kStandardInput)
+          return usage("standard input: a study's table is read from its file, with its record beside it");
         studies.emplace_back(input, ReadStudyTable(input));
       } else if (kind == TInputKind::Table) {
-        if (o.Energy) {
-          std::fprintf(err, "ringjump-cli: %s: --energy plots a time series (run --trace), not a results table\n",
-                       input.c_str());
-          return 2;
-        }
-        tables.emplace_back(FileLabel(input), ReadSweepTable(input));
+        if (o.Energy) return usage(input + ": --energy plots a time series (run --trace), not a results table");
+        tables.emplace_back(label, ParseSweepTable(input, text, columns));
       } else {
-        series.emplace_back(FileLabel(input), ReadTimeSeries(input, sep, o.Energy));
+        series.emplace_back(label, ParseTimeSeries(input, text, sep, o.Energy));
       }
     }
   } catch (const InputError& e) {
-    std::fprintf(err, "ringjump-cli: %s\n", e.what());
-    return 2;
+    return usage(e.what());
   }
-  if (!studies.empty() && (studies.size() > 1 || !tables.empty() || !series.empty())) {
-    std::fprintf(err, "ringjump-cli: plot draws one study table by itself, not with other inputs\n");
-    return 2;
-  }
-  if (studies.empty() && (!o.Column.empty() || o.Curves)) {
-    std::fprintf(err, "ringjump-cli: --z and --curves choose what a study table shows; no input is one\n");
-    return 2;
-  }
-  if (!tables.empty() && !series.empty()) {
-    std::fprintf(err, "ringjump-cli: plot draws results tables or time series, not both at once\n");
-    return 2;
-  }
-  if (o.Energy && !studies.empty()) {
-    std::fprintf(err, "ringjump-cli: %s: --energy plots a time series (run --trace), not a study table\n",
-                 studies.front().first.c_str());
-    return 2;
-  }
-  if (o.Energy && series.size() != 1) {
-    std::fprintf(err, "ringjump-cli: --energy plots one time series, not %zu\n", series.size());
-    return 2;
-  }
+  if (!studies.empty() && (studies.size() > 1 || !tables.empty() || !series.empty()))
+    return usage("plot draws one study table by itself, not with other inputs");
+  if (studies.empty() && (!o.Column.empty() || o.Curves))
+    return usage("--z and --curves choose what a study table shows; no input is one");
+  if (!tables.empty() && !series.empty()) return usage("plot draws results tables or time series, not both at once");
+  if (o.Energy && !studies.empty())
+    return usage(studies.front().first + ": --energy plots a time series (run --trace), not a study table");
+  if (o.Energy && series.size() != 1)
+    return usage("--energy plots one time series, not " + std::to_string(series.size()));
+  if (!o.Columns.empty() && tables.empty())
+    return usage("--columns chooses what a results table shows; no input is one");
+  if (!o.Labels.empty() && !studies.empty())
+    return usage("--label names the curve sets of tables and time series, not a study");
 
   const std::string column = o.Column.empty() ? kDefaultStudyColumn : o.Column;
   if (!studies.empty() && !StudyDrawable(studies.front().first, studies.front().second, column, err)) return 2;
 
+  // Names in the legend when there are several sets of curves, or when asked for.
+  const bool named = !o.Labels.empty() || tables.size() > 1 || series.size() > 1;
+  QCPAxis* across = nullptr;
+  QCPAxis* upper = nullptr;
   return DrawAndSave(
       [&](QCustomPlot& plot) {
+        across = plot.xAxis;
+        upper = plot.yAxis;
         if (!studies.empty()) {
           PlotStudy(plot, studies.front().second, column, o.Curves);
         } else if (o.Energy) {
           PlotEnergies(plot, series.front().second);
         } else if (!series.empty()) {
-          PlotMotion(plot, series);
+          PlotMotion(plot, series, named);
         } else {
-          TSweepPlot sweep(plot);
+          TSweepPlot sweep(plot, columns);
           for (const auto& [label, points] : tables) {
-            const int input = sweep.AddInput(tables.size() > 1 ? label : QString());
+            const int input = sweep.AddInput(named ? label : QString());
             for (const TSweepPoint& p : points) sweep.AddPoint(input, p);
           }
           sweep.Fit();
+          upper = sweep.Panels().front()->axis(QCPAxis::atLeft);
+          // The length axis is the lowest panel's; the others follow it.
+          across = sweep.Panels().back()->axis(QCPAxis::atBottom);
         }
       },
-      o.Output, o.Title, o.Width, o.Height, err);
+      o.Output, o.Title, size, err,
+      [&](QCustomPlot& plot) {
+        ApplyRange(across, xlo, xhi);
+        ApplyRange(upper, ylo, yhi);
+        // A time series' right axis keeps its zero level with the left one's.
+        if ((ylo || yhi) && upper == plot.yAxis && plot.yAxis2->visible()) AlignZeros(plot.yAxis, plot.yAxis2, true);
+      });
 }
 
 void AddFramesOptions(CLI::App& run, TFramesOptions& o) {
@@ -235,8 +379,8 @@ int RunFrames(const TParameters& run, const TResolution& resolution, const TFram
                                                   " m, from the release to the apex"
                                             : o.Title;
   const std::vector<TRingFrame> frames = PickFrames(outcome.Series.Frames, o.Count);
-  return DrawAndSave([&frames](QCustomPlot& plot) { PlotFrameStrip(plot, frames); }, o.Output, title, o.Width, o.Height,
-                     err);
+  return DrawAndSave([&frames](QCustomPlot& plot) { PlotFrameStrip(plot, frames); }, o.Output, title,
+                     TPictureSize{o.Width, o.Height, 1, 0}, err);
 }
 
 }  // namespace ringjump::cli

@@ -16,14 +16,21 @@ class App;
 namespace ringjump::cli {
 
 struct TPlotOptions {
-  std::vector<std::string> Inputs;  // results tables (CSV) or time series (TSV), not mixed, or one study table
-  std::string Output;               // .png, .pdf or .svg
-  bool Energy = false;              // a time series' energies instead of its motion
-  std::string Column;               // the study table's column to show; empty for apex_sim_m
-  bool Curves = false;              // a study of two parameters as curves rather than a map
+  std::vector<std::string>
+      Inputs;           // results tables (CSV) or time series (TSV), not mixed, or one study table; - for stdin
+  std::string Output;   // .png, .pdf or .svg
+  bool Energy = false;  // a time series' energies instead of its motion
+  std::string Column;   // the study table's column to show; empty for apex_sim_m
+  bool Curves = false;  // a study of two parameters as curves rather than a map
+  std::vector<std::string> Labels;   // one per input, for the legend; empty: the files' names
+  std::vector<std::string> Columns;  // a table plot's columns; empty for the apex estimate, apex and speed
+  std::string XRange, YRange;        // "LO:HI", either side empty for the data's; empty: fitted to the data
   std::string Title;
-  int Width = 1200;  // px
-  int Height = 800;  // px
+  int Width = 1200;     // px
+  int Height = 800;     // px
+  std::string Size;     // "WxHin" or "WxHcm": the physical size, instead of width and height
+  int Dpi = 0;          // dots per inch of a PNG of a physical size; 0 for 300
+  double FontSize = 0;  // pt, the text's size; 0 for the platform's
 };
 
 struct TFramesOptions {

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 namespace ringjump {
@@ -35,6 +36,12 @@ extern "C" int IsBlank(unsigned char c) { return c == ' '; }
 }  // namespace
 
 std::string ReadFileText(const std::filesystem::path& file) {
+  if (file == kStandardInput) {
+    std::ostringstream text;
+    text << std::cin.rdbuf();
+    if (std::cin.bad()) Fail(file, 0, std::strerror(errno));
+    return text.str();
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) Fail(file, 0, std::strerror(errno));
   std::ostringstream text;
@@ -43,17 +50,25 @@ std::string ReadFileText(const std::filesystem::path& file) {
   return text.str();
 }
 
-bool BlankText(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
+bool BlankText(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+std::string_view WithoutByteOrderMark(std::string_view text) {
+  // Spreadsheets on Windows start their UTF-8 files with one.
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  return text.starts_with(kMark) ? text.substr(kMark.size()) : text;
+}
 
 [[noreturn]] void Fail(const std::filesystem::path& file, long line, const std::string& what) {
-  throw InputError(file.string() + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + what);
+  const std::string name = file == kStandardInput ? std::string("standard input") : file.string();
+  throw InputError(name + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + what);
 }
 
 TDelimitedFile ReadDelimited(const std::filesystem::path& file, char delimiter) {
   return ParseDelimited(file, ReadFileText(file), delimiter);
 }
 
-TDelimitedFile ParseDelimited(const std::filesystem::path& file, const std::string& text, char delimiter) {
+TDelimitedFile ParseDelimited(const std::filesystem::path& file, const std::string& withMark, char delimiter) {
+  const std::string_view text = WithoutByteOrderMark(withMark);
   if (BlankText(text)) Fail(file, 1, "empty file");
 
   csv_parser parser;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ringjump {
@@ -18,14 +19,22 @@ class InputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Throws InputError "FILE:LINE: what" (no line when it is 0).
+// Throws InputError "FILE:LINE: what" (no line when it is 0; "standard
+// input" for the file kStandardInput).
 [[noreturn]] void Fail(const std::filesystem::path& file, long line, const std::string& what);
 
-// The whole file; throws InputError naming the system's error.
+// The name that stands for standard input.
+inline const std::filesystem::path kStandardInput = "-";
+
+// The whole file (standard input for kStandardInput); throws InputError
+// naming the system's error.
 std::string ReadFileText(const std::filesystem::path& file);
 
 // Whether text holds nothing but blanks and line ends.
-bool BlankText(const std::string& text);
+bool BlankText(std::string_view text);
+
+// text without a UTF-8 byte-order mark at its start.
+std::string_view WithoutByteOrderMark(std::string_view text);
 
 struct TDelimitedRecord {
   long Line;  // where the record ends, from 1
@@ -41,7 +50,7 @@ struct TDelimitedFile {
 // The header and the records of a file whose fields are separated by
 // `delimiter` (RFC 4180 quoting; blank lines skipped). Throws InputError for
 // an empty or malformed file, or a record whose field count is not the
-// header's.
+// header's. A UTF-8 byte-order mark at the start is skipped.
 TDelimitedFile ReadDelimited(const std::filesystem::path& file, char delimiter);
 
 // The same from the file's text, read already.

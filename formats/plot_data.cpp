@@ -1,10 +1,37 @@
 #include "plot_data.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace ringjump {
 
-TSweepPoint SweepPointOf(const TJumpRow& row) {
+const std::vector<std::string>& DefaultSweepColumns() {
+  static const std::vector<std::string> columns = {"apex_estimate_m", "apex_sim_m", "liftoff_vel_m_s"};
+  return columns;
+}
+
+TJumpOutcome OutcomeOf(double pressedHeight, double liftoffVel, double apexSim) {
+  if (std::isnan(pressedHeight)) return TJumpOutcome::NoJump;
+  if (std::isnan(liftoffVel)) return TJumpOutcome::NoLiftoff;
+  if (std::isnan(apexSim)) return TJumpOutcome::NoApex;
+  return TJumpOutcome::Jump;
+}
+
+TSweepPoint SweepPointOf(const TJumpRow& row, const std::vector<std::string>& columns) {
+  const std::vector<std::string>& names = JumpTableColumns();
+  const std::vector<double> values = JumpTableValues(row);
+  TSweepPoint p;
+  p.Length = row.Params.RingLength;
+  p.Values.reserve(columns.size());
+  for (const std::string& c : columns) {
+    const auto at = std::find(names.begin(), names.end(), c);
+    p.Values.push_back(at == names.end() ? std::numeric_limits<double>::quiet_NaN()
+                                         : values[static_cast<std::size_t>(at - names.begin())]);
+  }
   const TJumpMetrics& x = row.Metrics;
-  return {row.Params.RingLength, x.ApexEstimate, x.ApexSim, x.LiftoffVel};
+  p.Outcome = OutcomeOf(x.PressedHeight, x.LiftoffVel, x.ApexSim);
+  return p;
 }
 
 TTimeSeries SeriesOf(const std::vector<TSeriesPoint>& points) {

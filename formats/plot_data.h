@@ -16,15 +16,31 @@
 
 namespace ringjump {
 
-// One run of a sweep as the sweep plot shows it; NaN where the run has no value.
-struct TSweepPoint {
-  double Length;        // m
-  double ApexEstimate;  // m
-  double ApexSim;       // m
-  double LiftoffVel;    // m/s
+// How far a run of a table got: a jump to its apex, or where it stopped.
+enum class TJumpOutcome {
+  Jump,       // lifted off and reached its apex
+  NoApex,     // lifted off, but no apex was found
+  NoLiftoff,  // still on the floor 1 s after the release
+  NoJump,     // folded or unstable: nothing it measured means a jump
 };
 
-TSweepPoint SweepPointOf(const TJumpRow& row);
+// The columns a table plot shows unless asked for others.
+const std::vector<std::string>& DefaultSweepColumns();
+
+// One run of a table as the table plot shows it.
+struct TSweepPoint {
+  double Length = 0;           // m
+  std::vector<double> Values;  // the plot's columns, in its order; NaN where the run has no value
+  TJumpOutcome Outcome = TJumpOutcome::Jump;
+};
+
+// A run's point with the values of `columns` (names of the jump table's columns).
+TSweepPoint SweepPointOf(const TJumpRow& row, const std::vector<std::string>& columns = DefaultSweepColumns());
+
+// The outcome of a row from its measured values: the pressed height is
+// empty when the run made no jump, the take-off speed when it never lifted
+// off, the simulated apex when it found none.
+TJumpOutcome OutcomeOf(double pressedHeight, double liftoffVel, double apexSim);
 
 // A time series by columns, one entry per sample.
 struct TTimeSeries {

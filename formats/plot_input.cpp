@@ -39,13 +39,14 @@ double TableNumber(const TDelimitedFile& d, const TDelimitedRecord& r, std::size
 }
 
 // A time series' number: in the general format with the user's separator,
-// or "NaN" as that format writes an invalid value.
+// the other of point and comma, or "NaN" as that format writes an invalid
+// value. A tab-separated row leaves no doubt which one a comma is.
 double SeriesNumber(const TDelimitedFile& d, const TDelimitedRecord& r, std::size_t column, const std::string& sep) {
   const std::string& f = r.Fields[column];
   if (f == "NaN") return kMissing;
-  const auto v = ParseDecimal(f, sep);
-  if (!v) NotANumber(d, r, column);
-  return *v;
+  for (const std::string_view s : {std::string_view(sep), std::string_view("."), std::string_view(",")})
+    if (const auto v = ParseDecimal(f, s)) return *v;
+  NotANumber(d, r, column);
 }
 
 TRunPhase PhaseOf(const TDelimitedFile& d, const TDelimitedRecord& r, std::size_t column) {
@@ -58,29 +59,55 @@ TRunPhase PhaseOf(const TDelimitedFile& d, const TDelimitedRecord& r, std::size_
 
 }  // namespace
 
-TInputKind InputKindOf(const std::filesystem::path& file) {
-  const std::string text = ReadFileText(file);
+TInputKind InputKindOf(const std::filesystem::path& file, const std::string& withMark) {
+  const std::string_view text = WithoutByteOrderMark(withMark);
   if (BlankText(text)) Fail(file, 1, "empty file");
   const std::size_t start = text.find_first_not_of("\r\n");
-  const std::string first = text.substr(start, text.find_first_of("\r\n", start) - start);
-  if (first.find('\t') != std::string::npos) return TInputKind::TimeSeries;
-  const std::string_view line = first;
+  const std::string_view line = text.substr(start, text.find_first_of("\r\n", start) - start);
+  if (line.starts_with("thick\tbend\tdamp\tlength"))
+    Fail(file, 0,
+         "a result file (1.txt), which holds only the apex estimate; plot draws the table that sweep --table or "
+         "run --table writes");
+  if (line.find('\t') != std::string_view::npos) return TInputKind::TimeSeries;
   return line.starts_with("run,") && line.ends_with("status") ? TInputKind::Study : TInputKind::Table;
 }
 
-std::vector<TSweepPoint> ReadSweepTable(const std::filesystem::path& file) {
-  const TDelimitedFile d = ReadDelimited(file, ',');
-  const std::size_t length = Column(d, "length_m"), est = Column(d, "apex_estimate_m"), sim = Column(d, "apex_sim_m"),
-                    vel = Column(d, "liftoff_vel_m_s");
+TInputKind InputKindOf(const std::filesystem::path& file) { return InputKindOf(file, ReadFileText(file)); }
+
+std::vector<TSweepPoint> ParseSweepTable(const std::filesystem::path& file, const std::string& text,
+                                         const std::vector<std::string>& columns) {
+  const TDelimitedFile d = ParseDelimited(file, text, ',');
+  if (d.Records.empty()) Fail(file, d.Header.Line, "the table has no runs, only its header: nothing to draw");
+  const std::size_t length = Column(d, "length_m");
+  std::vector<std::size_t> shown;
+  shown.reserve(columns.size());
+  for (const std::string& c : columns) shown.push_back(Column(d, c));
+  // What tells a run's outcome, where the table has it.
+  const std::optional<std::size_t> pressed = FindColumn(d, "pressed_height_m"), vel = FindColumn(d, "liftoff_vel_m_s"),
+                                   sim = FindColumn(d, "apex_sim_m");
+  auto valueOr = [&](const TDelimitedRecord& r, std::optional<std::size_t> c) {
+    return c ? TableNumber(d, r, *c) : 0.0;
+  };
   std::vector<TSweepPoint> points;
-  for (const TDelimitedRecord& r : d.Records)
-    points.push_back(
-        {TableNumber(d, r, length), TableNumber(d, r, est), TableNumber(d, r, sim), TableNumber(d, r, vel)});
+  points.reserve(d.Records.size());
+  for (const TDelimitedRecord& r : d.Records) {
+    TSweepPoint p;
+    p.Length = TableNumber(d, r, length);
+    p.Values.reserve(shown.size());
+    for (std::size_t c : shown) p.Values.push_back(TableNumber(d, r, c));
+    p.Outcome = OutcomeOf(valueOr(r, pressed), valueOr(r, vel), valueOr(r, sim));
+    points.push_back(std::move(p));
+  }
   return points;
 }
 
-TTimeSeries ReadTimeSeries(const std::filesystem::path& file, const std::string& sep, bool energies) {
-  const TDelimitedFile d = ReadDelimited(file, '\t');
+std::vector<TSweepPoint> ReadSweepTable(const std::filesystem::path& file, const std::vector<std::string>& columns) {
+  return ParseSweepTable(file, ReadFileText(file), columns);
+}
+
+TTimeSeries ParseTimeSeries(const std::filesystem::path& file, const std::string& text, const std::string& sep,
+                            bool energies) {
+  const TDelimitedFile d = ParseDelimited(file, text, '\t');
   TTimeSeries s;
   s.SinceRelease = FindColumn(d, "since_release").has_value();
   const std::size_t time = Column(d, s.SinceRelease ? "since_release" : "time"), height = Column(d, "height"),
@@ -91,6 +118,7 @@ TTimeSeries ReadTimeSeries(const std::filesystem::path& file, const std::string&
     const char* names[] = {"ke_com", "ke_total", "stretch", "bending", "gravity"};
     for (int i = 0; i < 5; ++i) e[i] = Column(d, names[i]);
   }
+  if (d.Records.empty()) Fail(file, d.Header.Line, "the series has no samples, only its header: nothing to draw");
   for (const TDelimitedRecord& r : d.Records) {
     s.Time.push_back(SeriesNumber(d, r, time, sep));
     s.Height.push_back(SeriesNumber(d, r, height, sep));
@@ -102,6 +130,10 @@ TTimeSeries ReadTimeSeries(const std::filesystem::path& file, const std::string&
                             SeriesNumber(d, r, e[3], sep), SeriesNumber(d, r, e[4], sep)});
   }
   return s;
+}
+
+TTimeSeries ReadTimeSeries(const std::filesystem::path& file, const std::string& sep, bool energies) {
+  return ParseTimeSeries(file, ReadFileText(file), sep, energies);
 }
 
 namespace {

@@ -17,17 +17,29 @@ namespace ringjump {
 
 enum class TInputKind { Table, TimeSeries, Study };
 
-// What a file holds, told by its first line: tab-separated is a time series,
-// a line from `run,` to `status` a study's table, anything else a table.
-// Throws InputError when it is unreadable or empty.
+// What a file's text holds, told by its first line: tab-separated is a time
+// series, a line from `run,` to `status` a study's table, anything else a
+// table. Throws InputError for an empty text and for a result file (1.txt),
+// which holds no jumps to draw.
+TInputKind InputKindOf(const std::filesystem::path& file, const std::string& text);
+
+// The same, the file read first.
 TInputKind InputKindOf(const std::filesystem::path& file);
 
-// The length, apex estimate, simulated apex and take-off speed of every row.
-std::vector<TSweepPoint> ReadSweepTable(const std::filesystem::path& file);
+// The length, the values of `columns` and the outcome of every row of a
+// table. Throws InputError for a table without rows or a column it lacks.
+std::vector<TSweepPoint> ParseSweepTable(const std::filesystem::path& file, const std::string& text,
+                                         const std::vector<std::string>& columns = DefaultSweepColumns());
+std::vector<TSweepPoint> ReadSweepTable(const std::filesystem::path& file,
+                                        const std::vector<std::string>& columns = DefaultSweepColumns());
 
 // Time, height, vel and est of every row (timed from the release when the
 // file has `since_release`), the phases when it has `phase`, and the
-// energies when asked for (then they must be there).
+// energies when asked for (then they must be there). A number may have a
+// point or a comma whatever the user's separator, so that a series written
+// in one locale reads in another. Throws InputError for a series without rows.
+TTimeSeries ParseTimeSeries(const std::filesystem::path& file, const std::string& text,
+                            const std::string& decimalSeparator, bool energies);
 TTimeSeries ReadTimeSeries(const std::filesystem::path& file, const std::string& decimalSeparator, bool energies);
 
 // A study's table (study_table.h) and the plan of the record beside it

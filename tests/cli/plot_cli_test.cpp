@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QXmlStreamReader>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -138,7 +139,17 @@ INSTANTIATE_TEST_SUITE_P(
                                  "length_m,apex_estimate_m,apex_sim_m,liftoff_vel_m_s\r\n0.5,0.1,0.2,1\r\n"
                                  "0.4,high,0.2,1\r\n",
                                  "3: 'high' in column 'apex_estimate_m' is not a number"},
-                    BadInputCase{"EmptyFile", "", "1: empty file"}));
+                    BadInputCase{"EmptyFile", "", "1: empty file"},
+                    // Files that read but give nothing to draw.
+                    BadInputCase{"HeaderOnlyTable", JumpTableHeader() + "\r\n",
+                                 "1: the table has no runs, only its header: nothing to draw"},
+                    BadInputCase{"HeaderOnlySeries", "phase\ttime\tsince_release\theight\tvel\test\n",
+                                 "1: the series has no samples, only its header: nothing to draw"},
+                    BadInputCase{
+                        "ResultFile",
+                        "thick\tbend\tdamp\tlength\tweight\theigth\r\n0,00605\t0,14\t500\t0,5\t1\t500\t0,3\r\n",
+                        " a result file (1.txt), which holds only the apex estimate; plot draws the table "
+                        "that sweep --table or run --table writes"}));
 
 TEST_F(PlotCli, UsageErrorsExitTwo) {
   const std::string table = Table("t.csv");
@@ -154,6 +165,16 @@ TEST_F(PlotCli, UsageErrorsExitTwo) {
       {"plot " + table + " -o " + Path("x.png") + " --width 0", "--width"},
       {"plot -o " + Path("x.png"), "inputs"},
       {"plot " + Path("none.csv") + " -o " + Path("x.png"), "none.csv: No such file or directory"},
+      {"plot - - -o " + Path("x.png") + " < " + table, "standard input (-) can be read only once"},
+      {"plot " + table + " " + table + " --label one -o " + Path("x.png"),
+       "--label names each input: 2 inputs, 1 labels"},
+      {"plot " + series + " --columns apex_sim_m -o " + Path("x.png"), "--columns chooses what a results table shows"},
+      {"plot " + table + " --columns height -o " + Path("x.png"), "t.csv:1: missing column 'height'"},
+      {"plot " + table + " --xrange 2:1 -o " + Path("x.png"), "--xrange 2:1: not LO:HI with LO below HI"},
+      {"plot " + table + " --yrange high -o " + Path("x.png"), "--yrange high"},
+      {"plot " + table + " --size 3.5x2.5 -o " + Path("x.png"), "--size 3.5x2.5: not WxHin or WxHcm"},
+      {"plot " + table + " --dpi 300 -o " + Path("x.png"), "--dpi"},
+      {"plot " + table + " --size 3x2in --width 500 -o " + Path("x.png"), "--width"},
   };
   for (const auto& c : cases) {
     const auto r = RunCli(c.args, kNoDisplay);
@@ -235,6 +256,107 @@ TEST_F(PlotCli, StudyUsageErrorsExitTwo) {
     for (const std::string& n : c.named) EXPECT_NE(r.err.find(n), std::string::npos) << c.args << "\n" << r.err;
     EXPECT_FALSE(std::filesystem::exists(Path("x.png"))) << c.args;
   }
+}
+
+// Standard input, a spreadsheet's byte-order mark, and a time series in
+// either decimal separator whatever the locale: all draw.
+TEST_F(PlotCli, InputsFromAnywhereInEitherSeparator) {
+  const std::string table = Table("t.csv");
+  Write("bom.csv", "\xEF\xBB\xBF" + ReadAll(table));
+  const std::string header = "phase\ttime\tsince_release\theight\tvel\test\n";
+  Write("comma.tsv", header + "press\t0,0001\t-0,0009\t-0,001\t0,5\t0,01\nflight\t0,001\t0\t0,002\t1,5\t0,1\n");
+  Write("point.tsv", header + "press\t0.0001\t-0.0009\t-0.001\t0.5\t0.01\nflight\t0.001\t0\t0.002\t1.5\t0.1\n");
+  struct {
+    std::string args;
+    std::string env;
+  } cases[] = {
+      {"plot - -o " + Path("x.svg") + " < " + table, kNoDisplay},
+      {"plot " + Path("bom.csv") + " -o " + Path("x.svg"), kNoDisplay},
+      {"plot " + Path("comma.tsv") + " -o " + Path("x.svg"), kNoDisplay},
+      {"plot - -o " + Path("x.svg") + " < " + Path("comma.tsv"), kNoDisplay},
+      {"plot " + Path("point.tsv") + " -o " + Path("x.svg"), "-u DISPLAY -u WAYLAND_DISPLAY LC_ALL=de_DE.UTF-8"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(Path("x.svg"));
+    const auto r = RunCli(c.args, c.env);
+    EXPECT_EQ(r.code, 0) << c.args << "\n" << r.err;
+    EXPECT_TRUE(SvgText("x.svg").contains(QStringLiteral("apex estimate (m)"))) << c.args;
+  }
+  // A study needs its record beside it, which standard input has not.
+  const std::string study = Study("s.csv", {{TStudyParameter::Bend, {0.1, 0.2}}});
+  const auto r = RunCli("plot - -o " + Path("y.svg") + " < " + study, kNoDisplay);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("standard input: a study's table is read from its file"), std::string::npos) << r.err;
+}
+
+// Runs that made no jump are named under the plot by their length; inputs
+// are told apart by their folders or the labels given; --columns picks what
+// is drawn, --xrange and --yrange where.
+TEST_F(PlotCli, TablesNameTheirRunsAndInputs) {
+  std::filesystem::create_directories(Path("a"));
+  std::filesystem::create_directories(Path("b"));
+  std::string text = JumpTableHeader() + "\r\n";
+  const double lengths[] = {0.9, 0.6, 0.45, 0.3};
+  for (int i = 0; i < 4; ++i) {
+    TJumpRow row{ParametersAt(TSweepPlan{}, lengths[i]), {40, 1e-6}, {}};
+    row.Metrics.ApexEstimate = row.Metrics.ApexSim = 0.2 + 0.1 * i;
+    row.Metrics.LiftoffVel = 2 + 0.5 * i;
+    row.Metrics.Efficiency = 0.6;
+    if (i == 1) row.Metrics.LiftoffVel = row.Metrics.ApexEstimate = row.Metrics.ApexSim = NAN;  // stayed down
+    if (i == 2) row.Metrics.ApexSim = NAN;                                                      // no apex
+    if (i == 3) {  // folded: nothing measured, as the table writes such a run
+      const double n = NAN;
+      row.Metrics = TJumpMetrics{0, n, n, n, n, n, n, n, n, n, n, n, true, false};
+    }
+    text += JumpTableLine(row) + "\r\n";
+  }
+  const std::string a = Write("a/jumps.csv", text), b = Write("b/jumps.csv", text);
+  struct {
+    std::string args;
+    std::vector<QString> shown;
+    std::vector<QString> notShown;
+  } cases[] = {
+      {a,
+       {"no lift-off: 0.6 m", "no apex: 0.45 m", "no jump (folded or unstable): 0.3 m"},
+       {"jumps.csv: apex estimate"}},
+      {a + " " + b, {"a/jumps.csv: apex estimate (m)", "b/jumps.csv: take-off speed (m/s)", "0.6 m (a/jumps.csv)"}, {}},
+      {a + " " + b + " --label stiff --label soft",
+       {"stiff: simulated apex (m)", "soft: simulated apex (m)"},
+       {"a/jumps.csv"}},
+      {"--label stiff " + a + " --label soft " + b, {"stiff: simulated apex (m)", "soft: simulated apex (m)"}, {}},
+      // The asked ranges' ticks, not the data's (0.3 to 0.9 m, 0.2 to 0.5 m).
+      {a + " --xrange 0.41:0.49 --yrange :10", {"0.44", "0.48", "10"}, {"0.7"}},
+      {a + " --columns efficiency,apex_sim_m",
+       {"efficiency", "simulated apex (m)"},
+       {"apex estimate", "take-off speed"}},
+  };
+  for (const auto& c : cases) {
+    const auto r = RunCli("plot " + c.args + " -o " + Path("s.svg"), kNoDisplay);
+    ASSERT_EQ(r.code, 0) << c.args << "\n" << r.err;
+    const QString svg = SvgText("s.svg");
+    for (const QString& s : c.shown) EXPECT_TRUE(svg.contains(s)) << c.args << ": " << s.toStdString();
+    for (const QString& s : c.notShown) EXPECT_FALSE(svg.contains(s)) << c.args << ": " << s.toStdString();
+  }
+}
+
+// A picture of a physical size: the PDF's page and the SVG's size are that
+// large, the PNG has --dpi pixels to the inch and says so.
+TEST_F(PlotCli, PhysicalSizes) {
+  const std::string table = Table("t.csv");
+  const std::string common = "plot " + table +
+                             " --size 3.5x2.5in --font-size 7 --title 'A title too long for a "
+                             "picture three and a half inches wide' -o ";
+  ASSERT_EQ(RunCli(common + Path("p.png") + " --dpi 200", kNoDisplay).code, 0);
+  const QImage png(QString::fromStdString(Path("p.png")));
+  EXPECT_EQ(png.size(), QSize(700, 500));
+  EXPECT_NEAR(png.dotsPerMeterX() * 0.0254, 200, 0.5);
+
+  ASSERT_EQ(RunCli(common + Path("p.pdf"), kNoDisplay).code, 0);
+  EXPECT_NE(ReadAll(Path("p.pdf")).find("/MediaBox [0 0 252.000000 180.000000]"), std::string::npos);
+
+  ASSERT_EQ(RunCli("plot " + table + " --size 8.89x6.35cm -o " + Path("p.svg"), kNoDisplay).code, 0);
+  const std::string svg = ReadAll(Path("p.svg"));
+  EXPECT_NE(svg.find("width=\"88.9mm\" height=\"63.5mm\""), std::string::npos) << svg.substr(0, 300);
 }
 
 TEST_F(PlotCli, UnwritableOutputExitsOne) {

@@ -45,13 +45,13 @@ TEST(PlotInput, TableRowsWithMissingValuesAndEitherLineEnd) {
     const std::vector<TSweepPoint> p = ReadSweepTable(f.path());
     ASSERT_EQ(p.size(), 2u);
     EXPECT_EQ(p[0].Length, 1.195);
-    EXPECT_EQ(p[0].ApexEstimate, 0.14940861927212257);
-    EXPECT_EQ(p[0].ApexSim, 0.15086660294837567);
-    EXPECT_EQ(p[0].LiftoffVel, 1.7224373082666395);
+    EXPECT_EQ(p[0].Values[0], 0.14940861927212257);
+    EXPECT_EQ(p[0].Values[1], 0.15086660294837567);
+    EXPECT_EQ(p[0].Values[2], 1.7224373082666395);
     EXPECT_EQ(p[1].Length, 0.32);
-    EXPECT_TRUE(std::isnan(p[1].ApexEstimate));
-    EXPECT_TRUE(std::isnan(p[1].ApexSim));
-    EXPECT_TRUE(std::isnan(p[1].LiftoffVel));
+    EXPECT_TRUE(std::isnan(p[1].Values[0]));
+    EXPECT_TRUE(std::isnan(p[1].Values[1]));
+    EXPECT_TRUE(std::isnan(p[1].Values[2]));
   }
 }
 
@@ -60,9 +60,9 @@ TEST(PlotInput, ColumnsFoundByNameInAnyOrder) {
   const std::vector<TSweepPoint> p = ReadSweepTable(f.path());
   ASSERT_EQ(p.size(), 1u);
   EXPECT_EQ(p[0].Length, 0.5);
-  EXPECT_EQ(p[0].ApexEstimate, 0.19);
-  EXPECT_EQ(p[0].ApexSim, 0.2);
-  EXPECT_EQ(p[0].LiftoffVel, 1.5);
+  EXPECT_EQ(p[0].Values[0], 0.19);
+  EXPECT_EQ(p[0].Values[1], 0.2);
+  EXPECT_EQ(p[0].Values[2], 1.5);
 }
 
 TEST(PlotInput, TimeSeriesOfRunWithPhasesAndEnergies) {

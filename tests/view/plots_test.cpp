@@ -4,6 +4,7 @@
 #include <qcustomplot.h>
 
 #include <QApplication>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -107,6 +108,8 @@ class PlotsTest : public QObject {
 
  private slots:
   void sweepPlotsTheTablesPoints();
+  void sweepAxesAndColours();
+  void smallPicturesWrapTheirTexts();
   void energiesWithPhasesMarked();
   void frameStripKeepsRingsRound();
   void frameStripLabelsNeverOverlap();
@@ -172,8 +175,86 @@ void PlotsTest::sweepPlotsTheTablesPoints() {
   QCOMPARE(plot.graphCount(), 0);
 }
 
-// Energies and height of a run through its three phases: five energies and
-// the height, and a band per phase, the release exactly at time 0.
+// The axes of a table plot stay in the physical range whatever the rows (one
+// run gave negative lengths and speeds), every curve has a colour of its
+// own, and a run without a jump is marked and named, not dropped.
+void PlotsTest::sweepAxesAndColours() {
+  struct {
+    const char* name;
+    std::vector<TSweepPoint> points;
+  } cases[] = {
+      {"one run", {{0.5, {0.3, 0.31, 2.5}, TJumpOutcome::Jump}}},
+      {"one run at a tiny height", {{0.05, {1e-4, 2e-4, 0.01}, TJumpOutcome::Jump}}},
+      {"equal values", {{0.5, {0.3, 0.3, 2.5}}, {0.4, {0.3, 0.3, 2.5}}}},
+      {"no jump at all", {{0.5, {kNaN, kNaN, kNaN}, TJumpOutcome::NoLiftoff}}},
+  };
+  for (const auto& c : cases) {
+    QCustomPlot plot;
+    plot.resize(600, 400);
+    SetUpPlot(plot);
+    TSweepPlot sweep(plot);
+    const int first = sweep.AddInput(QStringLiteral("a"));
+    const int second = sweep.AddInput(QStringLiteral("b"));
+    for (const TSweepPoint& p : c.points) {
+      sweep.AddPoint(first, p);
+      sweep.AddPoint(second, p);
+    }
+    sweep.Fit();
+    for (QCPAxisRect* rect : sweep.Panels())
+      for (QCPAxis* axis : {rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft)}) {
+        QVERIFY2(axis->range().lower >= 0, c.name);
+        QVERIFY2(axis->range().size() > 0, c.name);
+      }
+    for (const TSweepPoint& p : c.points)
+      QVERIFY2(sweep.Panels().back()->axis(QCPAxis::atBottom)->range().contains(p.Length), c.name);
+    QSet<QRgb> colours;
+    for (int g = 0; g < plot.graphCount(); ++g) colours.insert(plot.graph(g)->pen().color().rgb());
+    QCOMPARE(colours.size(), plot.graphCount());
+  }
+
+  // The run that stayed down: a mark on the length axis of each panel, and its length under the plot.
+  QCustomPlot plot;
+  SetUpPlot(plot);
+  TSweepPlot sweep(plot);
+  const int input = sweep.AddInput(QString());
+  sweep.AddPoint(input, {0.5, {0.3, 0.31, 2.5}, TJumpOutcome::Jump});
+  sweep.AddPoint(input, {0.4, {kNaN, kNaN, kNaN}, TJumpOutcome::NoLiftoff});
+  QString note;
+  for (int i = 0; i < plot.plotLayout()->elementCount(); ++i)
+    if (auto* text = qobject_cast<QCPTextElement*>(plot.plotLayout()->elementAt(i))) note += text->text();
+  QCOMPARE(note, QStringLiteral("\u00D7 no lift-off: 0.4 m"));
+  QCOMPARE(plot.itemCount(), 2);
+  sweep.Clear();
+  QCOMPARE(plot.itemCount(), 0);
+}
+
+// A picture three and a half inches wide: the title wraps to its width, the
+// legend below the axes takes as many columns as fit.
+void PlotsTest::smallPicturesWrapTheirTexts() {
+  QCustomPlot plot;
+  SetPlotFontSize(plot, 7);
+  SetUpPlot(plot);
+  TSweepPlot sweep(plot);
+  sweep.AddPoint(sweep.AddInput(QStringLiteral("first/jumps.csv")), {0.5, {0.3, 0.31, 2.5}});
+  sweep.AddPoint(sweep.AddInput(QStringLiteral("second/jumps.csv")), {0.5, {0.3, 0.31, 2.5}});
+  sweep.Fit();
+  SetPlotTitle(plot, QStringLiteral("The apex and the take-off speed of two sets of parameters against ring length"));
+  FitTextsToSize(plot, 336, 240);
+  plot.replot();
+  auto* title = qobject_cast<QCPTextElement*>(plot.plotLayout()->element(0, 0));
+  QVERIFY(title);
+  QVERIFY(title->text().contains(QLatin1Char('\n')));
+  for (const QString& line : title->text().split(QLatin1Char('\n')))
+    QVERIFY(QFontMetrics(title->font()).horizontalAdvance(line) <= 336);
+  QVERIFY(plot.legend->outerRect().width() <= 336);
+  QVERIFY(plot.legend->outerRect().bottom() <= 240);
+}
+
+// Energies and height of a run through its three phases: five energies
+// (the potentials from their first sample, so that the bending energy's
+// large constant hides nothing), their total, the height on a right-hand
+// axis whose zero is the left one's, and a band per phase, the release
+// exactly at time 0.
 void PlotsTest::energiesWithPhasesMarked() {
   TTimeSeries s;
   s.SinceRelease = true;
@@ -182,18 +263,29 @@ void PlotsTest::energiesWithPhasesMarked() {
               TRunPhase::Release, TRunPhase::Flight, TRunPhase::Flight};
   for (std::size_t k = 0; k < s.Time.size(); ++k) {
     const double i = static_cast<double>(k);
-    s.Height.push_back(0.01 * i);
+    s.Height.push_back(0.01 * (i - 2));  // below the reset height in the press
     s.Vel.push_back(0.1 * i);
     s.Est.push_back(0.02 * i);
-    s.Energies.push_back({1.0 * i, 2.0 * i, 3.0, 4.0, 0.5 * i});
+    s.Energies.push_back({1.0 * i, 2.0 * i, 3.0 + 0.25 * i, 100.0 + 0.5 * i, 0.5 * i});
   }
   QCustomPlot plot;
+  plot.resize(600, 400);
   SetUpPlot(plot);
   PlotEnergies(plot, s);
-  QCOMPARE(plot.graphCount(), 6);
-  QCOMPARE(Points(plot.graph(2))[3].second, 3.0);  // stretch
-  QCOMPARE(Points(plot.graph(5))[4].second, s.Height[4]);
-  QCOMPARE(plot.graph(5)->valueAxis(), plot.yAxis2);
+  QCOMPARE(plot.graphCount(), 7);
+  QCOMPARE(Points(plot.graph(2))[3].second, 0.75);  // stretch
+  QCOMPARE(Points(plot.graph(3))[3].second, 1.5);   // bending
+  QCOMPARE(plot.graph(5)->name(), QStringLiteral("total (J)"));
+  QCOMPARE(Points(plot.graph(5))[3].second, 6.0 + 0.75 + 1.5 + 1.5);  // all but the centre's kinetic
+  QCOMPARE(Points(plot.graph(6))[4].second, s.Height[4]);
+  QCOMPARE(plot.graph(6)->valueAxis(), plot.yAxis2);
+  // Every curve its own colour.
+  QSet<QRgb> colours;
+  for (int g = 0; g < plot.graphCount(); ++g) colours.insert(plot.graph(g)->pen().color().rgb());
+  QCOMPARE(colours.size(), plot.graphCount());
+  plot.replot();
+  QCOMPARE(plot.yAxis2->coordToPixel(0), plot.yAxis->coordToPixel(0));
+  QVERIFY(plot.yAxis2->range().contains(-0.02));
 
   std::vector<std::pair<double, double>> bands;
   QStringList names;
@@ -212,7 +304,7 @@ void PlotsTest::energiesWithPhasesMarked() {
 
   // Plotting again replaces, never adds.
   PlotEnergies(plot, s);
-  QCOMPARE(plot.graphCount(), 6);
+  QCOMPARE(plot.graphCount(), 7);
   QCOMPARE(plot.itemCount(), 6);
 }
 
@@ -309,6 +401,8 @@ void PlotsTest::liveTraceKeepsItsWindow() {
     QVERIFY(plot.xAxis->range().contains(t));
     QVERIFY(plot.yAxis->range().contains(h));
     QVERIFY(plot.yAxis2->range().contains(v));
+    // Heights above zero, speeds below it: the zeros still level.
+    QVERIFY(std::abs(plot.yAxis->coordToPixel(0) - plot.yAxis2->coordToPixel(0)) < 0.5);
   }
 
   live.Clear();
@@ -322,7 +416,7 @@ void PlotsTest::dataSavesAsRoundTripCsv() {
   QCustomPlot plot;
   SetUpPlot(plot);
   TSweepPlot sweep(plot);
-  sweep.AddPoint(sweep.AddInput(QStringLiteral("a,b.csv")), {0.995000000000001, 0.1 + 0.2, kNaN, 2.5});
+  sweep.AddPoint(sweep.AddInput(QStringLiteral("a,b.csv")), {0.995000000000001, {0.1 + 0.2, kNaN, 2.5}});
   const std::string csv = PlotDataCsv(plot);
   QCOMPARE(QString::fromStdString(csv),
            QStringLiteral("curve,\"ring length (m)\",value\r\n"

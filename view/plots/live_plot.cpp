@@ -60,6 +60,7 @@ void TLivePlot::AddPoint(double time, double height, double vel, double est) {
   TakeIn(plot_.yAxis, Plottable(height));
   TakeIn(plot_.yAxis, Plottable(est));
   TakeIn(plot_.yAxis2, Plottable(vel));
+  AlignZeros(plot_.yAxis, plot_.yAxis2);
   plot_.replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -72,6 +73,8 @@ void TLivePlot::Refresh() {
   est_->rescaleValueAxis(true, true);
   vel_->rescaleValueAxis(false, true);
   for (QCPAxis* axis : {plot_.yAxis, plot_.yAxis2}) axis->scaleRange(1.1, axis->range().center());
+  // The velocity's zero is the height's: no zero on the right that is not one.
+  AlignZeros(plot_.yAxis, plot_.yAxis2);
   plot_.replot(QCustomPlot::rpQueuedReplot);
 }
 

@@ -3,9 +3,14 @@
 #include <csv.h>
 #include <qcustomplot.h>
 
-#include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QSaveFile>
 #include <QSvgGenerator>
+#include <cmath>
 
 #include "formats/jump_table.h"
 #include "plot_style.h"
@@ -30,26 +35,44 @@ void AppendPoint(std::string& csv, const std::string& curve, double x, double y)
   throw PlotExportError(QStringLiteral("cannot write %1: %2").arg(file, what).toStdString());
 }
 
-void WriteSvg(QCustomPlot& plot, const QString& file, int width, int height) {
+// Pictures keep the convention of SVG and CSS: 96 logical pixels to the
+// inch, so that a plot laid out at w pixels is w / 96 inches wide in every
+// format, its fonts at their point sizes.
+constexpr double kLogicalDpi = 96;
+
+void WriteSvg(QCustomPlot& plot, QIODevice& out, int width, int height) {
   QSvgGenerator svg;
-  svg.setFileName(file);
+  svg.setOutputDevice(&out);
   svg.setSize(QSize(width, height));
   svg.setViewBox(QRect(0, 0, width, height));
-  svg.setResolution(96);
+  svg.setResolution(static_cast<int>(kLogicalDpi));
   QCPPainter painter;
-  if (!painter.begin(&svg)) Fail(file, QStringLiteral("the file cannot be created"));
+  if (!painter.begin(&svg)) throw PlotExportError("the SVG cannot be drawn");
   plot.toPainter(&painter, width, height);
   painter.end();
 }
 
-void WriteCsv(QCustomPlot& plot, const QString& file) {
-  QFile out(file);
-  const std::string csv = PlotDataCsv(plot);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      out.write(csv.data(), static_cast<qint64>(csv.size())) != static_cast<qint64>(csv.size()) || !out.flush())
-    Fail(file, out.errorString());
-  out.close();
-  if (out.error() != QFileDevice::NoError) Fail(file, out.errorString());
+void WritePdf(QCustomPlot& plot, QIODevice& out, int width, int height) {
+  QPdfWriter pdf(&out);
+  pdf.setCreator(QStringLiteral("ringjump"));
+  pdf.setResolution(static_cast<int>(kLogicalDpi));
+  const QPageSize size(QSizeF(width / kLogicalDpi, height / kLogicalDpi), QPageSize::Inch, QString(),
+                       QPageSize::ExactMatch);
+  pdf.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+  QCPPainter painter;
+  if (!painter.begin(&pdf)) throw PlotExportError("the PDF cannot be drawn");
+  painter.setMode(QCPPainter::pmVectorized);
+  plot.toPainter(&painter, width, height);
+  painter.end();
+}
+
+void WritePng(QCustomPlot& plot, QIODevice& out, int width, int height, double scale) {
+  QImage image = plot.toPixmap(width, height, scale).toImage();
+  // The resolution that makes the picture as large as the layout on paper.
+  const int dotsPerMeter = static_cast<int>(std::lround(kLogicalDpi * scale / 0.0254));
+  image.setDotsPerMeterX(dotsPerMeter);
+  image.setDotsPerMeterY(dotsPerMeter);
+  if (!image.save(&out, "PNG")) throw PlotExportError("the PNG could not be encoded");
 }
 
 }  // namespace
@@ -72,16 +95,26 @@ bool PlotFormatOf(const QString& file, TPlotFormat& format) {
 void ExportPlot(QCustomPlot& plot, const QString& file, int width, int height, double scale) {
   TPlotFormat format;
   if (!PlotFormatOf(file, format)) Fail(file, QStringLiteral("unknown extension (.png, .pdf, .svg, .csv)"));
-  switch (format) {
-    case TPlotFormat::Png:
-      if (!plot.savePng(file, width, height, scale)) Fail(file, QStringLiteral("the PNG could not be saved"));
-      break;
-    case TPlotFormat::Pdf:
-      if (!plot.savePdf(file, width, height)) Fail(file, QStringLiteral("the PDF could not be saved"));
-      break;
-    case TPlotFormat::Svg: WriteSvg(plot, file, width, height); break;
-    case TPlotFormat::Csv: WriteCsv(plot, file); break;
+  // Written beside the file and renamed over it once whole: a failed export
+  // leaves what was there.
+  QSaveFile out(file);
+  if (!out.open(QIODevice::WriteOnly)) Fail(file, out.errorString());
+  try {
+    switch (format) {
+      case TPlotFormat::Png: WritePng(plot, out, width, height, scale); break;
+      case TPlotFormat::Pdf: WritePdf(plot, out, width, height); break;
+      case TPlotFormat::Svg: WriteSvg(plot, out, width, height); break;
+      case TPlotFormat::Csv: {
+        const std::string csv = PlotDataCsv(plot);
+        out.write(csv.data(), static_cast<qint64>(csv.size()));
+        break;
+      }
+    }
+  } catch (const PlotExportError& e) {
+    out.cancelWriting();
+    Fail(file, QString::fromStdString(e.what()));
   }
+  if (out.error() != QFileDevice::NoError || !out.commit()) Fail(file, out.errorString());
 }
 
 std::string PlotDataCsv(QCustomPlot& plot) {

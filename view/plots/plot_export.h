@@ -22,8 +22,10 @@ enum class TPlotFormat { Png, Pdf, Svg, Csv };
 bool PlotFormatOf(const QString& file, TPlotFormat& format);
 
 // Writes the plot into file: PNG, PDF or SVG of width x height (logical
-// pixels; a PNG has `scale` device pixels to each), or the CSV of its data.
-// Throws PlotExportError.
+// pixels, 96 to the inch: the PDF's page and the SVG's size are that large;
+// a PNG has `scale` device pixels to each and says 96 * scale dots per
+// inch), or the CSV of its data. The file is replaced only once written
+// whole. Throws PlotExportError.
 void ExportPlot(QCustomPlot& plot, const QString& file, int width, int height, double scale = 1.0);
 
 // Every curve's points, one line each, "curve,<x axis>,value": the curve's

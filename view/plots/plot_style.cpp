@@ -2,8 +2,13 @@
 
 #include <qcustomplot.h>
 
+#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLocale>
+#include <algorithm>
+#include <cmath>
 #include <iterator>
+#include <limits>
 
 namespace ringjump {
 
@@ -55,9 +60,9 @@ void SetPlotTitle(QCustomPlot& plot, const QString& title) {
 }
 
 QColor CurveColor(int index) {
-  static const QColor palette[] = {QColor(31, 119, 180),  QColor(214, 39, 40),   QColor(44, 160, 44),
-                                   QColor(255, 127, 14),  QColor(148, 103, 189), QColor(140, 86, 75),
-                                   QColor(227, 119, 194), QColor(127, 127, 127)};
+  static const QColor palette[] = {
+      QColor(31, 119, 180), QColor(214, 39, 40),   QColor(44, 160, 44),   QColor(255, 127, 14), QColor(148, 103, 189),
+      QColor(140, 86, 75),  QColor(227, 119, 194), QColor(127, 127, 127), QColor(188, 189, 34), QColor(23, 190, 207)};
   const int n = static_cast<int>(std::size(palette));
   return palette[((index % n) + n) % n];
 }
@@ -70,6 +75,160 @@ QPen DenseCurvePen(const QColor& color, Qt::PenStyle style) {
   QPen pen(color, 1, style);
   pen.setCosmetic(true);
   return pen;
+}
+
+}  // namespace ringjump
+
+namespace ringjump {
+
+void FitAxisToData(QCPAxis* axis, double lo, double hi) {
+  if (!(lo <= hi)) {
+    axis->setRange(0, 1);
+    return;
+  }
+  const bool physical = lo >= 0;
+  double pad = (hi - lo) * 0.05;
+  if (pad == 0) pad = lo == 0 ? 0.5 : std::abs(lo) * 0.1;
+  double from = lo - pad;
+  if (physical && from < 0) from = 0;
+  axis->setRange(from, hi + pad);
+}
+
+std::pair<double, double> DataSpan(QCustomPlot& plot, QCPAxis* axis) {
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  for (int i = 0; i < plot.graphCount(); ++i) {
+    const QCPGraph* g = plot.graph(i);
+    const bool key = g->keyAxis() == axis;
+    if (!key && g->valueAxis() != axis) continue;
+    for (auto it = g->data()->constBegin(); it != g->data()->constEnd(); ++it) {
+      const double v = key ? it->key : it->value;
+      if (!std::isfinite(v) || (!key && !std::isfinite(it->key))) continue;
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+  }
+  return {lo, hi};
+}
+
+void AlignZeros(QCPAxis* left, QCPAxis* right, bool keepLeft) {
+  QCPRange r[2] = {left->range(), right->range()};
+  double p[2];  // where zero sits, from the bottom, as a fraction of the height
+  for (int i = 0; i < 2; ++i) {
+    r[i].lower = std::min(r[i].lower, 0.0);
+    r[i].upper = std::max(r[i].upper, 0.0);
+    if (r[i].size() == 0) r[i].upper = 1;
+    p[i] = -r[i].lower / r[i].size();
+  }
+  // The higher zero, unless that is the top of one axis and the other has
+  // values above zero: then the lower one, or halfway.
+  double at = std::max(p[0], p[1]);
+  if (at >= 1) at = std::min(p[0], p[1]) > 0 ? std::min(p[0], p[1]) : 0.5;
+  if (keepLeft) {
+    // A range asked for: the right axis follows it, if it shows a zero to follow.
+    const QCPRange asked = left->range();
+    if (!(asked.lower < 0 && asked.upper > 0)) return;
+    at = -asked.lower / asked.size();
+    r[0] = asked;
+    p[0] = at;
+  }
+  for (int i = 0; i < 2; ++i) {
+    if (p[i] < at)
+      r[i].lower = -at * r[i].upper / (1 - at);
+    else if (p[i] > at)
+      r[i].upper = -r[i].lower * (1 - at) / at;
+  }
+  left->setRange(r[0]);
+  right->setRange(r[1]);
+}
+
+QString WrapText(const QString& text, const QFont& font, int width) {
+  const QFontMetricsF metrics(font);
+  QStringList lines;
+  for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+    QString line;
+    for (const QString& word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+      const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+      if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+        lines << line;
+        line = word;
+      } else {
+        line = longer;
+      }
+    }
+    lines << line;
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace ringjump
+
+namespace ringjump {
+
+void SetPlotFontSize(QCustomPlot& plot, double points) {
+  QFont font = plot.font();
+  font.setPointSizeF(points);
+  plot.setFont(font);
+  // What QCustomPlot made with the platform's font before.
+  for (QCPAxis* axis : plot.axisRect()->axes()) {
+    axis->setLabelFont(font);
+    axis->setTickLabelFont(font);
+    axis->setSelectedLabelFont(font);
+    axis->setSelectedTickLabelFont(font);
+  }
+  plot.legend->setFont(font);
+  plot.legend->setSelectedFont(font);
+}
+
+void FitTextsToSize(QCustomPlot& plot, int width, int height) {
+  // A plot never shown has no size of its own yet: lay it out at the picture's.
+  plot.setViewport(QRect(0, 0, width, height));
+  // The layout's own margins on either side.
+  const int room = std::max(40, width - 20);
+  QCPLayoutGrid* layout = plot.plotLayout();
+  for (int i = 0; i < layout->elementCount(); ++i) {
+    auto* text = qobject_cast<QCPTextElement*>(layout->elementAt(i));
+    if (!text) continue;
+    QString flat = text->text();
+    flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text->setText(WrapText(flat, text->font(), room));
+  }
+  if (plot.legend->layout() != plot.axisRect()->insetLayout() && plot.legend->itemCount() > 0) {
+    // Columns as wide as the widest entry, as many as fit. A wrapped
+    // legend's grid has empty cells: skip them.
+    int widest = 1;
+    for (int i = 0; i < plot.legend->elementCount(); ++i)
+      if (QCPLayoutElement* item = plot.legend->elementAt(i))
+        widest = std::max(widest, item->minimumOuterSizeHint().width());
+    const int gap = plot.legend->columnSpacing();
+    const int columns = std::clamp((room + gap) / (widest + gap), 1, plot.legend->itemCount());
+    plot.legend->setWrap(columns);
+    plot.legend->setFillOrder(plot.legend->fillOrder(), true);  // lays the entries out again
+    // Icons in proportion to the text, not fixed pixels.
+    const int line = QFontMetrics(plot.legend->font()).height();
+    plot.legend->setIconSize(3 * line, line + 4);
+    plot.legend->setRowSpacing(2);
+  }
+
+  // QCustomPlot holds an axis rect to 50 pixels besides its margins, more than
+  // a small picture has for each panel when legend and title need their room.
+  for (QCPAxisRect* rect : plot.axisRects()) rect->setMinimumSize(20, 20);
+
+  // The axes' lengths are known once laid out: as many ticks as have room
+  // for their labels, and axis titles longer than their axis wrapped.
+  plot.replot();
+  for (QCPAxisRect* rect : plot.axisRects()) {
+    for (QCPAxis* axis : rect->axes()) {
+      if (!axis->visible()) continue;
+      const bool across = axis->orientation() == Qt::Horizontal;
+      const int length = across ? rect->width() : rect->height();
+      const QFontMetricsF ticks(axis->tickLabelFont());
+      const double each = across ? ticks.horizontalAdvance(QStringLiteral("0.000")) * 1.6 : ticks.height() * 1.6;
+      if (axis->ticker()) axis->ticker()->setTickCount(std::clamp(static_cast<int>(length / each), 2, 5));
+      QString label = axis->label();
+      label.replace(QLatin1Char('\n'), QLatin1Char(' '));
+      axis->setLabel(WrapText(label, axis->labelFont(), std::max(20, length)));
+    }
+  }
 }
 
 }  // namespace ringjump

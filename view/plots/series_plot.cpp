@@ -79,14 +79,20 @@ void MarkPhases(QCustomPlot& plot, const TTimeSeries& s) {
     name->position->setCoords((from + to) / 2, 0.01 + 0.045 * static_cast<double>(bands++ % 2));
     name->setPositionAlignment(Qt::AlignTop | Qt::AlignHCenter);
     name->setColor(QColor(60, 60, 60));
+    name->setFont(plot.font());  // the size asked for, not the platform's
     begin = i;
     from = to;
   }
 }
 
+// Time across the samples; each value axis to its data, the right one's
+// zero level with the left one's.
 void Fit(QCustomPlot& plot) {
-  plot.rescaleAxes();
-  for (QCPAxis* axis : {plot.yAxis, plot.yAxis2}) axis->scaleRange(1.1, axis->range().center());
+  for (QCPAxis* axis : {plot.xAxis, plot.yAxis, plot.yAxis2}) {
+    const auto [lo, hi] = DataSpan(plot, axis);
+    FitAxisToData(axis, lo, hi);
+  }
+  AlignZeros(plot.yAxis, plot.yAxis2);
 }
 
 }  // namespace
@@ -96,7 +102,7 @@ void ClearSeriesPlot(QCustomPlot& plot) {
   plot.clearItems();
 }
 
-void PlotMotion(QCustomPlot& plot, const std::vector<TLabelledSeries>& series) {
+void PlotMotion(QCustomPlot& plot, const std::vector<TLabelledSeries>& series, bool labelled) {
   ClearSeriesPlot(plot);
   LegendBelow(plot);
   plot.yAxis->setLabel(QStringLiteral("height, apex estimate (m)"));
@@ -104,14 +110,16 @@ void PlotMotion(QCustomPlot& plot, const std::vector<TLabelledSeries>& series) {
   plot.yAxis2->setVisible(true);
   for (std::size_t k = 0; k < series.size(); ++k) {
     const TTimeSeries& s = series[k].second;
-    const QString prefix = series.size() > 1 ? series[k].first + QStringLiteral(": ") : QString();
-    const QColor color = CurveColor(static_cast<int>(k));
+    const QString prefix = labelled || series.size() > 1 ? series[k].first + QStringLiteral(": ") : QString();
+    // A colour for every curve, and a dash for each quantity.
+    const int first = 3 * static_cast<int>(k);
     const QVector<double> time = Column(s.Time);
-    AddCurve(plot, plot.yAxis, prefix + QStringLiteral("height (m)"), time, Column(s.Height), DenseCurvePen(color));
+    AddCurve(plot, plot.yAxis, prefix + QStringLiteral("height (m)"), time, Column(s.Height),
+             DenseCurvePen(CurveColor(first)));
     AddCurve(plot, plot.yAxis, prefix + QStringLiteral("apex estimate (m)"), time, Column(s.Est),
-             DenseCurvePen(color, Qt::DashLine));
+             DenseCurvePen(CurveColor(first + 1), Qt::DashLine));
     AddCurve(plot, plot.yAxis2, prefix + QStringLiteral("centre velocity (m/s)"), time, Column(s.Vel),
-             DenseCurvePen(color.lighter(140), Qt::DotLine));
+             DenseCurvePen(CurveColor(first + 2), Qt::DotLine));
   }
   bool release = true, start = true;
   for (const TLabelledSeries& s : series) (s.second.SinceRelease ? start : release) = false;
@@ -123,26 +131,42 @@ void PlotMotion(QCustomPlot& plot, const std::vector<TLabelledSeries>& series) {
 void PlotEnergies(QCustomPlot& plot, const TTimeSeries& s) {
   ClearSeriesPlot(plot);
   LegendBelow(plot);
-  plot.yAxis->setLabel(QStringLiteral("energy (J)"));
+  // The bending energy of the round ring as reset is large and constant:
+  // drawn as it is, it flattens every other curve. So the potentials are
+  // drawn from their first sample (the ring as the press starts), as the
+  // gravitational one is from the ring as reset, and their sum with the
+  // kinetic energy as the total.
+  plot.yAxis->setLabel(QStringLiteral("energy from the start (J)"));
   plot.yAxis2->setLabel(QStringLiteral("height (m)"));
   plot.yAxis2->setVisible(true);
   const QVector<double> time = Column(s.Time);
+  const TEnergies start = s.Energies.empty() ? TEnergies{} : s.Energies.front();
   struct TPart {
     const char* name;
     double TEnergies::*field;
+    bool fromStart;
+    Qt::PenStyle dash;
   };
-  const TPart parts[] = {{"kinetic, centre of mass (J)", &TEnergies::KineticCom},
-                         {"kinetic, all nodes (J)", &TEnergies::KineticTotal},
-                         {"stretch (J)", &TEnergies::Stretch},
-                         {"bending (J)", &TEnergies::Bending},
-                         {"gravitational (J)", &TEnergies::Gravity}};
+  const TPart parts[] = {{"kinetic, centre of mass (J)", &TEnergies::KineticCom, false, Qt::DashLine},
+                         {"kinetic, all nodes (J)", &TEnergies::KineticTotal, false, Qt::SolidLine},
+                         {"stretch (J)", &TEnergies::Stretch, true, Qt::DashDotLine},
+                         {"bending (J)", &TEnergies::Bending, true, Qt::SolidLine},
+                         {"gravitational (J)", &TEnergies::Gravity, false, Qt::DotLine}};
+  std::vector<double> total(s.Energies.size(), 0.0);
   for (int k = 0; k < 5; ++k) {
     std::vector<double> values;
-    for (const TEnergies& e : s.Energies) values.push_back(e.*parts[k].field);
-    AddCurve(plot, plot.yAxis, QString::fromLatin1(parts[k].name), time, Column(values), DenseCurvePen(CurveColor(k)));
+    values.reserve(s.Energies.size());
+    for (const TEnergies& e : s.Energies)
+      values.push_back(e.*parts[k].field - (parts[k].fromStart ? start.*parts[k].field : 0.0));
+    // The kinetic energy of the centre is part of that of all nodes.
+    if (parts[k].field != &TEnergies::KineticCom)
+      for (std::size_t i = 0; i < values.size(); ++i) total[i] += values[i];
+    AddCurve(plot, plot.yAxis, QString::fromLatin1(parts[k].name), time, Column(values),
+             DenseCurvePen(CurveColor(k), parts[k].dash));
   }
+  AddCurve(plot, plot.yAxis, QStringLiteral("total (J)"), time, Column(total), DenseCurvePen(Qt::black));
   AddCurve(plot, plot.yAxis2, QStringLiteral("height (m)"), time, Column(s.Height),
-           DenseCurvePen(Qt::black, Qt::DashLine));
+           DenseCurvePen(QColor(127, 127, 127), Qt::DashDotDotLine));
   NameTimeAxis(plot, s.SinceRelease, !s.SinceRelease);
   MarkPhases(plot, s);
   Fit(plot);

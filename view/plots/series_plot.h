@@ -15,12 +15,13 @@ namespace ringjump {
 using TLabelledSeries = std::pair<QString, TTimeSeries>;
 
 // Height and est (m, left axis) and vel (m/s, right axis) of every series,
-// each labelled in the legend with its name when there are several. Replaces
-// what the plot showed.
-void PlotMotion(QCustomPlot& plot, const std::vector<TLabelledSeries>& series);
+// each labelled in the legend with its name when there are several or when
+// `labelled`. Replaces what the plot showed.
+void PlotMotion(QCustomPlot& plot, const std::vector<TLabelledSeries>& series, bool labelled = false);
 
-// The five energies (J, left axis) and the height (m, right axis) of one
-// series (its Energies must be recorded). Replaces what the plot showed.
+// The five energies (J, left axis; stretch and bending from their first
+// sample), their total, and the height (m, right axis) of one series (its
+// Energies must be recorded). Replaces what the plot showed.
 void PlotEnergies(QCustomPlot& plot, const TTimeSeries& series);
 
 // Removes every curve and mark.
