@@ -42,12 +42,12 @@ int RunSweep(const TSweepOptions& options, const std::string& decimalSeparator, 
 struct TRunOptions {
   TParameters Params = kMeasurementParameters;  // RingLength is required
   TResolution Resolution;
-  std::string Table;         // the run's table row with header ("-": standard output), if wanted
-  std::string Trace;         // the run's time series ("-": standard output), if wanted
-  std::int64_t Every = 100;  // steps between time-series rows
-  std::string Command;       // the command line as typed, for the table's record
-  bool PrintRow = true;      // the row of 1.txt to out
-  bool Quiet = false;        // no progress on stderr
+  std::string Table;                        // the run's table row with header ("-": standard output), if wanted
+  std::string Trace;                        // the run's time series ("-": standard output), if wanted
+  std::int64_t Every = 100;                 // steps between time-series rows
+  std::string Command;                      // the command line as typed, for the table's record
+  bool PrintRow = true;                     // the row of 1.txt to out
+  bool Quiet = false;                       // no progress on stderr
   const std::atomic<bool>* Stop = nullptr;  // raised: the run is abandoned, its files stay as they were (status 130)
   // After a successful run, before its files are put in place: writes what
   // else the command makes (the frame strip); a status other than 0 leaves

@@ -108,8 +108,7 @@ TEST_F(SweepFiles, FileErrorsCarryTheSystemsMessage) {
   struct Case {
     std::string output, message;
   };
-  std::vector<Case> cases = {{Path("missing/1.txt"), "No such file or directory"},
-                             {dir_.string(), "Is a directory"}};
+  std::vector<Case> cases = {{Path("missing/1.txt"), "No such file or directory"}, {dir_.string(), "Is a directory"}};
   if (std::filesystem::exists("/dev/full")) cases.push_back({"/dev/full", "No space left on device"});
   for (const Case& c : cases) {
     const auto r = RunCli("sweep --quiet -o " + c.output);
