@@ -68,8 +68,14 @@ import json, os, signal, threading, time
 import ringjump
 
 LENGTHS = [0.42, 0.40, 0.38, 0.36, 0.34, 0.32]
+# Timed on this machine as it is now: a loaded one takes seconds a run. The
+# interrupt comes after about two and a half runs, well after the first row
+# and well before the last.
+start = time.monotonic()
+ringjump.run(LENGTHS[0])
+one_run = time.monotonic() - start
 def interrupt():
-    time.sleep(1.2)
+    time.sleep(2.5 * one_run)
     os.kill(os.getpid(), signal.SIGINT)
 
 threading.Thread(target=interrupt).start()
