@@ -547,6 +547,15 @@ def _study_on(client, plan, jobs, bar):
             if bar is not None:
                 bar.update(len(rows[number]))
     except BaseException as error:
+        if isinstance(error, KeyboardInterrupt):
+            # Chunks that finished while the loop above had not yet taken
+            # them are finished rows too.
+            for number, future in enumerate(futures):
+                if number not in rows and future.status == "finished":
+                    try:
+                        rows[number] = future.result(timeout=10)
+                    except Exception:  # noqa: BLE001 - a chunk that cannot be fetched is not kept
+                        pass
         # The chunks not started are dropped; those running end after their current runs.
         client.cancel(futures)
         Event(stop, client=client).set()

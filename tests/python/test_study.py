@@ -163,7 +163,8 @@ def chunks_done(dask_scheduler):
     return sum(task.state == "memory" for task in dask_scheduler.tasks.values())
 """, wait="""
     while client.run_on_scheduler(chunks_done) < 2:
-        time.sleep(0.02)""", check_idle="""
+        time.sleep(0.02)
+    time.sleep(0.2)  # the scheduler's word reaches the client""", check_idle="""
 chunk_time = sent[0] - start
 while True:
     window = time.monotonic()
