@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 #include "error_report.h"
 #include "formats/plot_data.h"
@@ -76,7 +78,9 @@ TPlotsWindow::TPlotsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 
   auto* hint =
       new QLabel(QStringLiteral("Right-click a plot to save it as PNG, PDF or SVG, or its data as CSV."), this);
-  auto* grid = new QGridLayout(this);
+  // The plots keep a readable size; on a small screen the window scrolls.
+  auto* content = new QWidget;
+  auto* grid = new QGridLayout(content);
   grid->addWidget(LivePlot, 0, 0);
   grid->addWidget(SweepPlot, 0, 1);
   grid->addWidget(RunPlot, 1, 0);
@@ -84,6 +88,13 @@ TPlotsWindow::TPlotsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   grid->addWidget(hint, 2, 0, 1, 2);
   grid->setRowStretch(0, 1);
   grid->setRowStretch(1, 1);
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(content);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(scroll);
   resize(1200, 800);
 
   const std::pair<QCustomPlot*, const char*> names[] = {

@@ -59,6 +59,7 @@ TResultsWindow::TResultsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   auto* note = new QLabel(QStringLiteral("One row per run of the measurement; 1.csv beside 1.txt holds the same "
                                          "numbers with every digit. A shaded row made no jump: hover over it for why."),
                           this);
+  note->setWordWrap(true);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(note, 1);
   buttons->addWidget(copy);
