@@ -77,7 +77,10 @@ TPlotsWindow::TPlotsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   AddNote(FramePlot, QStringLiteral("The measurement shows each run's shape here."));
 
   auto* hint =
-      new QLabel(QStringLiteral("Right-click a plot to save it as PNG, PDF or SVG, or its data as CSV."), this);
+      new QLabel(QStringLiteral("Drag to move a plot, turn the wheel to zoom, double-click to see it all again. "
+                                "Right-click to save it as PNG, PDF or SVG, or its data as CSV."),
+                 this);
+  hint->setWordWrap(true);
   // The plots keep a readable size; on a small screen the window scrolls.
   auto* content = new QWidget;
   auto* grid = new QGridLayout(content);
@@ -99,9 +102,13 @@ TPlotsWindow::TPlotsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 
   const std::pair<QCustomPlot*, const char*> names[] = {
       {LivePlot, "live-trace"}, {SweepPlot, "sweep"}, {RunPlot, "last-run"}, {FramePlot, "frame-strip"}};
-  for (const auto& [plot, name] : names)
+  for (const auto& [plot, name] : names) {
     connect(plot, &QWidget::customContextMenuRequested, this,
             [this, plot = plot, name = QString::fromLatin1(name)](const QPoint& at) { AskAndSave(plot, name, at); });
+    connect(plot, &QCustomPlot::mouseDoubleClick, this, [this, plot = plot] { ResetZoom(plot); });
+  }
+  SaveHome(RunPlot);
+  SaveHome(FramePlot);
 }
 
 TPlotsWindow::~TPlotsWindow() = default;
@@ -135,6 +142,8 @@ void TPlotsWindow::ShowRun(const TRunSeries& series, const TJumpMetrics& metrics
   RunPlot->legend->setVisible(true);
   SetPlotTitle(*RunPlot, RunTitle(metrics));
   PlotFrameStrip(*FramePlot, PickFrames(series.Frames, kStripFrames));
+  SaveHome(RunPlot);
+  SaveHome(FramePlot);
   ReplotIfShown(RunPlot);
   ReplotIfShown(FramePlot);
 }
@@ -170,6 +179,28 @@ void TPlotsWindow::AskAndSave(QCustomPlot* plot, const QString& name, const QPoi
   if (file.isEmpty()) return;
   if (!file.endsWith(QLatin1Char('.') + ext, Qt::CaseInsensitive)) file += QLatin1Char('.') + ext;
   RunHandler([&] { SavePlot(plot, file); });
+}
+
+void TPlotsWindow::SaveHome(QCustomPlot* plot) {
+  std::vector<std::pair<double, double>>& ranges = home_[plot];
+  ranges.clear();
+  for (const QCPAxis* axis : plot->axisRect()->axes()) ranges.emplace_back(axis->range().lower, axis->range().upper);
+}
+
+void TPlotsWindow::ResetZoom(QCustomPlot* plot) {
+  if (plot == LivePlot) {
+    live_->Refresh();
+    return;
+  }
+  if (plot == SweepPlot) {
+    sweep_->Fit();
+  } else if (const auto home = home_.find(plot); home != home_.end()) {
+    const QList<QCPAxis*> axes = plot->axisRect()->axes();
+    for (qsizetype i = 0; i < axes.size() && i < static_cast<qsizetype>(home->second.size()); ++i)
+      axes[i]->setRange(home->second[static_cast<std::size_t>(i)].first,
+                        home->second[static_cast<std::size_t>(i)].second);
+  }
+  plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void TPlotsWindow::ReplotIfShown(QCustomPlot* plot) {

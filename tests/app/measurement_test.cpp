@@ -200,7 +200,7 @@ void MeasurementTest::plotsShowTheSweepsRuns() {
       QCOMPARE(point->value, fields[columns.indexOf(plotted[g])].toDouble());
     }
   }
-  QCOMPARE(f.Plots->RunPlot->graphCount(), 6);
+  QCOMPARE(f.Plots->RunPlot->graphCount(), 7);              // five energies, their total and the height
   QVERIFY(f.Plots->RunPlot->graph(0)->dataCount() > 1000);  // press, release and flight
   QCOMPARE(f.Plots->FramePlot->plottableCount(), 8);
 
