@@ -109,9 +109,28 @@ TPlotsWindow::TPlotsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   }
   SaveHome(RunPlot);
   SaveHome(FramePlot);
+  RunPlot->installEventFilter(this);
 }
 
 TPlotsWindow::~TPlotsWindow() = default;
+
+// The last run's title names three numbers; in a narrow plot it breaks into
+// lines rather than lose its ends.
+void TPlotsWindow::FitRunTitle() {
+  if (runTitle_.isEmpty()) return;
+  const auto* title = qobject_cast<QCPTextElement*>(RunPlot->plotLayout()->element(0, 0));
+  if (!title) return;
+  constexpr int kSideRoom = 12;  // px, kept free at the plot's edges
+  const QString wrapped = WrapText(runTitle_, title->font(), RunPlot->width() - kSideRoom);
+  if (wrapped == title->text()) return;
+  SetPlotTitle(*RunPlot, wrapped);
+  ReplotIfShown(RunPlot);
+}
+
+bool TPlotsWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == RunPlot && event->type() == QEvent::Resize) FitRunTitle();
+  return QWidget::eventFilter(watched, event);
+}
 
 void TPlotsWindow::AddLivePoint(double time, double height, double vel, double est) {
   if (liveNote_) LivePlot->removeItem(liveNote_);
@@ -140,7 +159,8 @@ void TPlotsWindow::ClearSweep() {
 void TPlotsWindow::ShowRun(const TRunSeries& series, const TJumpMetrics& metrics) {
   PlotEnergies(*RunPlot, SeriesOf(series.Points));
   RunPlot->legend->setVisible(true);
-  SetPlotTitle(*RunPlot, RunTitle(metrics));
+  runTitle_ = RunTitle(metrics);
+  FitRunTitle();
   PlotFrameStrip(*FramePlot, PickFrames(series.Frames, kStripFrames));
   SaveHome(RunPlot);
   SaveHome(FramePlot);

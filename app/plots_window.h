@@ -54,10 +54,13 @@ class TPlotsWindow : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void AskAndSave(QCustomPlot* plot, const QString& name, const QPoint& at);
   void ReplotIfShown(QCustomPlot* plot);
+  void FitRunTitle();
+  QString runTitle_;  // the last run's title, unbroken
   // A plot's axes as last drawn, which a double-click after a zoom or a
   // drag brings back.
   void SaveHome(QCustomPlot* plot);

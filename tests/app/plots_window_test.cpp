@@ -43,6 +43,7 @@ class PlotsWindowTest : public QObject {
   void liveTicksWithoutExponents();
   void clearingResetsTheLiveAxes();
   void doubleClickUndoesAZoom();
+  void runTitleFitsANarrowPlot();
 };
 
 // The energies start at zero (the bending energy's constant is gone), the
@@ -101,6 +102,30 @@ void PlotsWindowTest::doubleClickUndoesAZoom() {
   QTest::mouseDClick(w.RunPlot, Qt::LeftButton, Qt::NoModifier, w.RunPlot->rect().center());
   QCOMPARE(w.RunPlot->xAxis->range(), time);
   QCOMPARE(w.RunPlot->yAxis->range(), energy);
+}
+
+// On a small screen the last run's title breaks into lines instead of
+// losing its ends.
+void PlotsWindowTest::runTitleFitsANarrowPlot() {
+  TPlotsWindow w;
+  TJumpMetrics metrics;
+  metrics.LiftoffVel = 5.17612345;
+  metrics.ApexSim = 1.37212345;
+  metrics.ApexEstimate = 1.26712345;
+  w.resize(700, 600);
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  w.ShowRun(SmallJump(), metrics);
+  auto* title = qobject_cast<QCPTextElement*>(w.RunPlot->plotLayout()->element(0, 0));
+  QVERIFY(title);
+  QVERIFY(title->text().contains("1.267"));
+  QVERIFY(title->text().contains('\n'));
+  const QFontMetrics metricsOfTitle(title->font());
+  for (const QString& line : title->text().split('\n'))
+    QVERIFY2(metricsOfTitle.horizontalAdvance(line) <= w.RunPlot->width(), qPrintable(line));
+  // Wider again, it is one line.
+  w.resize(1800, 600);
+  QTRY_VERIFY(!title->text().contains('\n'));
 }
 
 int main(int argc, char** argv) {
