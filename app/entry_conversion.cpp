@@ -12,6 +12,12 @@ double EntryToDouble(const QString& text) {
   return *value;
 }
 
+QString EntryRefusedText(const QString& caption, const QString& text) {
+  return caption + QStringLiteral(": ") + QString::fromStdString(NotAFloatMessage(text.toStdString())) +
+         QStringLiteral("; the decimal separator is '") + QString::fromStdString(UserDecimalSeparator()) +
+         QLatin1Char('\'');
+}
+
 QString DoubleToEntry(double v) { return QString::fromStdString(FormatGeneral(v, UserDecimalSeparator())); }
 
 }  // namespace ringjump

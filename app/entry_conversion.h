@@ -17,6 +17,12 @@ class ConversionError : public std::runtime_error {
 // throws ConversionError naming the text otherwise.
 double EntryToDouble(const QString& text);
 
+// The message for an entry whose text did not convert: the entry's
+// caption, the sentence of ConversionError and the separator the user's
+// locale expects, as in "Length: '0,3' is not a valid floating point
+// value; the decimal separator is '.'".
+QString EntryRefusedText(const QString& caption, const QString& text);
+
 // The text an entry shows for v, in the user's locale.
 QString DoubleToEntry(double v);
 

@@ -23,8 +23,13 @@ QWidget* BoxParent() {
 // One message box, shown without blocking and reused: errors in quick
 // succession update the open box instead of stacking new ones, and the
 // window stays usable while it is open.
-void ShowMessageBox(const QString& text) {
+QPointer<QMessageBox>& TheBox() {
   static QPointer<QMessageBox> box;
+  return box;
+}
+
+void ShowMessageBox(const QString& text) {
+  QPointer<QMessageBox>& box = TheBox();
   if (!box) {
     box =
         new QMessageBox(QMessageBox::Critical, QCoreApplication::applicationName(), text, QMessageBox::Ok, BoxParent());
@@ -50,5 +55,9 @@ TErrorReport SetErrorReport(TErrorReport report) {
 }
 
 void ReportError(const QString& text) { InstalledReport()(text); }
+
+void WithdrawError(const QString& text) {
+  if (QPointer<QMessageBox>& box = TheBox(); box && box->text() == text) box->close();
+}
 
 }  // namespace ringjump

@@ -20,6 +20,10 @@ TErrorReport SetErrorReport(TErrorReport report);
 // Shows text through the installed report.
 void ReportError(const QString& text);
 
+// Closes the message box if it still shows text: the error it reported has
+// been put right.
+void WithdrawError(const QString& text);
+
 // Runs one handler to completion; an error that leaves it is reported and
 // the program goes on with whatever the handler had already changed.
 template <typename F>

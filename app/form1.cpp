@@ -32,6 +32,10 @@ namespace ringjump {
 
 namespace {
 
+// Set on a window of its own once it has been fitted to the screen, so that
+// a later opening keeps where the user moved it.
+constexpr const char* kPlacedProperty = "ringjumpPlaced";
+
 // A label at its place, sized to its text.
 QLabel* PlaceLabel(QWidget* parent, int left, int top, const char* caption) {
   auto* label = new QLabel(QString::fromLatin1(caption), parent);
@@ -104,9 +108,13 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   WireEvents();
   PlaceOnScreen();
   RunHandler([this] { FormCreate(); });
+  // The first control in the tab order is a scroll bar, which shows no
+  // focus in most styles; the window starts on the first button instead.
+  ResetButton->setFocus();
 }
 
-// The design place, grown to the whole layout where the screen has room.
+// The design place, grown to the whole layout where the screen has room and
+// kept inside the screen where it has less.
 void TForm1::PlaceOnScreen() {
   QScreen* screen = QGuiApplication::screenAt(DesignWindowPos);
   if (!screen) screen = QGuiApplication::primaryScreen();
@@ -114,6 +122,22 @@ void TForm1::PlaceOnScreen() {
                                     : TWindowPlace{DesignWindowPos, DesignClientSize};
   move(place.framePos);
   resize(place.clientSize);
+}
+
+// Opens a window of its own (results, plots), or brings it to the front. At
+// its first opening it is fitted into the free area of this window's screen.
+void TForm1::ShowWindow(QWidget* window) {
+  if (!window->property(kPlacedProperty).toBool()) {
+    if (const QScreen* where = screen()) {
+      const TWindowPlace place = FittedPlace(where->availableGeometry(), FrameAllowance, window->size());
+      window->move(place.framePos);
+      window->resize(place.clientSize);
+    }
+    window->setProperty(kPlacedProperty, true);
+  }
+  window->show();
+  window->raise();
+  window->activateWindow();
 }
 
 // Creates every control at its design place, inside a scroll area so that a
@@ -191,6 +215,12 @@ void TForm1::WireEvents() {
   connect(ViewDownBar, &QScrollBar::valueChanged, this, Guarded(this, &TForm1::ScrollBar1Change));
   connect(ViewSidewaysBar, &QScrollBar::valueChanged, this, Guarded(this, &TForm1::ScrollBar2Change));
   connect(RunTimer, &QTimer::timeout, this, Guarded(this, &TForm1::Timer1Timer));
+  // Enter in an entry applies the entries, as "Reset + Picture" does; an
+  // edited entry shows as such until then.
+  for (QLineEdit* entry : {LengthEntry, WeightEntry, BendEntry, DissipEntry}) {
+    connect(entry, &QLineEdit::returnPressed, this, Guarded(this, &TForm1::Button1Click));
+    connect(entry, &QLineEdit::textChanged, this, [this, entry] { ShowEntryState(entry); });
+  }
   connect(ResultsButton, &QPushButton::clicked, this, &TForm1::ShowResults);
   connect(PlotsButton, &QPushButton::clicked, this, &TForm1::ShowPlots);
   WirePlots();

@@ -2,6 +2,7 @@
 // The main window: the scene image, the parameter entries, the buttons, the
 // scroll bars that shift the view, the status labels and the run timer.
 
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 
@@ -149,6 +150,10 @@ class TForm1 : public QMainWindow {
   // wherever those switches can change.
   void SyncToggles();
 
+  // Whether the entry holds the text the ring was last reset from (or a
+  // measurement's run wrote); an edited entry shows until it is applied.
+  bool EntryApplied(const QLineEdit* entry) const;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -163,8 +168,18 @@ class TForm1 : public QMainWindow {
   void SetControlsEnabled(bool enabled);
   void ShowResults();
   void ShowPlots();
+  void ShowWindow(QWidget* window);
   void WirePlots();
   QList<QWidget*> Controls() const;
+  double EntryValue(QLineEdit* entry, const QLabel* caption);
+  void MarkEntriesApplied();
+  void ShowEntryState(QLineEdit* entry);
+
+  // The entries' texts as last applied, the entry the last reset refused
+  // and the message shown for it.
+  QHash<const QLineEdit*, QString> appliedTexts_;
+  QLineEdit* refusedEntry_ = nullptr;
+  QString entryError_;
 
   // The window was asked to close during a sweep; it closes when the sweep ends.
   bool CloseAfterSweep = false;

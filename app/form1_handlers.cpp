@@ -9,7 +9,10 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <utility>
+
 #include "entry_conversion.h"
+#include "error_report.h"
 #include "model/ring.h"
 #include "scene_image.h"
 
@@ -41,17 +44,62 @@ void TForm1::ResetFromEntries() {
   const auto showSwitches = qScopeGuard([this] { SyncToggles(); });
   ResetModel(Model, [this](TParameter which) {
     switch (which) {
-      case TParameter::RingLength: return EntryToDouble(LengthEntry->text());
-      case TParameter::LoadMass: return EntryToDouble(WeightEntry->text());
-      case TParameter::BendCoeff: return EntryToDouble(BendEntry->text());
-      case TParameter::Dissip: return EntryToDouble(DissipEntry->text());
+      case TParameter::RingLength: return EntryValue(LengthEntry, Label3);
+      case TParameter::LoadMass: return EntryValue(WeightEntry, Label4);
+      case TParameter::BendCoeff: return EntryValue(BendEntry, Label5);
+      case TParameter::Dissip: return EntryValue(DissipEntry, Label6);
     }
     return 0.0;
   });
+  MarkEntriesApplied();
   emit modelReset();
   View.ViewOffsetX = ViewOffsetXFromBar(ViewSidewaysBar->value(), ViewSidewaysBar->maximum());
   View.ViewOffsetY = ViewOffsetYFromBar(ViewDownBar->value(), ViewDownBar->maximum());
   DrawScene();
+}
+
+// An entry's value; one that does not convert is marked, and its error
+// names the entry by its caption.
+double TForm1::EntryValue(QLineEdit* entry, const QLabel* caption) {
+  try {
+    return EntryToDouble(entry->text());
+  } catch (const ConversionError&) {
+    QLineEdit* const before = refusedEntry_;
+    refusedEntry_ = entry;
+    if (before && before != entry) ShowEntryState(before);
+    ShowEntryState(entry);
+    entryError_ = EntryRefusedText(caption->text(), entry->text());
+    throw ConversionError(entryError_.toStdString());
+  }
+}
+
+// The entries now hold what the model has: no entry is refused or pending,
+// and the error about an entry, if still shown, has been put right.
+void TForm1::MarkEntriesApplied() {
+  refusedEntry_ = nullptr;
+  for (QLineEdit* entry : {LengthEntry, WeightEntry, BendEntry, DissipEntry}) {
+    appliedTexts_[entry] = entry->text();
+    ShowEntryState(entry);
+  }
+  if (!entryError_.isEmpty()) WithdrawError(std::exchange(entryError_, QString()));
+}
+
+bool TForm1::EntryApplied(const QLineEdit* entry) const { return appliedTexts_.value(entry) == entry->text(); }
+
+// A refused entry is tinted red, an edited one not yet applied yellow; the
+// tooltip says why.
+void TForm1::ShowEntryState(QLineEdit* entry) {
+  QPalette look = palette();
+  QString tip;
+  if (entry == refusedEntry_ && !EntryApplied(entry)) {
+    look.setColor(QPalette::Base, QColor(255, 215, 215));
+    tip = QStringLiteral("Not a number: fix it and press Enter or Reset + Picture");
+  } else if (!EntryApplied(entry)) {
+    look.setColor(QPalette::Base, QColor(255, 246, 190));
+    tip = QStringLiteral("Edited: Enter or Reset + Picture applies it");
+  }
+  entry->setPalette(look);
+  entry->setToolTip(tip);
 }
 
 void TForm1::DrawScene() {

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <filesystem>
 #include <optional>
 
 #include "entry_conversion.h"
@@ -29,11 +30,15 @@ namespace {
 constexpr double kSeriesInterval = 0.5e-3;  // s
 constexpr double kFrameInterval = 1e-3;     // s
 
+// A file of the measurement in the working folder, by its full path, which
+// an error message then names: the working folder is not on the screen.
+std::filesystem::path InWorkingFolder(const char* name) { return std::filesystem::absolute(name); }
+
 // The files of one measurement, both opened (and locked) before either is
 // emptied: one that cannot be opened leaves the other as it was.
 struct TSweepFiles {
-  TMeasureFile text{"1.txt", TMeasureFile::TKeepForNow{}};
-  TMeasureFile table{"1.csv", TMeasureFile::TKeepForNow{}};
+  TMeasureFile text{InWorkingFolder("1.txt"), TMeasureFile::TKeepForNow{}};
+  TMeasureFile table{InWorkingFolder("1.csv"), TMeasureFile::TKeepForNow{}};
   TSweepFiles() {
     text.Empty();
     table.Empty();
@@ -47,6 +52,7 @@ void TForm1::RunMeasurement(const TRunOutcome& run) {
   WeightEntry->setText(DoubleToEntry(run.Params.LoadMass));
   BendEntry->setText(DoubleToEntry(run.Params.BendCoeff));
   DissipEntry->setText(DoubleToEntry(run.Params.Dissip));
+  MarkEntriesApplied();
   // The reset every run begins with stops the timer.
   StopTimer();
   // The run's ring, as the run left it; the view as the bars have it.
@@ -88,14 +94,14 @@ void TForm1::RunSweep() {
   record.SettleOnAtStart = Model.StartPosForceOn;
   record.DisForceOnAtStart = Model.DisForceOn;
   record.Files = {"1.txt", "1.csv"};
-  WriteRunRecord("1.json", record);
+  WriteRunRecord(InWorkingFolder("1.json"), record);
   // The record says how the measurement ended, once it has.
   int endStatus = 1;
   std::string failure = "the measurement stopped";
   const auto writeEnd = qScopeGuard([&] {
     record.Status = RecordStatus(endStatus, failure);
     try {
-      WriteRunRecord("1.json", record);
+      WriteRunRecord(InWorkingFolder("1.json"), record);
     } catch (const std::exception&) {
       // The error that ended the measurement is the one to show.
     }
@@ -197,10 +203,6 @@ void TForm1::SetControlsEnabled(bool enabled) {
 }
 
 // Opens the results table, which keeps the rows of the last measurement.
-void TForm1::ShowResults() {
-  Results->show();
-  Results->raise();
-  Results->activateWindow();
-}
+void TForm1::ShowResults() { ShowWindow(Results); }
 
 }  // namespace ringjump

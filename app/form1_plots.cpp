@@ -22,10 +22,6 @@ void TForm1::WirePlots() {
 }
 
 // Opens the plots window, or brings it to the front.
-void TForm1::ShowPlots() {
-  Plots->show();
-  Plots->raise();
-  Plots->activateWindow();
-}
+void TForm1::ShowPlots() { ShowWindow(Plots); }
 
 }  // namespace ringjump

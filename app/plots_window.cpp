@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 #include "error_report.h"
 #include "formats/plot_data.h"
@@ -75,8 +77,13 @@ TPlotsWindow::TPlotsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   AddNote(FramePlot, QStringLiteral("The measurement shows each run's shape here."));
 
   auto* hint =
-      new QLabel(QStringLiteral("Right-click a plot to save it as PNG, PDF or SVG, or its data as CSV."), this);
-  auto* grid = new QGridLayout(this);
+      new QLabel(QStringLiteral("Drag to move a plot, turn the wheel to zoom, double-click to see it all again. "
+                                "Right-click to save it as PNG, PDF or SVG, or its data as CSV."),
+                 this);
+  hint->setWordWrap(true);
+  // The plots keep a readable size; on a small screen the window scrolls.
+  auto* content = new QWidget;
+  auto* grid = new QGridLayout(content);
   grid->addWidget(LivePlot, 0, 0);
   grid->addWidget(SweepPlot, 0, 1);
   grid->addWidget(RunPlot, 1, 0);
@@ -84,16 +91,46 @@ TPlotsWindow::TPlotsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   grid->addWidget(hint, 2, 0, 1, 2);
   grid->setRowStretch(0, 1);
   grid->setRowStretch(1, 1);
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(content);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(scroll);
   resize(1200, 800);
 
   const std::pair<QCustomPlot*, const char*> names[] = {
       {LivePlot, "live-trace"}, {SweepPlot, "sweep"}, {RunPlot, "last-run"}, {FramePlot, "frame-strip"}};
-  for (const auto& [plot, name] : names)
+  for (const auto& [plot, name] : names) {
     connect(plot, &QWidget::customContextMenuRequested, this,
             [this, plot = plot, name = QString::fromLatin1(name)](const QPoint& at) { AskAndSave(plot, name, at); });
+    connect(plot, &QCustomPlot::mouseDoubleClick, this, [this, plot = plot] { ResetZoom(plot); });
+  }
+  SaveHome(RunPlot);
+  SaveHome(FramePlot);
+  RunPlot->installEventFilter(this);
 }
 
 TPlotsWindow::~TPlotsWindow() = default;
+
+// The last run's title names three numbers; in a narrow plot it breaks into
+// lines rather than lose its ends.
+void TPlotsWindow::FitRunTitle() {
+  if (runTitle_.isEmpty()) return;
+  const auto* title = qobject_cast<QCPTextElement*>(RunPlot->plotLayout()->element(0, 0));
+  if (!title) return;
+  constexpr int kSideRoom = 12;  // px, kept free at the plot's edges
+  const QString wrapped = WrapText(runTitle_, title->font(), RunPlot->width() - kSideRoom);
+  if (wrapped == title->text()) return;
+  SetPlotTitle(*RunPlot, wrapped);
+  ReplotIfShown(RunPlot);
+}
+
+bool TPlotsWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == RunPlot && event->type() == QEvent::Resize) FitRunTitle();
+  return QWidget::eventFilter(watched, event);
+}
 
 void TPlotsWindow::AddLivePoint(double time, double height, double vel, double est) {
   if (liveNote_) LivePlot->removeItem(liveNote_);
@@ -122,8 +159,11 @@ void TPlotsWindow::ClearSweep() {
 void TPlotsWindow::ShowRun(const TRunSeries& series, const TJumpMetrics& metrics) {
   PlotEnergies(*RunPlot, SeriesOf(series.Points));
   RunPlot->legend->setVisible(true);
-  SetPlotTitle(*RunPlot, RunTitle(metrics));
+  runTitle_ = RunTitle(metrics);
+  FitRunTitle();
   PlotFrameStrip(*FramePlot, PickFrames(series.Frames, kStripFrames));
+  SaveHome(RunPlot);
+  SaveHome(FramePlot);
   ReplotIfShown(RunPlot);
   ReplotIfShown(FramePlot);
 }
@@ -159,6 +199,28 @@ void TPlotsWindow::AskAndSave(QCustomPlot* plot, const QString& name, const QPoi
   if (file.isEmpty()) return;
   if (!file.endsWith(QLatin1Char('.') + ext, Qt::CaseInsensitive)) file += QLatin1Char('.') + ext;
   RunHandler([&] { SavePlot(plot, file); });
+}
+
+void TPlotsWindow::SaveHome(QCustomPlot* plot) {
+  std::vector<std::pair<double, double>>& ranges = home_[plot];
+  ranges.clear();
+  for (const QCPAxis* axis : plot->axisRect()->axes()) ranges.emplace_back(axis->range().lower, axis->range().upper);
+}
+
+void TPlotsWindow::ResetZoom(QCustomPlot* plot) {
+  if (plot == LivePlot) {
+    live_->Refresh();
+    return;
+  }
+  if (plot == SweepPlot) {
+    sweep_->Fit();
+  } else if (const auto home = home_.find(plot); home != home_.end()) {
+    const QList<QCPAxis*> axes = plot->axisRect()->axes();
+    for (qsizetype i = 0; i < axes.size() && i < static_cast<qsizetype>(home->second.size()); ++i)
+      axes[i]->setRange(home->second[static_cast<std::size_t>(i)].first,
+                        home->second[static_cast<std::size_t>(i)].second);
+  }
+  plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void TPlotsWindow::ReplotIfShown(QCustomPlot* plot) {

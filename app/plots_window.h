@@ -2,11 +2,14 @@
 // The plots window: the live trace of the running ring, the sweep as its
 // runs finish, the last run's height and energies, and its frame strip.
 // Each plot saves as PNG, PDF or SVG, or its data as CSV, from its context
-// menu.
+// menu; a double-click shows it all again after a zoom.
 
 #include <QPointer>
 #include <QWidget>
+#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "formats/jump_table.h"
 #include "study/experiment.h"
@@ -51,10 +54,18 @@ class TPlotsWindow : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void AskAndSave(QCustomPlot* plot, const QString& name, const QPoint& at);
   void ReplotIfShown(QCustomPlot* plot);
+  void FitRunTitle();
+  QString runTitle_;  // the last run's title, unbroken
+  // A plot's axes as last drawn, which a double-click after a zoom or a
+  // drag brings back.
+  void SaveHome(QCustomPlot* plot);
+  void ResetZoom(QCustomPlot* plot);
+  std::map<QCustomPlot*, std::vector<std::pair<double, double>>> home_;
 
   std::unique_ptr<TLivePlot> live_;
   QPointer<QCPItemText> liveNote_, sweepNote_;  // what an empty plot will show

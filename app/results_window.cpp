@@ -10,12 +10,16 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <cmath>
+#include <algorithm>
+#include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "text/locale_separator.h"
 #include "text/number_text.h"
@@ -24,28 +28,137 @@ namespace ringjump {
 
 namespace {
 
-// A table value for people: the general format in the user's locale; an
+constexpr int kShownDigits = 6;  // significant digits on screen; Copy keeps every digit
+
+// A table value for people: six significant digits in the user's locale; an
 // empty cell for a quantity that does not exist.
 QString CellText(double v, const std::string& sep) {
-  if (std::isnan(v)) return {};
-  return QString::fromStdString(FormatGeneral(v, sep));
+  return QString::fromStdString(FormatSignificant(v, kShownDigits, sep));
 }
+
+// A value for Copy: the fewest digits that read back to v, as 1.csv has
+// it, with the user's decimal separator for a spreadsheet in that locale.
+QString CopyText(double v, const std::string& sep) {
+  QString text = QString::fromStdString(RoundTripText(v));
+  text.replace(QLatin1Char('.'), QString::fromStdString(sep));
+  return text;
+}
+
+// The header a person reads for a column of the table: its name and unit.
+QString ColumnTitle(const std::string& column) {
+  static const std::map<std::string, const char*> titles = {{"length_m", "length, m"},
+                                                            {"bend_n_m", "bend, N\u00b7m"},
+                                                            {"dissip_pa_s", "dissip, Pa\u00b7s"},
+                                                            {"weight_kg", "weight, kg"},
+                                                            {"mode", "mode"},
+                                                            {"load_attached_kg", "load attached, kg"},
+                                                            {"pressed_height_m", "pressed height, m"},
+                                                            {"min_height_m", "min. height, m"},
+                                                            {"liftoff_time_s", "take-off time, s"},
+                                                            {"liftoff_vel_m_s", "take-off speed, m/s"},
+                                                            {"apex_estimate_m", "apex (estimate), m"},
+                                                            {"apex_sim_m", "apex (sim.), m"},
+                                                            {"apex_time_s", "apex time, s"},
+                                                            {"ke_com_liftoff_j", "KE of centre at take-off, J"},
+                                                            {"ke_total_liftoff_j", "KE total at take-off, J"},
+                                                            {"stored_energy_j", "stored energy, J"},
+                                                            {"efficiency", "efficiency"},
+                                                            {"nodes", "nodes"},
+                                                            {"dt_s", "time step, s"}};
+  const auto found = titles.find(column);
+  return found == titles.end() ? QString::fromStdString(column) : QString::fromUtf8(found->second);
+}
+
+// The columns most often reported, shown right after the length so that
+// they need no scrolling; the others follow in the file's order.
+const char* const kFirstShown[] = {"liftoff_vel_m_s", "apex_sim_m", "efficiency", "apex_estimate_m"};
+
+// The table with its first column (the length) kept in place while the
+// others scroll sideways: a second view of the same rows, showing only that
+// column, laid over the first column's place.
+class TFrozenFirstColumnTable : public QTableView {
+ public:
+  TFrozenFirstColumnTable(QAbstractItemModel* model, QWidget* parent) : QTableView(parent) {
+    setModel(model);
+    frozen_ = new QTableView(this);
+    frozen_->setModel(model);
+    frozen_->setSelectionModel(selectionModel());
+    frozen_->setFocusPolicy(Qt::NoFocus);
+    frozen_->verticalHeader()->hide();
+    frozen_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen_->setFrameShape(QFrame::NoFrame);
+    frozen_->setWordWrap(false);
+    frozen_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    frozen_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    frozen_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    for (int c = 1; c < model->columnCount(); ++c) frozen_->setColumnHidden(c, true);
+    viewport()->stackUnder(frozen_);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+      if (section != 0) return;
+      frozen_->setColumnWidth(0, size);
+      PlaceFrozen();
+    });
+    connect(verticalHeader(), &QHeaderView::sectionResized, this,
+            [this](int row, int, int size) { frozen_->setRowHeight(row, size); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, frozen_->verticalScrollBar(), &QScrollBar::setValue);
+    connect(frozen_->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
+    // The second view lays itself out later than the table; once it has,
+    // it takes the table's place in the rows.
+    connect(frozen_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this] { frozen_->verticalScrollBar()->setValue(verticalScrollBar()->value()); });
+  }
+
+  QTableView* Frozen() const { return frozen_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QTableView::resizeEvent(event);
+    PlaceFrozen();
+  }
+  void updateGeometries() override {
+    QTableView::updateGeometries();
+    PlaceFrozen();
+  }
+
+ private:
+  void PlaceFrozen() {
+    if (!frozen_) return;
+    frozen_->setGeometry(verticalHeader()->width() + frameWidth(), frameWidth(), columnWidth(0),
+                         viewport()->height() + horizontalHeader()->height());
+  }
+
+  QTableView* frozen_ = nullptr;
+};
 
 }  // namespace
 
 TResultsWindow::TResultsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setWindowTitle(QStringLiteral("ringjump: results"));
-  Rows = new QStandardItemModel(0, static_cast<int>(JumpTableColumns().size()), this);
-  QStringList header;
-  for (const std::string& name : JumpTableColumns()) header << QString::fromStdString(name);
-  Rows->setHorizontalHeaderLabels(header);
+  const std::vector<std::string>& columns = JumpTableColumns();
+  Rows = new QStandardItemModel(0, static_cast<int>(columns.size()), this);
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    auto* header = new QStandardItem(ColumnTitle(columns[c]));
+    header->setData(QString::fromStdString(columns[c]), kCopyRole);
+    Rows->setHorizontalHeaderItem(static_cast<int>(c), header);
+  }
 
-  View = new QTableView(this);
-  View->setModel(Rows);
+  auto* table = new TFrozenFirstColumnTable(Rows, this);
+  View = table;
+  FrozenView = table->Frozen();
   View->setEditTriggers(QAbstractItemView::NoEditTriggers);
   View->setSelectionBehavior(QAbstractItemView::SelectRows);
   View->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  View->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  View->setWordWrap(false);
+  QHeaderView* header = View->horizontalHeader();
+  header->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // Visual order only: Copy and the files keep the columns in their order.
+  int to = 1;
+  for (const char* name : kFirstShown) {
+    const auto at = std::find(columns.begin(), columns.end(), name);
+    if (at != columns.end()) header->moveSection(header->visualIndex(static_cast<int>(at - columns.begin())), to++);
+  }
 
   auto* copy = new QPushButton(QStringLiteral("Copy"), this);
   copy->setToolTip(QStringLiteral("Copy the selected rows (or all) with the header, tab-separated"));
@@ -59,6 +172,7 @@ TResultsWindow::TResultsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   auto* note = new QLabel(QStringLiteral("One row per run of the measurement; 1.csv beside 1.txt holds the same "
                                          "numbers with every digit. A shaded row made no jump: hover over it for why."),
                           this);
+  note->setWordWrap(true);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(note, 1);
   buttons->addWidget(copy);
@@ -75,6 +189,7 @@ void TResultsWindow::AddRow(const TJumpRow& row) {
   QList<QStandardItem*> items;
   for (double v : JumpTableValues(row)) {
     auto* item = new QStandardItem(CellText(v, sep));
+    item->setData(CopyText(v, sep), kCopyRole);
     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     items << item;
   }
@@ -97,11 +212,11 @@ QString TResultsWindow::SelectionText() const {
     for (int r = 0; r < Rows->rowCount(); ++r) rows.insert(r);
   QStringList lines;
   QStringList header;
-  for (int c = 0; c < Rows->columnCount(); ++c) header << Rows->horizontalHeaderItem(c)->text();
+  for (int c = 0; c < Rows->columnCount(); ++c) header << Rows->horizontalHeaderItem(c)->data(kCopyRole).toString();
   lines << header.join(QLatin1Char('\t'));
   for (int r : rows) {
     QStringList cells;
-    for (int c = 0; c < Rows->columnCount(); ++c) cells << Rows->item(r, c)->text();
+    for (int c = 0; c < Rows->columnCount(); ++c) cells << Rows->item(r, c)->data(kCopyRole).toString();
     lines << cells.join(QLatin1Char('\t'));
   }
   return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');

@@ -20,13 +20,17 @@ class TResultsWindow : public QWidget {
   void Clear();
   // Appends one run's row.
   void AddRow(const TJumpRow& row);
-  // The selected rows (all rows when none is selected), with the header, as
-  // tab-separated lines in the user's locale.
+  // The selected rows (all rows when none is selected), with the header of
+  // 1.csv, as tab-separated lines with every digit, in the user's locale.
   QString SelectionText() const;
   // Puts SelectionText on the clipboard.
   void CopyToClipboard() const;
 
+  // The table shows six significant digits and headers with units; the
+  // text Copy takes is in each item's kCopyRole.
+  static constexpr int kCopyRole = Qt::UserRole + 1;
   QTableView* View = nullptr;
+  QTableView* FrozenView = nullptr;  // the length column, kept while the rest scrolls sideways
   QStandardItemModel* Rows = nullptr;
 };
 

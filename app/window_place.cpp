@@ -4,15 +4,35 @@
 
 namespace ringjump {
 
-TWindowPlace StartPlace(const QRect& available, const QMargins& frame) {
-  const int frameHeight = frame.top() + frame.bottom();
-  const int designOuter = DesignClientSize.height() + frameHeight;
-  const int wantedOuter = std::max(LayoutExtent.height() + LayoutBottomMargin, DesignClientSize.height()) + frameHeight;
-  const int outer = std::clamp(available.height(), designOuter, wantedOuter);
-  if (outer == designOuter) return {DesignWindowPos, DesignClientSize};
+namespace {
 
-  const int top = std::max(std::min(DesignWindowPos.y(), available.y() + available.height() - outer), available.y());
-  return {{DesignWindowPos.x(), top}, {DesignClientSize.width(), outer - frameHeight}};
+// The start of a span of `length` at `wanted`, moved back into
+// [from, from + room) as far as it can be.
+int KeptInside(int wanted, int length, int from, int room) {
+  return std::max(std::min(wanted, from + room - length), from);
+}
+
+}  // namespace
+
+TWindowPlace StartPlace(const QRect& available, const QMargins& frame) {
+  const int frameWidth = frame.left() + frame.right();
+  const int frameHeight = frame.top() + frame.bottom();
+  const int wantedOuter = std::max(LayoutExtent.height() + LayoutBottomMargin, DesignClientSize.height()) + frameHeight;
+  const int outerHeight = std::min(wantedOuter, available.height());
+  const int outerWidth = std::min(DesignClientSize.width() + frameWidth, available.width());
+  const int left = KeptInside(DesignWindowPos.x(), outerWidth, available.x(), available.width());
+  const int top = KeptInside(DesignWindowPos.y(), outerHeight, available.y(), available.height());
+  return {{left, top}, {outerWidth - frameWidth, outerHeight - frameHeight}};
+}
+
+TWindowPlace FittedPlace(const QRect& available, const QMargins& frame, const QSize& wanted) {
+  const int frameWidth = frame.left() + frame.right();
+  const int frameHeight = frame.top() + frame.bottom();
+  const QSize outer(std::min(wanted.width() + frameWidth, available.width()),
+                    std::min(wanted.height() + frameHeight, available.height()));
+  const QPoint pos(available.x() + (available.width() - outer.width()) / 2,
+                   available.y() + (available.height() - outer.height()) / 2);
+  return {pos, {outer.width() - frameWidth, outer.height() - frameHeight}};
 }
 
 }  // namespace ringjump

@@ -1,6 +1,7 @@
 #pragma once
-// Where the main window opens and how big: the design place and size, grown
-// to show the whole layout where the screen has room.
+// Where the windows open and how big: the main window at its design place
+// and size, grown to show the whole layout where the screen has room; every
+// window kept inside the screen's free area, however small.
 
 #include <QMargins>
 #include <QPoint>
@@ -23,11 +24,17 @@ struct TWindowPlace {
   QSize clientSize;  // px
 };
 
-// The start place on a screen whose free area is `available`, for a frame
-// of the given margins. The window is as tall as the layout needs where that
-// fits, otherwise as tall as fits but never below the design size (its
-// content scrolls then); it moves up only as far as growing needs. Its width
-// and horizontal place stay as designed.
+// The main window's start place on a screen whose free area is `available`,
+// for a frame of the given margins. The window is as tall as the layout
+// needs where that fits, otherwise as tall as fits (its content scrolls
+// then); it moves up only as far as growing needs. Its width and
+// horizontal place stay as designed where the screen has room; on a
+// narrower screen it moves left, and shrinks only where even that is not
+// enough.
 TWindowPlace StartPlace(const QRect& available, const QMargins& frame);
+
+// A secondary window of client size `wanted`, shrunk to what the free area
+// holds with its frame and centred in it.
+TWindowPlace FittedPlace(const QRect& available, const QMargins& frame, const QSize& wanted);
 
 }  // namespace ringjump

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -262,5 +263,40 @@ unsigned UsableCpuCount() {
 #else
 unsigned UsableCpuCount() { return std::max(1u, std::thread::hardware_concurrency()); }
 #endif
+
+std::string NoDisplayReasonOf(const char* qpaPlatform, const char* display, const char* waylandDisplay) {
+  const auto set = [](const char* v) { return v != nullptr && *v != '\0'; };
+  const std::string_view platforms = set(qpaPlatform) ? qpaPlatform : "";
+  // QT_QPA_PLATFORM is a list of fallbacks ("wayland;xcb"), each with
+  // options after a colon; one that needs no display server, or whose
+  // server is there, will do.
+  bool named = false;
+  for (std::size_t start = 0; start < platforms.size();) {
+    const std::size_t end = std::min(platforms.find(';', start), platforms.size());
+    const std::string_view entry = platforms.substr(start, end - start);
+    const std::string_view name = entry.substr(0, entry.find(':'));
+    start = end + 1;
+    if (name.empty()) continue;
+    named = true;
+    if (name == "xcb") {
+      if (set(display)) return {};
+    } else if (name.substr(0, 7) == "wayland") {
+      if (set(waylandDisplay)) return {};
+    } else {
+      return {};
+    }
+  }
+  if (!named && (set(display) || set(waylandDisplay))) return {};
+  return "no display to open the window on: DISPLAY and WAYLAND_DISPLAY are not set "
+         "(ringjump-cli needs none)";
+}
+
+std::string NoDisplayReason() {
+#if defined(__unix__) && !defined(__APPLE__)
+  return NoDisplayReasonOf(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
+#else
+  return {};
+#endif
+}
 
 }  // namespace ringjump

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace ringjump {
@@ -55,5 +56,16 @@ std::optional<unsigned> CpusOfQuota(long long quota, long long period);
 // The CPUs allowed by the text of a cgroup v2 cpu.max file ("max 100000",
 // "150000 100000"); none for "max" or a text that is not one.
 std::optional<unsigned> CpusOfCpuMax(std::string_view text);
+
+// Why the desktop program would find no display, as one line; empty where
+// it may open its window. On systems whose windows go through X11 or
+// Wayland (Linux and the other Unix systems but macOS) that needs DISPLAY or
+// WAYLAND_DISPLAY, unless QT_QPA_PLATFORM names a platform that needs
+// neither (offscreen, vnc, eglfs, ...). Windows and macOS always have one.
+std::string NoDisplayReason();
+
+// The same decision from the values of QT_QPA_PLATFORM, DISPLAY and
+// WAYLAND_DISPLAY (null or empty: not set), on any system.
+std::string NoDisplayReasonOf(const char* qpaPlatform, const char* display, const char* waylandDisplay);
 
 }  // namespace ringjump

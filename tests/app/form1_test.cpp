@@ -102,6 +102,8 @@ class Form1Test : public QObject {
   void wholeLayoutInView();
   void startPlace_data();
   void startPlace();
+  void fittedPlace_data();
+  void fittedPlace();
   void contentScrolls();
   void startsWithRingDrawn_data();
   void startsWithRingDrawn();
@@ -122,6 +124,9 @@ class Form1Test : public QObject {
   void resetTakesOffsetsFromBars();
   void badEntry_data();
   void badEntry();
+  void enterInEntryApplies();
+  void entryErrorGoesWhenFixed();
+  void focusStartsOnTheFirstButton();
   void failingTickStopsTheTimer();
   void messageBoxDoesNotStack();
 };
@@ -291,18 +296,48 @@ void Form1Test::startPlace_data() {
       << QRect(0, 0, 1400, 900) << openbox << QPoint(288, 61) << QSize(1013, 753);
   QTest::newRow("panel on top, room below")
       << QRect(0, 30, 1920, 1050) << openbox << QPoint(288, 61) << QSize(1013, 753);
-  QTest::newRow("room only when moved up") << QRect(0, 0, 1280, 800) << openbox << QPoint(288, 22) << QSize(1013, 753);
+  QTest::newRow("room only when moved up and left")
+      << QRect(0, 0, 1280, 800) << openbox << QPoint(265, 22) << QSize(1013, 753);
   QTest::newRow("laptop: as tall as fits, at the top")
       << QRect(0, 0, 1366, 736) << openbox << QPoint(288, 0) << QSize(1013, 711);
   QTest::newRow("second screen below the first")
       << QRect(0, 900, 1400, 900) << openbox << QPoint(288, 900) << QSize(1013, 753);
-  QTest::newRow("too small even for the design size")
-      << QRect(0, 0, 800, 600) << openbox << QPoint(288, 61) << QSize(1013, 649);
-  QTest::newRow("design size fits exactly") << QRect(0, 0, 1400, 674) << openbox << QPoint(288, 61) << QSize(1013, 649);
+  QTest::newRow("second screen left of the first")
+      << QRect(-1024, 0, 1024, 700) << openbox << QPoint(-1015, 0) << QSize(1013, 675);
+  QTest::newRow("design size fits exactly") << QRect(0, 0, 1400, 674) << openbox << QPoint(288, 0) << QSize(1013, 649);
+  QTest::newRow("1024 x 700: moved left, as tall as fits")
+      << QRect(0, 0, 1024, 700) << openbox << QPoint(9, 0) << QSize(1013, 675);
+  QTest::newRow("1024 x 600, panel on top") << QRect(0, 24, 1024, 576) << openbox << QPoint(9, 24) << QSize(1013, 551);
+  QTest::newRow("narrower than the design: as wide as fits")
+      << QRect(0, 0, 800, 600) << openbox << QPoint(0, 0) << QSize(798, 575);
+}
+
+// FittedPlace: a window as big as it asks where it fits, centred, and shrunk
+// to the free area where it does not.
+void Form1Test::fittedPlace_data() {
+  QTest::addColumn<QRect>("available");
+  QTest::addColumn<QSize>("wanted");
+  QTest::addColumn<QPoint>("framePos");
+  QTest::addColumn<QSize>("clientSize");
+  const QSize plots(1200, 800);
+  QTest::newRow("room") << QRect(0, 0, 1920, 1080) << plots << QPoint(359, 127) << plots;
+  QTest::newRow("too big both ways") << QRect(0, 0, 1024, 700) << plots << QPoint(0, 0) << QSize(1022, 675);
+  QTest::newRow("too tall, panel on top") << QRect(0, 30, 1400, 770) << plots << QPoint(99, 30) << QSize(1200, 745);
+}
+
+void Form1Test::fittedPlace() {
+  QFETCH(QRect, available);
+  QFETCH(QSize, wanted);
+  QFETCH(QPoint, framePos);
+  QFETCH(QSize, clientSize);
+  const TWindowPlace place = FittedPlace(available, QMargins(1, 20, 1, 5), wanted);
+  QCOMPARE(place.framePos, framePos);
+  QCOMPARE(place.clientSize, clientSize);
 }
 
 // The window grows from the design size to the layout's where the screen
-// has room, moving up only as far as growing needs.
+// has room, moving up only as far as growing needs; on a smaller screen it
+// moves and shrinks to stay inside it.
 void Form1Test::startPlace() {
   QFETCH(QRect, available);
   QFETCH(QMargins, frame);
@@ -662,7 +697,11 @@ void Form1Test::badEntry() {
   const QStringList labels = StatusTexts(f);
 
   f.Button1->click();
-  QCOMPARE(errors, QStringList{"'" + text + "' is not a valid floating point value"});
+  // The message names the entry by its caption, the text and the separator wanted.
+  const char* const captions[] = {"Length", "Weight", "BendCoeff", "Dissip"};
+  QCOMPARE(errors, QStringList{QString(captions[failing - 1]) + ": '" + text +
+                               "' is not a valid floating point value; the decimal separator is '" + sep + "'"});
+  QVERIFY(!f.EntryApplied(edits[failing - 1]));
   QCOMPARE(f.Button4->text(), QString("Start"));
   QVERIFY(!f.Timer1->isActive());
   QVERIFY(!f.Model.StartPosForceOn);
@@ -674,6 +713,67 @@ void Form1Test::badEntry() {
   QCOMPARE(f.Model.SimTime, 0.25);
   QCOMPARE(f.Image1->Canvas(), picture);
   QCOMPARE(StatusTexts(f), labels);
+}
+
+// Enter in an entry applies all four, as "Reset + Picture" does; until
+// then an edited entry looks different from the others.
+void Form1Test::enterInEntryApplies() {
+  TForm1& f = Open();
+  QVERIFY(ShowActive(f));
+  const QColor plain = f.Edit1->palette().color(QPalette::Base);
+  f.Edit1->setFocus();
+  f.Edit1->selectAll();
+  QTest::keyClicks(f.Edit1, "0.3");
+  QVERIFY(!f.EntryApplied(f.Edit1));
+  QVERIFY(f.EntryApplied(f.Edit2));
+  QVERIFY(f.Edit1->palette().color(QPalette::Base) != plain);
+  QCOMPARE(f.Edit2->palette().color(QPalette::Base), plain);
+  f.Button4->click();
+  f.Button2->click();
+  QTest::keyClick(f.Edit1, Qt::Key_Return);
+  QCOMPARE(f.Model.RingLength, 0.3);
+  QCOMPARE(f.Model.SimTime, 0.0);
+  QVERIFY(!f.Timer1->isActive());
+  QVERIFY(f.EntryApplied(f.Edit1));
+  QCOMPARE(f.Edit1->palette().color(QPalette::Base), plain);
+  QCOMPARE(errors, QStringList());
+}
+
+// The box about a refused entry goes once the entry is fixed and applied;
+// a box about something else stays.
+void Form1Test::entryErrorGoesWhenFixed() {
+  SetErrorReport({});
+  auto shownBox = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
+    return static_cast<QMessageBox*>(nullptr);
+  };
+  TForm1& f = Open();
+  f.Edit3->setText("0,002");
+  QTest::keyClick(f.Edit3, Qt::Key_Return);
+  QVERIFY(shownBox());
+  QVERIFY(shownBox()->text().startsWith("BendCoeff: '0,002'"));
+  f.Edit4->setText("x");  // a second fault updates the same box
+  f.Edit3->setText("0.002");
+  QTest::keyClick(f.Edit3, Qt::Key_Return);
+  QVERIFY(shownBox()->text().startsWith("Dissip: 'x'"));
+  f.Edit4->setText("500");
+  QTest::keyClick(f.Edit4, Qt::Key_Return);
+  QTRY_VERIFY(!shownBox());
+  QCOMPARE(f.Model.BendCoeff, 0.002);
+
+  ReportError("another error");
+  f.Button1->click();
+  QVERIFY(shownBox());
+  shownBox()->close();
+}
+
+// The window starts with the keyboard on "Reset + Picture", not on the
+// scroll bar that comes first in the tab order.
+void Form1Test::focusStartsOnTheFirstButton() {
+  TForm1& f = Open();
+  QVERIFY(ShowActive(f));
+  QCOMPARE(QApplication::focusWidget(), f.Button1);
 }
 
 // With a zero-length ring every step is 0/0: the first failing tick reports

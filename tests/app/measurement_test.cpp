@@ -274,6 +274,8 @@ void MeasurementTest::fileErrorsAreReported() {
   f.Button7->click();
   QCOMPARE(errors.size(), 1);
   QVERIFY2(errors[0].contains(message), qPrintable(errors[0]));
+  // The working folder is nowhere on screen: the message names it.
+  QVERIFY2(errors[0].contains(QDir::current().absoluteFilePath("1.txt")), qPrintable(errors[0]));
   QCOMPARE(f.Edit1->text(), entryBefore);  // the sweep ended before its first run
   QVERIFY(f.SweepProgress == nullptr);
 }

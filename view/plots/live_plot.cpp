@@ -43,7 +43,11 @@ TLivePlot::TLivePlot(QCustomPlot& plot, double window) : plot_(plot), window_(wi
   vel_ = plot_.addGraph(plot_.xAxis, plot_.yAxis2);
   vel_->setName(QStringLiteral("centre velocity (m/s)"));
   vel_->setPen(DenseCurvePen(CurveColor(2)));
+  // The first steps move the ring by micrometres in microseconds.
+  for (QCPAxis* axis : {plot_.xAxis, plot_.yAxis, plot_.yAxis2}) UsePlainTickLabels(axis);
   plot_.xAxis->setRange(0, window_);
+  heightRange_ = {plot_.yAxis->range().lower, plot_.yAxis->range().upper};
+  velRange_ = {plot_.yAxis2->range().lower, plot_.yAxis2->range().upper};
 }
 
 void TLivePlot::AddPoint(double time, double height, double vel, double est) {
@@ -78,9 +82,13 @@ void TLivePlot::Refresh() {
   plot_.replot(QCustomPlot::rpQueuedReplot);
 }
 
+// The axes start over too, from a zoom or a run of other heights alike.
 void TLivePlot::Clear() {
   for (QCPGraph* g : {height_, est_, vel_}) g->data()->clear();
+  sinceFit_ = 0;
   plot_.xAxis->setRange(0, window_);
+  plot_.yAxis->setRange(heightRange_.first, heightRange_.second);
+  plot_.yAxis2->setRange(velRange_.first, velRange_.second);
   if (plot_.isVisible()) plot_.replot(QCustomPlot::rpQueuedReplot);
 }
 

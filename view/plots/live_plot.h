@@ -2,6 +2,8 @@
 // The live trace: height, apex estimate and centre velocity of the running
 // ring, a point at a time, over the last few simulated seconds.
 
+#include <utility>
+
 class QCustomPlot;
 class QCPGraph;
 
@@ -17,7 +19,7 @@ class TLivePlot {
   // the event loop when the plot is on screen.
   void AddPoint(double time, double height, double vel, double est);
 
-  // Removes every point.
+  // Removes every point and puts the axes back as they started.
   void Clear();
 
   // Fits the axes to the window and redraws at the next turn of the event loop.
@@ -30,6 +32,7 @@ class TLivePlot {
   QCPGraph* height_;
   QCPGraph* est_;
   QCPGraph* vel_;
+  std::pair<double, double> heightRange_, velRange_;  // the value axes' ranges before any point
 };
 
 }  // namespace ringjump

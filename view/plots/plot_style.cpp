@@ -12,6 +12,32 @@
 
 namespace ringjump {
 
+namespace {
+
+// Fixed-point tick labels with the decimals the step between ticks needs.
+class TPlainTicker : public QCPAxisTicker {
+ protected:
+  QVector<QString> createLabelVector(const QVector<double>& ticks, const QLocale& locale, QChar formatChar,
+                                     int precision) override {
+    if (ticks.size() < 2) return QCPAxisTicker::createLabelVector(ticks, locale, formatChar, precision);
+    const double step = std::abs(ticks[1] - ticks[0]);
+    constexpr int kMostDecimals = 15;
+    int decimals = 0;
+    for (double scaled = step; decimals < kMostDecimals; ++decimals, scaled *= 10)
+      if (std::abs(scaled - std::round(scaled)) <= 1e-6 * scaled) break;
+    QVector<QString> labels;
+    labels.reserve(ticks.size());
+    // A zero reached by summing steps may come out as 1e-22: it reads "0".
+    for (double t : ticks)
+      labels << (std::abs(t) < 1e-9 * step ? QStringLiteral("0") : locale.toString(t, 'f', decimals));
+    return labels;
+  }
+};
+
+}  // namespace
+
+void UsePlainTickLabels(QCPAxis* axis) { axis->setTicker(QSharedPointer<QCPAxisTicker>(new TPlainTicker)); }
+
 void SetUpPlot(QCustomPlot& plot) {
   // Curves, markers, bands and labels smooth; axes and grid stay crisp.
   plot.setAntialiasedElements(QCP::aePlottables | QCP::aeItems | QCP::aeScatters | QCP::aeLegendItems | QCP::aeFills);

@@ -49,6 +49,10 @@ std::pair<double, double> DataSpan(QCustomPlot& plot, QCPAxis* axis);
 // right range moves, and only when the left one shows a zero.
 void AlignZeros(QCPAxis* left, QCPAxis* right, bool keepLeft = false);
 
+// Tick labels on axis in plain decimals, as many as the tick step needs
+// ("0.000005", not "5e-06"), for axes whose span may be tiny.
+void UsePlainTickLabels(QCPAxis* axis);
+
 // text broken into lines at blanks so that no line is wider than `width`
 // pixels in `font` (a word wider than that stays whole).
 QString WrapText(const QString& text, const QFont& font, int width);

@@ -1,0 +1,138 @@
+// The plots window as a person uses it: the last run's energies readable,
+// the live trace's labels and axes, a double-click after a zoom.
+#include <qcustomplot.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <cmath>
+
+#include "app/plots_window.h"
+
+using namespace ringjump;
+
+namespace {
+
+QCPGraph* GraphNamed(QCustomPlot* plot, const QString& name) {
+  for (int i = 0; i < plot->graphCount(); ++i)
+    if (plot->graph(i)->name() == name) return plot->graph(i);
+  return nullptr;
+}
+
+// A run whose bending energy stays near its 2 J of the round ring while the
+// jump's energies are a few hundredths of a joule.
+TRunSeries SmallJump() {
+  TRunSeries s;
+  for (int i = 0; i <= 100; ++i) {
+    const double t = 1e-3 * (i - 50);
+    const TRunPhase phase = i < 50 ? TRunPhase::Press : TRunPhase::Release;
+    const double swing = 0.02 * std::sin(0.1 * i);
+    TEnergies e{0.01 * i / 100, 0.02 * i / 100, 0.001 * swing, 2.0 + swing, 0.003 * i / 100};
+    s.Points.push_back({phase, 1e-3 * i, t, 0.13, 0.0, 0.13, e});
+  }
+  return s;
+}
+
+}  // namespace
+
+class PlotsWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void energiesFromTheRingAsReset();
+  void liveTicksWithoutExponents();
+  void clearingResetsTheLiveAxes();
+  void doubleClickUndoesAZoom();
+  void runTitleFitsANarrowPlot();
+};
+
+// The energies start at zero (the bending energy's constant is gone), the
+// axis spans the jump's energies, and their total is drawn.
+void PlotsWindowTest::energiesFromTheRingAsReset() {
+  TPlotsWindow w;
+  TJumpMetrics metrics;
+  w.ShowRun(SmallJump(), metrics);
+  QCPGraph* bending = GraphNamed(w.RunPlot, "bending (J)");
+  QVERIFY(bending);
+  QCOMPARE(bending->data()->at(0)->value, 0.0);
+  QVERIFY(GraphNamed(w.RunPlot, "total (J)"));
+  QVERIFY(w.RunPlot->yAxis->range().upper < 0.5);
+}
+
+void PlotsWindowTest::liveTicksWithoutExponents() {
+  TPlotsWindow w;
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  // The first microseconds after a reset: tiny times and speeds.
+  for (int i = 1; i <= 5; ++i) w.AddLivePoint(1e-6 * i, 0.13, -2e-7 * i, 0.13);
+  w.LivePlot->replot();
+  for (QCPAxis* axis : {w.LivePlot->xAxis, w.LivePlot->yAxis2}) {
+    const QVector<QString> labels = axis->tickVectorLabels();
+    QVERIFY(labels.size() >= 2);
+    for (const QString& label : labels) QVERIFY2(!label.contains('e') && !label.contains('E'), qPrintable(label));
+    // Ticks apart read apart.
+    for (qsizetype i = 1; i < labels.size(); ++i) QVERIFY2(labels[i] != labels[i - 1], qPrintable(labels[i]));
+  }
+}
+
+// After a reset the trace starts on the axes it started on, however it was
+// zoomed or what heights the last run had.
+void PlotsWindowTest::clearingResetsTheLiveAxes() {
+  TPlotsWindow w;
+  const QCPRange height = w.LivePlot->yAxis->range();
+  const QCPRange vel = w.LivePlot->yAxis2->range();
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  for (int i = 1; i <= 30; ++i) w.AddLivePoint(0.01 * i, 5.0 + i, 40.0, 6.0);
+  w.LivePlot->yAxis->setRange(100, 200);
+  w.ClearLive();
+  QCOMPARE(w.LivePlot->yAxis->range(), height);
+  QCOMPARE(w.LivePlot->yAxis2->range(), vel);
+}
+
+void PlotsWindowTest::doubleClickUndoesAZoom() {
+  TPlotsWindow w;
+  w.ShowRun(SmallJump(), TJumpMetrics{});
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  const QCPRange time = w.RunPlot->xAxis->range();
+  const QCPRange energy = w.RunPlot->yAxis->range();
+  w.RunPlot->xAxis->scaleRange(0.1);
+  w.RunPlot->yAxis->moveRange(3);
+  QTest::mouseDClick(w.RunPlot, Qt::LeftButton, Qt::NoModifier, w.RunPlot->rect().center());
+  QCOMPARE(w.RunPlot->xAxis->range(), time);
+  QCOMPARE(w.RunPlot->yAxis->range(), energy);
+}
+
+// On a small screen the last run's title breaks into lines instead of
+// losing its ends.
+void PlotsWindowTest::runTitleFitsANarrowPlot() {
+  TPlotsWindow w;
+  TJumpMetrics metrics;
+  metrics.LiftoffVel = 5.17612345;
+  metrics.ApexSim = 1.37212345;
+  metrics.ApexEstimate = 1.26712345;
+  w.resize(700, 600);
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  w.ShowRun(SmallJump(), metrics);
+  auto* title = qobject_cast<QCPTextElement*>(w.RunPlot->plotLayout()->element(0, 0));
+  QVERIFY(title);
+  QVERIFY(title->text().contains("1.267"));
+  QVERIFY(title->text().contains('\n'));
+  const QFontMetrics metricsOfTitle(title->font());
+  for (const QString& line : title->text().split('\n'))
+    QVERIFY2(metricsOfTitle.horizontalAdvance(line) <= w.RunPlot->width(), qPrintable(line));
+  // Wider again, it is one line.
+  w.resize(1800, 600);
+  QTRY_VERIFY(!title->text().contains('\n'));
+}
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  PlotsWindowTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "plots_window_test.moc"
