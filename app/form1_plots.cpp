@@ -17,7 +17,7 @@ void TForm1::WirePlots() {
   });
   connect(this, &TForm1::sweepRunShown, Plots, [this](const TJumpRow& row, const TRunSeries& series) {
     Plots->AddSweepPoint(row);
-    Plots->ShowRun(series, row.Metrics);
+    Plots->ShowRun(series, row.Metrics, row.Params.RingLength);
   });
 }
 

@@ -48,12 +48,14 @@ const QString kLiveNote =
     QStringLiteral("Start, MoreSteps + Picture and 1 Step + Picture\nadd the running ring's points here.");
 
 // The last run's title: what it reached.
-QString RunTitle(const TJumpMetrics& x) {
+QString RunTitle(const TJumpMetrics& x, double ringLength) {
   const QLocale locale;
-  if (std::isnan(x.LiftoffVel)) return QStringLiteral("Last run: no lift-off");
-  return QStringLiteral("Last run: take-off at %1 m/s, apex %2 m (estimate %3 m)")
-      .arg(locale.toString(x.LiftoffVel, 'g', 4), locale.toString(x.ApexSim, 'g', 4),
-           locale.toString(x.ApexEstimate, 'g', 4));
+  // Which ring it was: a sweep shows one run after another here.
+  const QString ring = QStringLiteral("Last run, %1 m ring: ").arg(locale.toString(ringLength, 'g', 6));
+  if (std::isnan(x.LiftoffVel)) return ring + QStringLiteral("no lift-off");
+  return ring + QStringLiteral("take-off at %1 m/s, apex %2 m (estimate %3 m)")
+                    .arg(locale.toString(x.LiftoffVel, 'g', 4), locale.toString(x.ApexSim, 'g', 4),
+                         locale.toString(x.ApexEstimate, 'g', 4));
 }
 
 }  // namespace
@@ -156,10 +158,10 @@ void TPlotsWindow::ClearSweep() {
   ReplotIfShown(SweepPlot);
 }
 
-void TPlotsWindow::ShowRun(const TRunSeries& series, const TJumpMetrics& metrics) {
+void TPlotsWindow::ShowRun(const TRunSeries& series, const TJumpMetrics& metrics, double ringLength) {
   PlotEnergies(*RunPlot, SeriesOf(series.Points));
   RunPlot->legend->setVisible(true);
-  runTitle_ = RunTitle(metrics);
+  runTitle_ = RunTitle(metrics, ringLength);
   FitRunTitle();
   PlotFrameStrip(*FramePlot, PickFrames(series.Frames, kStripFrames));
   SaveHome(RunPlot);

@@ -40,7 +40,7 @@ class TPlotsWindow : public QWidget {
   void ClearSweep();
 
   // The last run: its height and energies through its phases, and its frame strip.
-  void ShowRun(const TRunSeries& series, const TJumpMetrics& metrics);
+  void ShowRun(const TRunSeries& series, const TJumpMetrics& metrics, double ringLength);  // ringLength in m
 
   // Saves plot into file, the format by its extension (.png, .pdf, .svg,
   // .csv), at the size it has on screen. Throws PlotExportError.

@@ -51,7 +51,7 @@ class PlotsWindowTest : public QObject {
 void PlotsWindowTest::energiesFromTheRingAsReset() {
   TPlotsWindow w;
   TJumpMetrics metrics;
-  w.ShowRun(SmallJump(), metrics);
+  w.ShowRun(SmallJump(), metrics, 0.32);
   QCPGraph* bending = GraphNamed(w.RunPlot, "bending (J)");
   QVERIFY(bending);
   QCOMPARE(bending->data()->at(0)->value, 0.0);
@@ -92,7 +92,7 @@ void PlotsWindowTest::clearingResetsTheLiveAxes() {
 
 void PlotsWindowTest::doubleClickUndoesAZoom() {
   TPlotsWindow w;
-  w.ShowRun(SmallJump(), TJumpMetrics{});
+  w.ShowRun(SmallJump(), TJumpMetrics{}, 0.32);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
   const QCPRange time = w.RunPlot->xAxis->range();
@@ -115,10 +115,11 @@ void PlotsWindowTest::runTitleFitsANarrowPlot() {
   w.resize(700, 600);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
-  w.ShowRun(SmallJump(), metrics);
+  w.ShowRun(SmallJump(), metrics, 0.32);
   auto* title = qobject_cast<QCPTextElement*>(w.RunPlot->plotLayout()->element(0, 0));
   QVERIFY(title);
   QVERIFY(title->text().contains("1.267"));
+  QVERIFY(title->text().simplified().startsWith("Last run, 0.32 m ring:"));
   QVERIFY(title->text().contains('\n'));
   const QFontMetrics metricsOfTitle(title->font());
   for (const QString& line : title->text().split('\n'))
