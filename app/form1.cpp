@@ -13,11 +13,13 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "entry_conversion.h"
 #include "error_report.h"
@@ -50,11 +52,7 @@ QLabel* PlaceLabel(QWidget* parent, int left, int top, const char* caption) {
 QPushButton* PlaceButton(QWidget* parent, const QRect& geometry, const char* caption) {
   auto* button = new QPushButton(QString::fromLatin1(caption), parent);
   button->setGeometry(geometry);
-  constexpr int kTextMargin = 12;
-  QFont font = button->font();
-  while (font.pixelSize() > 8 && QFontMetrics(font).horizontalAdvance(button->text()) > geometry.width() - kTextMargin)
-    font.setPixelSize(font.pixelSize() - 1);
-  if (font != button->font()) button->setFont(font);
+  FitCaptionFont(*button, button->font());
   return button;
 }
 
@@ -86,6 +84,13 @@ auto Guarded(TForm1* form, void (TForm1::*handler)()) {
 }
 
 }  // namespace
+
+void FitCaptionFont(QPushButton& button, QFont font) {
+  constexpr int kTextMargin = 12;
+  while (font.pixelSize() > 8 && QFontMetrics(font).horizontalAdvance(button.text()) > button.width() - kTextMargin)
+    font.setPixelSize(font.pixelSize() - 1);
+  if (font != button.font()) button.setFont(font);
+}
 
 // Builds the window from its layout and runs the start-up before it is shown.
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
@@ -149,6 +154,7 @@ void TForm1::BuildLayout() {
   // Not a tab stop of its own: tabbing to a control scrolls it into view.
   scroll->setFocusPolicy(Qt::NoFocus);
   auto* client = new QWidget;
+  client_ = client;
   client->setMinimumSize(LayoutExtent);
   client->setBackgroundRole(QPalette::Button);
   client->setAutoFillBackground(true);
@@ -187,6 +193,13 @@ void TForm1::BuildLayout() {
   Results = new TResultsWindow(this);
   PlotsButton = PlaceButton(client, {784, 280, 121, 25}, "plots");
   Plots = new TPlotsWindow(this);
+
+  // Right of the scene, these keep their distance from its right edge when
+  // it grows; the sideways bar stays under it.
+  for (QWidget* w : std::initializer_list<QWidget*>{Image1, ScrollBar1, ScrollBar2, Label3, Label4, Label5, Label6,
+                                                    Edit1, Edit2, Edit3, Edit4, ResultsButton, PlotsButton})
+    designGeometry_.insert(w, w->geometry());
+  client->installEventFilter(this);
 
   // The toggles show their switch in the model as a checked look.
   for (QPushButton* toggle : {LoadButton, SettleButton, DisForceButton}) toggle->setCheckable(true);
@@ -239,6 +252,10 @@ QList<QWidget*> TForm1::Controls() const {
 // Enter and keypad Enter press the focused button, as Space does. Qt's
 // push buttons do that only as default buttons of a dialog.
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == client_ && event->type() == QEvent::Resize) {
+    FitLayout(static_cast<QResizeEvent*>(event)->size());
+    return false;
+  }
   if (event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -251,6 +268,30 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+// The scene view takes whatever the window has beyond its design size, at
+// the same metre scale: it shows more of the floor and more height, and the
+// controls right of it and the sideways bar keep their places relative to it.
+void TForm1::FitLayout(const QSize& client) {
+  const QSize growth = SceneGrowth(client);
+  for (auto it = designGeometry_.cbegin(); it != designGeometry_.cend(); ++it) {
+    QRect r = it.value();
+    if (it.key() == Image1) {
+      r.setSize(r.size() + growth);
+    } else if (it.key() == ScrollBar2) {
+      r.translate(0, growth.height());
+      r.setWidth(r.width() + growth.width());
+    } else {
+      r.translate(growth.width(), 0);
+    }
+    it.key()->setGeometry(r);
+  }
+  if (Scene->Canvas().isNull() || Scene->Canvas().size() == Scene->size()) return;
+  Scene->Canvas() = QImage(Scene->size(), QImage::Format_RGB32);
+  View.ImageWidth = Scene->width();
+  View.ImageHeight = Scene->height();
+  RedrawPicture();
 }
 
 // Closing during a measurement ends it after the current run, as Cancel

@@ -2,6 +2,7 @@
 // The main window: the scene image, the parameter entries, the buttons, the
 // scroll bars that shift the view, the status labels and the run timer.
 
+#include <QFont>
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
@@ -24,6 +25,9 @@ class QScrollBar;
 class QTimer;
 
 namespace ringjump {
+
+// Gives the button `font`, made smaller where its caption would not fit.
+void FitCaptionFont(QPushButton& button, QFont font);
 
 class TPlotsWindow;
 class TResultsWindow;
@@ -160,6 +164,8 @@ class TForm1 : public QMainWindow {
 
  private:
   void BuildLayout();
+  void FitLayout(const QSize& client);
+  void RedrawPicture();
   void WireEvents();
   void PlaceOnScreen();
   void StopTimer();
@@ -180,6 +186,11 @@ class TForm1 : public QMainWindow {
   QHash<const QLineEdit*, QString> appliedTexts_;
   QLineEdit* refusedEntry_ = nullptr;
   QString entryError_;
+
+  // The widget holding the controls, and the design geometry of those that
+  // move or grow when the window is larger than designed.
+  QWidget* client_ = nullptr;
+  QHash<QWidget*, QRect> designGeometry_;
 
   // The window was asked to close during a sweep; it closes when the sweep ends.
   bool CloseAfterSweep = false;

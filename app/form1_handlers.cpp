@@ -102,11 +102,23 @@ void TForm1::ShowEntryState(QLineEdit* entry) {
   entry->setToolTip(tip);
 }
 
+// The view follows a ring that has jumped above it.
 void TForm1::DrawScene() {
   // Asked first, so a picture finished before a failing label still shows.
   Scene->update();
-  ::ringjump::DrawScene(Model, View, Scene->Canvas(),
+  ::ringjump::DrawScene(Model, FollowedView(Model, View), Scene->Canvas(),
                         [this](TStatusLabel which, const std::string& text) { ShowStatus(which, text); });
+}
+
+// The picture again, labels untouched: after the view changed size or a
+// toggle changed what it shows. A ring that cannot be drawn was reported
+// when it was first drawn; the picture then keeps what was drawn of it.
+void TForm1::RedrawPicture() {
+  Scene->update();
+  try {
+    DrawScenePicture(Model, FollowedView(Model, View), Scene->Canvas());
+  } catch (const ArithmeticError&) {
+  }
 }
 
 // Writes a status text into its label, which fits itself to the text.
@@ -154,12 +166,14 @@ void TForm1::Button4Click() {
   }
 }
 
-// "weight", "starting position force" and "DisForce" change the model only;
-// their effect shows from the next step on. Each button then shows its
-// switch as the model has it, whatever its own click made of its look.
+// "weight", "starting position force" and "DisForce" change the model;
+// their effect on the ring shows from the next step on. Each button then
+// shows its switch as the model has it, whatever its own click made of its
+// look; the weight and the DisForce appear or vanish in the picture at once.
 void TForm1::Button5Click() {
   ToggleLoad(Model);
   SyncToggles();
+  RedrawPicture();
 }
 void TForm1::Button6Click() {
   ToggleStartPosForce(Model);
@@ -168,6 +182,7 @@ void TForm1::Button6Click() {
 void TForm1::Button8Click() {
   ToggleDisForce(Model);
   SyncToggles();
+  RedrawPicture();
 }
 
 void TForm1::SyncToggles() {
@@ -175,6 +190,19 @@ void TForm1::SyncToggles() {
   LoadButton->setChecked(!(Model.AttachedLoad <= LoadOffThreshold));
   SettleButton->setChecked(Model.StartPosForceOn);
   DisForceButton->setChecked(Model.DisForceOn);
+  // Most styles draw a checked button only a shade darker: a switched-on
+  // toggle gets a coloured face and a bold caption as well.
+  for (QPushButton* toggle : {LoadButton, SettleButton, DisForceButton}) {
+    QPalette look = palette();
+    if (toggle->isChecked()) {
+      look.setColor(QPalette::Button, QColor(255, 196, 70));
+      look.setColor(QPalette::ButtonText, Qt::black);
+    }
+    toggle->setPalette(look);
+    QFont font = this->font();
+    font.setBold(toggle->isChecked());
+    FitCaptionFont(*toggle, font);
+  }
 }
 
 // Moves the scene down by up to a metre.

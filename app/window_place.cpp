@@ -25,6 +25,11 @@ TWindowPlace StartPlace(const QRect& available, const QMargins& frame) {
   return {{left, top}, {outerWidth - frameWidth, outerHeight - frameHeight}};
 }
 
+QSize SceneGrowth(const QSize& client) {
+  return {std::max(0, client.width() - DesignClientSize.width()),
+          std::max(0, client.height() - (LayoutExtent.height() + LayoutBottomMargin))};
+}
+
 TWindowPlace FittedPlace(const QRect& available, const QMargins& frame, const QSize& wanted) {
   const int frameWidth = frame.left() + frame.right();
   const int frameHeight = frame.top() + frame.bottom();

@@ -33,6 +33,11 @@ struct TWindowPlace {
 // enough.
 TWindowPlace StartPlace(const QRect& available, const QMargins& frame);
 
+// How far the scene view grows in a client area of the given size: by
+// whatever the client has beyond the design width and beyond the layout's
+// height; nothing at the design size or below.
+QSize SceneGrowth(const QSize& client);
+
 // A secondary window of client size `wanted`, shrunk to what the free area
 // holds with its frame and centred in it.
 TWindowPlace FittedPlace(const QRect& available, const QMargins& frame, const QSize& wanted);

@@ -1,7 +1,12 @@
 #include "draw_scene.h"
 
+#include <QFontMetrics>
 #include <QPainter>
+#include <QPolygon>
 
+#include <cmath>
+
+#include "model/physics/constants.h"
 #include "model/ring.h"
 #include "text/locale_separator.h"
 #include "text/number_text.h"
@@ -26,6 +31,84 @@ void DrawBackground(QPainter& p, const TViewState& view) {
   for (int k = 1; k <= 10; ++k) HorizontalLine(p, view, 0, 10, k * 0.05);
 }
 
+// Tick spacing of the scale (m) and the highest tick it draws, far above any jump.
+constexpr double kTickSpacing = 0.05;
+constexpr int kMaxTick = 2000;
+
+// A height as the scale labels it, "0.15 m", in the user's decimal separator.
+QString HeightText(double metres, const std::string& separator) {
+  return QString::fromStdString(FormatGeneral(metres, separator) + " m");
+}
+
+// The scale: ticks on both edges at every 5 cm that the view shows, the
+// right edge's mirroring the left's, each with its height beside it; the
+// floor and the 1 m line are labelled too. Unantialiased, so the picture
+// keeps its few colours.
+void DrawScale(QPainter& p, const TViewState& view) {
+  QFont font = p.font();
+  font.setPixelSize(10);
+  font.setStyleStrategy(QFont::NoAntialias);
+  p.setFont(font);
+  p.setPen(QColor(SceneSilver));
+  const QFontMetrics metrics(font);
+  const std::string sep = UserDecimalSeparator();
+  const int right = view.ImageWidth - 1;
+  // The height at the image's top row bounds the ticks worth drawing.
+  const double topHeight = ((view.ImageHeight - view.BottomMargin) + view.ViewOffsetY) / PixelsPerMeter;
+  const auto label = [&](double metres) {
+    const int row = ScreenY(view, metres);
+    if (row < -metrics.height() || row > view.ImageHeight + metrics.height()) return;
+    const QString text = HeightText(metres, sep);
+    const int baseline = row + metrics.ascent() / 2;
+    p.drawText(14, baseline, text);
+    p.drawText(right - 13 - metrics.horizontalAdvance(text), baseline, text);
+  };
+  for (int k = 1; k <= kMaxTick && k * kTickSpacing <= topHeight + kTickSpacing; ++k) {
+    const double metres = k * kTickSpacing;
+    if (k > 10) HorizontalLine(p, view, 0, 10, metres);
+    HorizontalLine(p, view, right - 10, right, metres);
+    label(metres);
+  }
+  label(0.0);
+  label(1.0);
+}
+
+// The weight hanging from the top node: a cord and a block below it.
+void DrawLoad(QPainter& p, const TModel& m, const TViewState& view) {
+  const int x = ScreenX(view, m.Pos[0].X);
+  const int y = ScreenY(view, m.Pos[0].Y);
+  p.setPen(QColor(SceneLoadColour));
+  p.setBrush(QColor(SceneLoadColour));
+  p.drawLine(x, y + 1, x, y + 7);
+  p.drawPolygon(QPolygon({QPoint(x - 4, y + 8), QPoint(x + 4, y + 8), QPoint(x + 7, y + 18), QPoint(x - 7, y + 18)}));
+  p.setBrush(Qt::NoBrush);
+}
+
+// The DisForce: its target height as a short dashed mark on the axis, and an
+// arrow above the top node pointing the way it pushes (none when the node
+// is exactly at the target).
+void DrawDisForce(QPainter& p, const TModel& m, const TViewState& view) {
+  const double target = 2 * m.Radius * (1 - DisForceFraction);
+  const int x = ScreenX(view, m.Pos[0].X);
+  const int y = ScreenY(view, m.Pos[0].Y);
+  const int targetRow = ScreenY(view, target);
+  QPen pen{QColor(SceneDisForceColour)};
+  pen.setStyle(Qt::DashLine);
+  p.setPen(pen);
+  p.drawLine(x - 14, targetRow, x + 14, targetRow);
+  p.setPen(QColor(SceneDisForceColour));
+  p.setBrush(QColor(SceneDisForceColour));
+  const double gap = target - m.Pos[0].Y;
+  if (gap < 0) {  // pushes down: the head touches the node from above
+    p.drawLine(x, y - 34, x, y - 8);
+    p.drawPolygon(QPolygon({QPoint(x - 4, y - 9), QPoint(x + 4, y - 9), QPoint(x, y - 3)}));
+  } else if (gap > 0) {  // pushes up: the arrow leaves the node upwards
+    p.drawLine(x, y - 4, x, y - 28);
+    p.drawPolygon(QPolygon({QPoint(x - 4, y - 28), QPoint(x + 4, y - 28), QPoint(x, y - 34)}));
+  }
+  p.setBrush(Qt::NoBrush);
+}
+
 // The integrated half of the ring and its mirror image, segment by segment.
 void DrawRing(QPainter& p, const TModel& m, const TViewState& view) {
   p.setPen(QColor(SceneYellow));
@@ -41,17 +124,35 @@ void DrawRing(QPainter& p, const TModel& m, const TViewState& view) {
 
 // Paints the picture; the painter ends before any label is computed, so a
 // failing label leaves a finished picture.
-void DrawPicture(const TModel& m, const TViewState& view, QImage& canvas) {
+void DrawPicture(const TModel& m, const TViewState& view, QImage& canvas, TSceneExtras extras) {
   QPainter p(&canvas);
   p.setRenderHint(QPainter::Antialiasing, false);
   DrawBackground(p, view);
+  if (extras.Scale) DrawScale(p, view);
   DrawRing(p, m, view);
+  if (extras.Actions && m.NodeCount > 0) {
+    if (!(m.AttachedLoad <= LoadOffThreshold)) DrawLoad(p, m, view);
+    if (m.DisForceOn) DrawDisForce(p, m, view);
+  }
 }
 
 }  // namespace
 
-void DrawScene(TModel& model, const TViewState& view, QImage& canvas, const TSetStatus& setStatus) {
-  DrawPicture(model, view, canvas);
+TViewState FollowedView(const TModel& model, TViewState view) {
+  double top = -HUGE_VAL;
+  for (int i = 0; i <= model.NodeCount - 5; ++i) top = std::fmax(top, model.Pos[i].Y);
+  const double row = (view.ImageHeight - view.BottomMargin) - PixelsPerMeter * top + view.ViewOffsetY;
+  if (std::isfinite(row) && row < FollowMargin) view.ViewOffsetY += FollowMargin - row;
+  return view;
+}
+
+void DrawScenePicture(const TModel& model, const TViewState& view, QImage& canvas, TSceneExtras extras) {
+  DrawPicture(model, view, canvas, extras);
+}
+
+void DrawScene(TModel& model, const TViewState& view, QImage& canvas, const TSetStatus& setStatus,
+               TSceneExtras extras) {
+  DrawPicture(model, view, canvas, extras);
 
   const std::string sep = UserDecimalSeparator();
   setStatus(TStatusLabel::Time, "Time: " + FormatShown(model.SimTime, sep) + "s");

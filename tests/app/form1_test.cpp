@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "app/plots_window.h"
 #include "app/scene_image.h"
 #include "app/window_place.h"
+#include "model/physics/constants.h"
 #include "view/draw_scene.h"
 
 using namespace ringjump;
@@ -105,6 +107,7 @@ class Form1Test : public QObject {
   void fittedPlace_data();
   void fittedPlace();
   void contentScrolls();
+  void sceneTakesExtraSpace();
   void startsWithRingDrawn_data();
   void startsWithRingDrawn();
   void stepAndBatch();
@@ -112,8 +115,8 @@ class Form1Test : public QObject {
   void timerTicksAdvanceTheRing();
   void resetWhileRunningStops();
   void livePlotFollowsTheRing();
-  void togglesDrawNothing_data();
-  void togglesDrawNothing();
+  void togglesShowTheirActions_data();
+  void togglesShowTheirActions();
   void togglesShowTheModel();
   void loadSurvivesReset();
   void scrollBarsMoveTheScene_data();
@@ -364,6 +367,41 @@ void Form1Test::contentScrolls() {
   QVERIFY(area->viewport()->rect().contains(shown));
 }
 
+// A window larger than designed gives the extra room to the scene view, at
+// the same metre scale; the controls beside it keep their distance from it,
+// and shrinking back restores the design layout.
+void Form1Test::sceneTakesExtraSpace() {
+  TForm1& f = Open();
+  f.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&f));
+  const QRect image = f.Image1->geometry(), entry = f.Edit1->geometry(), bar = f.ScrollBar2->geometry();
+  const QRect downBar = f.ScrollBar1->geometry(), plots = f.PlotsButton->geometry();
+  const QPoint reset = f.Button1->pos();
+  const QSize design = f.size();
+
+  f.resize(design + QSize(300, 100));
+  QTRY_COMPARE(f.Image1->size(), image.size() + QSize(300, 100));
+  QCOMPARE(f.Image1->pos(), image.topLeft());
+  QCOMPARE(f.Image1->Canvas().size(), f.Image1->size());
+  QCOMPARE(f.View.ImageWidth, image.width() + 300);
+  QCOMPARE(f.View.ImageHeight, image.height() + 100);
+  QCOMPARE(f.Edit1->geometry(), entry.translated(300, 0));
+  QCOMPARE(f.ScrollBar1->geometry(), downBar.translated(300, 0));
+  QCOMPARE(f.PlotsButton->geometry(), plots.translated(300, 0));
+  QCOMPARE(f.ScrollBar2->geometry(), QRect(bar.left(), bar.top() + 100, bar.width() + 300, bar.height()));
+  QCOMPARE(f.Button1->pos(), reset);
+  // The ring stays centred over the floor, which stays 20 px above the bottom.
+  const QImage& canvas = f.Image1->Canvas();
+  QCOMPARE(canvas.pixel(f.Image1->width() / 2, ScreenY(f.View, f.Model.Pos[0].Y)), SceneYellow);
+  QCOMPARE(canvas.pixel(f.Image1->width() / 2, f.Image1->height() - 20), SceneSilver);
+  QCOMPARE(ScreenY(f.View, 0.05) - ScreenY(f.View, 0.1), 75);
+
+  f.resize(design);
+  QTRY_COMPARE(f.Image1->geometry(), image);
+  QCOMPARE(f.Edit1->geometry(), entry);
+  QCOMPARE(f.Image1->Canvas().size(), image.size());
+}
+
 void Form1Test::startsWithRingDrawn_data() {
   QTest::addColumn<QLocale>("locale");
   QTest::addColumn<QStringList>("entries");
@@ -470,16 +508,18 @@ void Form1Test::livePlotFollowsTheRing() {
   for (int g = 0; g < 3; ++g) QVERIFY(live->graph(g)->data()->isEmpty());
 }
 
-void Form1Test::togglesDrawNothing_data() {
+void Form1Test::togglesShowTheirActions_data() {
   QTest::addColumn<int>("button");
   QTest::newRow("weight") << 5;
   QTest::newRow("starting position force") << 6;
   QTest::newRow("DisForce") << 8;
 }
 
-// A toggle changes its model switch and nothing else: a time set behind the
-// window's back stays unseen until the next draw.
-void Form1Test::togglesDrawNothing() {
+// A toggle changes its model switch and the labels stay: a time set behind
+// the window's back stays unseen until the next draw. The weight and the
+// DisForce show in the picture at once, on the axis near the top node only, and vanish
+// when switched off again.
+void Form1Test::togglesShowTheirActions() {
   QFETCH(int, button);
   TForm1& f = Open();
   QPushButton* b = button == 5 ? f.Button5 : button == 6 ? f.Button6 : f.Button8;
@@ -487,14 +527,25 @@ void Form1Test::togglesDrawNothing() {
   const auto before = state();
   const QImage picture = f.Image1->Canvas().copy();
   f.Model.SimTime = 0.25;
-  f.View.ViewOffsetX = 300;
 
   b->click();
   QVERIFY(state() != before);
   QCOMPARE(f.Label1->text(), QString("Time: 0s"));
-  QCOMPARE(f.Image1->Canvas(), picture);
+  const QImage& now = f.Image1->Canvas();
+  const int x0 = ScreenX(f.View, 0.0), y0 = ScreenY(f.View, f.Model.Pos[0].Y);
+  const int targetRow = ScreenY(f.View, 2 * f.Model.Radius * (1 - DisForceFraction));
+  const QRect nearTop(QPoint(x0 - 20, y0 - 40), QPoint(x0 + 20, std::max(y0 + 20, targetRow + 2)));
+  int changed = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      if (now.pixel(x, y) == picture.pixel(x, y)) continue;
+      if (!nearTop.contains(x, y)) QFAIL(qPrintable(QString("(%1,%2) changed").arg(x).arg(y)));
+      ++changed;
+    }
+  QCOMPARE(changed > 0, button != 6);
   b->click();
   QVERIFY(state() == before);
+  QCOMPARE(f.Image1->Canvas(), picture);
 }
 
 // The toggles look checked exactly while their switch is on in the model:

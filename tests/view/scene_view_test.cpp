@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/arith/fault.h"
+#include "model/physics/constants.h"
 #include "model/ring.h"
 #include "view/draw_scene.h"
 #include "view/screen_mapping.h"
@@ -35,6 +36,9 @@ TModel DesignRing() {
   ResetModel(m, TParameters{0.255, 0.12, 0.00165, 3900});
   return m;
 }
+
+// The scene as drawn without the scale's labels and the actions' symbols.
+constexpr TSceneExtras kBare{false, false};
 
 QImage BlankCanvas() {
   QImage image(577, 705, QImage::Format_RGB32);
@@ -66,6 +70,11 @@ class SceneViewTest : public QObject {
   void pictureAfterReset();
   void pictureFollowsOffsets();
   void noRingBeforeFirstReset();
+  void scaleOnBothEdges();
+  void actionsDrawn_data();
+  void actionsDrawn();
+  void followedView_data();
+  void followedView();
   void labelsAfterReset();
   void timeLabelUsesLocaleSeparator_data();
   void timeLabelUsesLocaleSeparator();
@@ -139,8 +148,7 @@ void SceneViewTest::pictureAfterReset() {
   TModel m = DesignRing();
   const TViewState view = DesignView();
   QImage canvas = BlankCanvas();
-  TStatusLog log;
-  DrawScene(m, view, canvas, log.Sink());
+  DrawScenePicture(m, view, canvas, kBare);
 
   const std::vector<int> tickRows = {610, 535, 460, 385, 310, 235, 160, 85, 10};
   const int ringLeft = ScreenX(view, -m.Radius) - 1, ringRight = ScreenX(view, m.Radius) + 1;
@@ -171,12 +179,11 @@ void SceneViewTest::pictureAfterReset() {
 void SceneViewTest::pictureFollowsOffsets() {
   TModel m = DesignRing();
   QImage canvas = BlankCanvas();
-  TStatusLog log;
-  DrawScene(m, DesignView(), canvas, log.Sink());
+  DrawScenePicture(m, DesignView(), canvas, kBare);
   const int topRow = ScreenY(DesignView(), m.Pos[0].Y);
   QCOMPARE(canvas.pixel(288, topRow), SceneYellow);
 
-  DrawScene(m, DesignView(0, 0), canvas, log.Sink());  // ring off to the right, floor below
+  DrawScenePicture(m, DesignView(0, 0), canvas, kBare);  // ring off to the right, floor below
   QCOMPARE(canvas.pixel(288, topRow), SceneBlack);
   QCOMPARE(canvas.pixel(300, 685), SceneSilver);  // the 1 m line, full width
   QCOMPARE(canvas.pixel(300, 686), SceneBlack);
@@ -197,6 +204,113 @@ void SceneViewTest::noRingBeforeFirstReset() {
   }
   QCOMPARE(canvas.pixel(288, 685), SceneSilver);
   QCOMPARE(canvas.pixel(288, 300), SceneBlack);
+}
+
+namespace {
+
+// Whether any pixel of the rectangle has the colour.
+bool AnyPixel(const QImage& image, const QRect& where, QRgb colour) {
+  const QRect r = where.intersected(image.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (image.pixel(x, y) == colour) return true;
+  return false;
+}
+
+}  // namespace
+
+// The scale marks the right edge as the left one and labels the ticks; it
+// goes on beyond the first half metre when the view shows more height.
+void SceneViewTest::scaleOnBothEdges() {
+  TModel m = DesignRing();
+  QImage canvas = BlankCanvas();
+  DrawScenePicture(m, DesignView(), canvas);
+  for (const int row : {610, 535, 10}) {
+    QCOMPARE(canvas.pixel(576, row), SceneSilver);
+    QCOMPARE(canvas.pixel(566, row), SceneSilver);
+    QCOMPARE(canvas.pixel(565, row), SceneBlack);
+    QVERIFY(AnyPixel(canvas, QRect(14, row - 6, 40, 12), SceneSilver));   // label on the left
+    QVERIFY(AnyPixel(canvas, QRect(523, row - 6, 40, 12), SceneSilver));  // and on the right
+  }
+  DrawScenePicture(m, DesignView(), canvas, kBare);
+  QVERIFY(!AnyPixel(canvas, QRect(14, 604, 40, 12), SceneSilver));
+  QCOMPARE(canvas.pixel(576, 610), SceneBlack);
+
+  DrawScenePicture(m, DesignView(0), canvas);  // 1 m line on the floor row: 1.05 m lies 75 px higher
+  QCOMPARE(canvas.pixel(5, 610), SceneSilver);
+  QCOMPARE(canvas.pixel(570, 610), SceneSilver);
+}
+
+void SceneViewTest::actionsDrawn_data() {
+  QTest::addColumn<double>("load");
+  QTest::addColumn<bool>("disForce");
+  QTest::newRow("neither") << 0.0 << false;
+  QTest::newRow("weight") << 0.12 << false;
+  QTest::newRow("weight at the off threshold counts as none") << LoadOffThreshold << false;
+  QTest::newRow("DisForce") << 0.0 << true;
+  QTest::newRow("both") << 0.12 << true;
+}
+
+// The weight hangs below the top node, the DisForce arrow stands above it
+// pointing down towards its target (the node is above it after a reset), and
+// nothing of either is drawn while off.
+void SceneViewTest::actionsDrawn() {
+  QFETCH(double, load);
+  QFETCH(bool, disForce);
+  TModel m = DesignRing();
+  m.AttachedLoad = load;
+  m.DisForceOn = disForce;
+  const TViewState view = DesignView();
+  QImage canvas = BlankCanvas();
+  DrawScenePicture(m, view, canvas);
+  const int x = ScreenX(view, 0.0), y = ScreenY(view, m.Pos[0].Y);
+  const bool weight = load > LoadOffThreshold;
+  QCOMPARE(AnyPixel(canvas, canvas.rect(), SceneLoadColour), weight);
+  QCOMPARE(AnyPixel(canvas, QRect(x - 7, y + 8, 15, 11), SceneLoadColour), weight);
+  QCOMPARE(AnyPixel(canvas, QRect(0, 0, canvas.width(), y + 1), SceneLoadColour), false);
+  QCOMPARE(AnyPixel(canvas, canvas.rect(), SceneDisForceColour), disForce);
+  if (disForce) {
+    QCOMPARE(canvas.pixel(x, y - 4), SceneDisForceColour);  // the head, just above the node
+    QCOMPARE(canvas.pixel(x, y - 30), SceneDisForceColour);
+    const int targetRow = ScreenY(view, 2 * m.Radius * (1 - DisForceFraction));
+    QVERIFY(AnyPixel(canvas, QRect(x - 14, targetRow, 29, 1), SceneDisForceColour));
+  }
+  DrawScenePicture(m, view, canvas, TSceneExtras{true, false});
+  QVERIFY(!AnyPixel(canvas, canvas.rect(), SceneLoadColour));
+  QVERIFY(!AnyPixel(canvas, canvas.rect(), SceneDisForceColour));
+}
+
+void SceneViewTest::followedView_data() {
+  QTest::addColumn<double>("lift");
+  QTest::addColumn<int>("verticalPosition");
+  QTest::addColumn<bool>("followed");
+  QTest::newRow("on the floor") << 0.0 << 200 << false;
+  QTest::newRow("high, but within the view") << 0.3 << 200 << false;
+  QTest::newRow("above the view") << 1.0 << 200 << true;
+  QTest::newRow("far above a view moved up by the bar") << 3.0 << 0 << true;
+  QTest::newRow("within a view moved up by the bar") << 1.0 << 0 << false;
+}
+
+// A ring above the view is kept just inside its top edge; otherwise the view
+// is what the bars make it.
+void SceneViewTest::followedView() {
+  QFETCH(double, lift);
+  QFETCH(int, verticalPosition);
+  QFETCH(bool, followed);
+  TModel m = DesignRing();
+  for (TVec2& p : m.Pos) p.Y += lift;
+  const TViewState view = DesignView(verticalPosition);
+  const TViewState shown = FollowedView(m, view);
+  QCOMPARE(shown.ViewOffsetX, view.ViewOffsetX);
+  if (followed) {
+    QCOMPARE(ScreenY(shown, m.Pos[0].Y), static_cast<int>(FollowMargin));
+  } else {
+    QCOMPARE(shown.ViewOffsetY, view.ViewOffsetY);
+  }
+  m.Pos[3].Y = std::numeric_limits<double>::quiet_NaN();  // one unknown node moves nothing
+  QCOMPARE(FollowedView(m, view).ViewOffsetY, shown.ViewOffsetY);
+  TModel none;
+  QCOMPARE(FollowedView(none, view).ViewOffsetY, view.ViewOffsetY);
 }
 
 void SceneViewTest::labelsAfterReset() {
