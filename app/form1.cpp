@@ -300,6 +300,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
   if (SweepProgress) {
     CloseAfterSweep = true;
     SweepProgress->cancel();
+    if (SweepCancelled) SweepCancelled();
     event->ignore();
     return;
   }

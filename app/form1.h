@@ -3,6 +3,8 @@
 // scroll bars that shift the view, the status labels and the run timer.
 
 #include <QFont>
+#include <functional>
+
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
@@ -191,6 +193,10 @@ class TForm1 : public QMainWindow {
   // move or grow when the window is larger than designed.
   QWidget* client_ = nullptr;
   QHash<QWidget*, QRect> designGeometry_;
+
+  // Shows in the progress dialog that the runs under way are finishing,
+  // while a sweep runs; Cancel and closing the window call it.
+  std::function<void()> SweepCancelled;
 
   // The window was asked to close during a sweep; it closes when the sweep ends.
   bool CloseAfterSweep = false;

@@ -4,9 +4,11 @@
 // "1.csv" and its record to "1.json" beside it.
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTimer>
@@ -16,9 +18,12 @@
 
 #include "entry_conversion.h"
 #include "form1.h"
+#include "formats/jump_table.h"
 #include "formats/run_record.h"
 #include "model/arith/fault.h"
+#include "model/physics/constants.h"
 #include "results_window.h"
+#include "study/study.h"
 #include "text/locale_separator.h"
 
 namespace ringjump {
@@ -44,6 +49,16 @@ struct TSweepFiles {
     table.Empty();
   }
 };
+
+// The measurement presses every ring with the DisForce; a load hanging on
+// the top node as well makes most rings fold over themselves.
+QString LoadLeftOnWarning(const QString& kg) {
+  return QStringLiteral(
+             "A load of %1 kg hangs on the top node: pressed by the DisForce as well, most rings fold "
+             "over themselves and their rows mean little (see the status column of the results "
+             "table). Take the load off with \"weight\" before a measurement.")
+      .arg(kg);
+}
 
 }  // namespace
 
@@ -94,6 +109,10 @@ void TForm1::RunSweep() {
   record.SettleOnAtStart = Model.StartPosForceOn;
   record.DisForceOnAtStart = Model.DisForceOn;
   record.Files = {"1.txt", "1.csv"};
+  const bool loadLeftOn = !(Model.AttachedLoad <= LoadOffThreshold);
+  if (loadLeftOn)
+    record.Warnings.push_back(
+        LoadLeftOnWarning(QString::fromStdString(RoundTripText(Model.AttachedLoad))).toStdString());
   WriteRunRecord(InWorkingFolder("1.json"), record);
   // The record says how the measurement ended, once it has.
   int endStatus = 1;
@@ -122,6 +141,12 @@ void TForm1::RunSweep() {
   QProgressDialog progress(QStringLiteral("Starting the measurement..."), QStringLiteral("Cancel"), 0,
                            static_cast<int>(lengths.size()), this);
   progress.setWindowTitle(QStringLiteral("measurement"));
+  // A warning runs to several lines: the label wraps instead of widening the dialog.
+  auto* label = new QLabel;
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  label->setMinimumWidth(420);
+  progress.setLabel(label);
   progress.setWindowModality(Qt::NonModal);
   progress.setMinimumDuration(0);
   progress.setAutoReset(false);
@@ -131,21 +156,38 @@ void TForm1::RunSweep() {
   SweepProgress = &progress;
   const auto restore = qScopeGuard([this, focused] {
     SweepProgress = nullptr;
+    SweepCancelled = nullptr;
     SetControlsEnabled(true);
     if (focused) focused->setFocus();
     SyncToggles();
   });
+  // A load left on is said above every state of the progress.
+  const QString warning =
+      loadLeftOn ? LoadLeftOnWarning(DoubleToEntry(Model.AttachedLoad)) + QStringLiteral("\n\n") : QString();
+  std::size_t shown = 0;
   const auto showProgress = [&](std::size_t done) {
+    shown = done;
     progress.setValue(static_cast<int>(done));
     if (progress.wasCanceled())
-      progress.setLabelText(QStringLiteral("Finishing the runs under way..."));
+      progress.setLabelText(warning + (CloseAfterSweep
+                                           ? QStringLiteral("Closing once the runs under way have finished...")
+                                           : QStringLiteral("Finishing the runs under way...")));
     else if (done < lengths.size())
-      progress.setLabelText(QStringLiteral("Run %1 of %2 (%3 at a time): length %4 m")
-                                .arg(done + 1)
-                                .arg(lengths.size())
-                                .arg(runner.Workers())
-                                .arg(DoubleToEntry(lengths[done])));
+      progress.setLabelText(warning + QStringLiteral("Run %1 of %2 (%3 at a time): length %4 m")
+                                          .arg(done + 1)
+                                          .arg(lengths.size())
+                                          .arg(runner.Workers())
+                                          .arg(DoubleToEntry(lengths[done])));
   };
+  // Cancel (the button, or closing the window) hides the dialog; it comes
+  // back at once saying what the measurement still does.
+  SweepCancelled = [&] {
+    showProgress(shown);
+    // Disabled, not removed: this may run inside the button's own click.
+    if (auto* button = progress.findChild<QPushButton*>()) button->setEnabled(false);
+    progress.show();
+  };
+  connect(&progress, &QProgressDialog::canceled, this, [this] { SweepCancelled(); });
   showProgress(0);
 
   // Finished runs are taken up between events; the loop ends with the sweep.
@@ -168,7 +210,8 @@ void TForm1::RunSweep() {
         files.text.WriteLine(MeasurementRow(Model, run->Params, RowApex(Model, run->End), sep));
         const TJumpRow row = JumpRowOf(Model, run->Params, run->Metrics);
         files.table.WriteLine(JumpTableLine(row));
-        if (Results) Results->AddRow(row);
+        const std::optional<TRunStatus> status = StatusOf(*run);
+        if (Results) Results->AddRow(row, status ? StatusName(*status) : "");
         emit sweepRunShown(row, run->Series);
         showProgress(++done);
         if (done == lengths.size()) complete = true;
@@ -197,9 +240,11 @@ void TForm1::RunSweep() {
   endStatus = done == lengths.size() ? 0 : 130;
 }
 
-// Enables or disables every control that acts on the model or the view.
+// Enables or disables every control that acts on the model or the view;
+// the results table stays open to, as it fills during the measurement.
 void TForm1::SetControlsEnabled(bool enabled) {
-  for (QWidget* control : Controls()) control->setEnabled(enabled);
+  for (QWidget* control : Controls())
+    if (control != ResultsButton) control->setEnabled(enabled);
 }
 
 // Opens the results table, which keeps the rows of the last measurement.

@@ -69,6 +69,17 @@ QString ColumnTitle(const std::string& column) {
   return found == titles.end() ? QString::fromStdString(column) : QString::fromUtf8(found->second);
 }
 
+constexpr const char* kStatusColumn = "status";
+
+// Why a run made no jump, from its metrics or else its status; null for a
+// run that jumped.
+const char* NoJumpWhy(const TJumpRow& row, const std::string& status) {
+  if (const char* why = NoJumpReason(row.Metrics)) return why;
+  if (status == "no_liftoff") return "still on the floor 1 s after the release";
+  if (status == "no_apex") return "it lifted off, but no apex was found in its flight";
+  return nullptr;
+}
+
 // The columns most often reported, shown right after the length so that
 // they need no scrolling; the others follow in the file's order.
 const char* const kFirstShown[] = {"liftoff_vel_m_s", "apex_sim_m", "efficiency", "apex_estimate_m"};
@@ -136,7 +147,9 @@ class TFrozenFirstColumnTable : public QTableView {
 
 TResultsWindow::TResultsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setWindowTitle(QStringLiteral("ringjump: results"));
-  const std::vector<std::string>& columns = JumpTableColumns();
+  // The file's columns, then how each run ended, as a study's table has it.
+  std::vector<std::string> columns = JumpTableColumns();
+  columns.emplace_back(kStatusColumn);
   Rows = new QStandardItemModel(0, static_cast<int>(columns.size()), this);
   for (std::size_t c = 0; c < columns.size(); ++c) {
     auto* header = new QStandardItem(ColumnTitle(columns[c]));
@@ -184,7 +197,7 @@ TResultsWindow::TResultsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 
 void TResultsWindow::Clear() { Rows->removeRows(0, Rows->rowCount()); }
 
-void TResultsWindow::AddRow(const TJumpRow& row) {
+void TResultsWindow::AddRow(const TJumpRow& row, const std::string& status) {
   const std::string sep = UserDecimalSeparator();
   QList<QStandardItem*> items;
   for (double v : JumpTableValues(row)) {
@@ -193,8 +206,11 @@ void TResultsWindow::AddRow(const TJumpRow& row) {
     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     items << item;
   }
+  auto* statusItem = new QStandardItem(QString::fromStdString(status));
+  statusItem->setData(QString::fromStdString(status), kCopyRole);
+  items << statusItem;
   // A run that made no jump is marked on every cell, its reason on hover.
-  if (const char* why = NoJumpReason(row.Metrics)) {
+  if (const char* why = NoJumpWhy(row, status)) {
     const QString tip = QStringLiteral("No jump: ") + QString::fromUtf8(why);
     for (QStandardItem* item : items) {
       item->setBackground(QColor(255, 225, 205));

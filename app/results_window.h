@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <string>
+
 #include "formats/jump_table.h"
 
 class QStandardItemModel;
@@ -18,10 +20,12 @@ class TResultsWindow : public QWidget {
 
   // Empties the table (a new measurement begins).
   void Clear();
-  // Appends one run's row.
-  void AddRow(const TJumpRow& row);
+  // Appends one run's row, with how the run ended as a study's table names
+  // it ("ok", "folded", ...; empty where unknown).
+  void AddRow(const TJumpRow& row, const std::string& status = "");
   // The selected rows (all rows when none is selected), with the header of
-  // 1.csv, as tab-separated lines with every digit, in the user's locale.
+  // 1.csv and the status last, as tab-separated lines with every digit, in
+  // the user's locale.
   QString SelectionText() const;
   // Puts SelectionText on the clipboard.
   void CopyToClipboard() const;

@@ -166,6 +166,7 @@ std::string RunRecordJson(const TRunRecordInfo& info) {
                                   {"settling_damping", info.SettleOnAtStart},
                                   {"disforce", info.DisForceOnAtStart}};
   }
+  if (!info.Warnings.empty()) record["warnings"] = info.Warnings;
   record["ring_stiffness"] = StiffnessJson(info);
   record["press"] = {{"duration_s", PressDuration},
                      {"description",

@@ -50,6 +50,9 @@ struct TRunRecordInfo {
   // killed). And every file the command wrote besides the record.
   std::string Status = "running";
   std::vector<std::string> Files;
+  // What the command warned of as it started (a load left on before a
+  // measurement); "warnings" only appears when there is one.
+  std::vector<std::string> Warnings;
 };
 
 // The status of a command that ended with `exitStatus` (0, 130 or anything

@@ -26,6 +26,7 @@
 #include "app/form1.h"
 #include "app/plots_window.h"
 #include "app/results_window.h"
+#include "study/study.h"
 
 using namespace ringjump;
 
@@ -141,6 +142,7 @@ void MeasurementTest::writesTheHeadlessFileAndLeavesTheLastRun() {
   QCOMPARE(record["program"].get<std::string>(), std::string("ringjump"));
   QCOMPARE(record["lengths_m"].size(), std::size_t{2});
   QCOMPARE(record["nodes"].get<int>(), 40);
+  QVERIFY(!record.contains("warnings"));
 }
 
 // A load attached before the sweep stays on, shows on "weight" throughout
@@ -150,10 +152,18 @@ void MeasurementTest::loadAttachedBeforeStaysAttached() {
   f.Button5->click();
   int looks = 0;
   QStringList mismatches;
+  QString said;
+  bool resultsOpen = false;
   QTimer watcher;
   QObject::connect(&watcher, &QTimer::timeout, [&] {
     if (!f.SweepProgress) return;
     ++looks;  // the window keeps handling events while the runs go on
+    said = f.SweepProgress->labelText();
+    // The results table opens during the measurement and fills as runs finish.
+    if (!resultsOpen && f.ResultsButton->isEnabled()) {
+      f.ResultsButton->click();
+      resultsOpen = f.Results->isVisible();
+    }
     if (!f.Button5->isChecked() || f.Button6->isChecked() != f.Model.StartPosForceOn ||
         f.Button8->isChecked() != f.Model.DisForceOn)
       mismatches << QString::number(f.Model.SimTime);
@@ -170,6 +180,17 @@ void MeasurementTest::loadAttachedBeforeStaysAttached() {
   for (int row : {1, 2}) QCOMPARE(table[row].split(QLatin1Char(','))[5], QStringLiteral("0.12"));  // load_attached_kg
   const auto record = nlohmann::json::parse(ReadBytes(QStringLiteral("1.json")));
   QCOMPARE(record["toggles_at_start"]["load_attached_kg"].get<double>(), 0.12);
+  // Said before the runs, in the dialog and in the record; each row says how its run ended.
+  QVERIFY2(said.startsWith(QStringLiteral("A load of 0.12 kg hangs on the top node")), qPrintable(said));
+  QCOMPARE(record["warnings"].size(), std::size_t{1});
+  QVERIFY(record["warnings"][0].get<std::string>().find("0.12 kg") != std::string::npos);
+  QVERIFY(resultsOpen);
+  QCOMPARE(f.Results->Rows->rowCount(), 2);
+  const int statusColumn = f.Results->Rows->columnCount() - 1;
+  for (int row : {0, 1}) {
+    const QString status = f.Results->Rows->item(row, statusColumn)->text();
+    QVERIFY2(StatusOf(status.toStdString()).has_value(), qPrintable(status));
+  }
   QVERIFY(f.Button5->isChecked());
   QVERIFY(!f.Button6->isChecked());
   QVERIFY(!f.Button8->isChecked());
@@ -239,6 +260,9 @@ void MeasurementTest::closingEndsTheSweepThenCloses() {
       asked = true;
       QVERIFY(!f.close());  // refused while the run finishes
       QVERIFY(f.isVisible());
+      // The dialog stays, saying why the window is still there.
+      QVERIFY(f.SweepProgress->isVisible());
+      QCOMPARE(f.SweepProgress->labelText(), QStringLiteral("Closing once the runs under way have finished..."));
     }
   });
   closer.start(10);

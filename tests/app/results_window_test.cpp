@@ -60,6 +60,8 @@ class ResultsWindowTest : public QObject {
   void headersNameTheUnit();
   void mostReportedColumnsInView();
   void lengthStaysWhileScrollingSideways();
+  void statusMarksRowsWithoutAJump_data();
+  void statusMarksRowsWithoutAJump();
 };
 
 void ResultsWindowTest::sixDigitsShownEveryDigitCopied_data() {
@@ -143,6 +145,38 @@ void ResultsWindowTest::lengthStaysWhileScrollingSideways() {
   QVERIFY(w.FrozenView->viewport()->rect().contains(inFrozen.center()));
   QCOMPARE(w.FrozenView->viewport()->mapTo(&w, inFrozen.topLeft()).y(),
            w.View->viewport()->mapTo(&w, w.View->visualRect(w.Rows->index(29, 1)).topLeft()).y());
+}
+
+void ResultsWindowTest::statusMarksRowsWithoutAJump_data() {
+  QTest::addColumn<QString>("status");
+  QTest::addColumn<bool>("folded");
+  QTest::addColumn<QString>("tip");
+  QTest::newRow("ok") << "ok" << false << "";
+  QTest::newRow("still on the floor") << "no_liftoff" << false << "No jump: still on the floor 1 s after the release";
+  QTest::newRow("no apex") << "no_apex" << false << "No jump: it lifted off, but no apex was found in its flight";
+  QTest::newRow("folded") << "folded" << true << "";
+}
+
+// The last column says how each run ended, as a study's table does; a row
+// that made no jump is shaded with the reason on hover, and Copy keeps the
+// status last.
+void ResultsWindowTest::statusMarksRowsWithoutAJump() {
+  QFETCH(QString, status);
+  QFETCH(bool, folded);
+  QFETCH(QString, tip);
+  TResultsWindow w;
+  TJumpRow row = SampleRow();
+  if (folded) row.Metrics.Folded = true;
+  w.AddRow(row, status.toStdString());
+  const int last = w.Rows->columnCount() - 1;
+  QCOMPARE(w.Rows->horizontalHeaderItem(last)->text(), QStringLiteral("status"));
+  QCOMPARE(w.Rows->item(0, last)->text(), status);
+  const QString shownTip = w.Rows->item(0, 0)->toolTip();
+  QCOMPARE(shownTip.isEmpty(), status == "ok");
+  if (!tip.isEmpty()) QCOMPARE(shownTip, tip);
+  const QStringList lines = w.SelectionText().split('\n');
+  QVERIFY(lines[0].endsWith("\tstatus"));
+  QVERIFY(lines[1].endsWith("\t" + status));
 }
 
 int main(int argc, char** argv) {
