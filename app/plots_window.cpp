@@ -163,7 +163,7 @@ void TPlotsWindow::ShowRun(const TRunSeries& series, const TJumpMetrics& metrics
   RunPlot->legend->setVisible(true);
   runTitle_ = RunTitle(metrics, ringLength);
   FitRunTitle();
-  PlotFrameStrip(*FramePlot, PickFrames(series.Frames, kStripFrames));
+  PlotFrameStrip(*FramePlot, PickFrames(series.Frames, kStripFrames), FrameStripTextOf(metrics));
   SaveHome(RunPlot);
   SaveHome(FramePlot);
   ReplotIfShown(RunPlot);

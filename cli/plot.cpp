@@ -391,7 +391,8 @@ int RunFrames(const TParameters& run, const TResolution& resolution, const TFram
                                                   " m, from the release to the apex"
                                             : o.Title;
   const std::vector<TRingFrame> frames = PickFrames(outcome.Series.Frames, o.Count);
-  return DrawAndSave([&frames](QCustomPlot& plot) { PlotFrameStrip(plot, frames); }, o.Output, title,
+  const TFrameStripText text = FrameStripTextOf(outcome.Metrics);
+  return DrawAndSave([&frames, &text](QCustomPlot& plot) { PlotFrameStrip(plot, frames, text); }, o.Output, title,
                      TPictureSize{o.Width, o.Height, 1, 0}, err);
 }
 

@@ -113,6 +113,8 @@ class PlotsTest : public QObject {
   void energiesWithPhasesMarked();
   void frameStripKeepsRingsRound();
   void frameStripLabelsNeverOverlap();
+  void frameStripScalesHighJumpersUp();
+  void frameStripSaysWhenThereWasNoFlight();
   void liveTraceKeepsItsWindow();
   void dataSavesAsRoundTripCsv();
   void studyMapPlacesEachRunAtItsCell();
@@ -373,6 +375,71 @@ void PlotsTest::frameStripLabelsNeverOverlap() {
     for (std::size_t k = 1; k < shown.size(); ++k)
       QVERIFY2(shown[k].left() > shown[k - 1].right(), qPrintable(QStringLiteral("at width %1").arg(width)));
   }
+}
+
+// A small ring that jumps far above its size: drawn compressed in height,
+// each ring far larger than at true heights, still round, in order of
+// height and inside the plot, every frame labelled with its time and lift
+// and the last as the apex; its data saved at the true heights.
+void PlotsTest::frameStripScalesHighJumpersUp() {
+  std::vector<TRingFrame> frames;
+  for (int k = 0; k < 8; ++k) {
+    TRingFrame f = Circle(0.02 * k, 0.025);
+    for (TVec2& p : f.Nodes) p.Y += 0.2 * k;  // up to 1.4 m for a 5 cm ring
+    frames.push_back(f);
+  }
+  QCustomPlot plot;
+  plot.resize(900, 400);
+  plot.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&plot));
+  SetUpPlot(plot);
+  PlotFrameStrip(plot, frames);
+  plot.replot();
+  double below = 1e9;
+  for (int k = 0; k < 8; ++k) {
+    const QRectF box = PixelBox(qobject_cast<QCPCurve*>(plot.plottable(k)));
+    // At true heights 1.45 m would fill the plot's height: a 5 cm ring ~ 10 px.
+    QVERIFY2(box.height() > 40, qPrintable(QString::number(box.height())));
+    QVERIFY(std::abs(box.width() - box.height()) <= 1.0);
+    QVERIFY(plot.axisRect()->rect().contains(box.toAlignedRect()));
+    QVERIFY(box.bottom() < below + (k == 0 ? 0 : -1));  // each higher than the last
+    below = box.bottom();
+  }
+  QVERIFY(!plot.yAxis->tickLabels());
+  QStringList texts;
+  for (int i = 0; i < plot.itemCount(); ++i)
+    if (auto* label = qobject_cast<QCPItemText*>(plot.item(i)); label && label->visible()) texts << label->text();
+  QCOMPARE(texts.size(), 8);
+  QCOMPARE(texts.front(), QStringLiteral("0.0 ms\n0.000 m"));
+  QCOMPARE(texts.back(), QStringLiteral("140.0 ms, apex\n1.400 m"));
+
+  const QStringList csv = QString::fromStdString(PlotDataCsv(plot)).split(QStringLiteral("\r\n"));
+  const QStringList top = csv[1 + 7 * 41].split(',');  // the last frame's top node
+  QCOMPARE(top[2].toDouble(), frames[7].Nodes[0].Y);
+}
+
+// A run without a flight says so over its frames, and none is the apex; a
+// run without frames says that.
+void PlotsTest::frameStripSaysWhenThereWasNoFlight() {
+  TJumpMetrics grounded;
+  grounded.LiftoffTime = kNaN;
+  grounded.ApexSim = kNaN;
+  const TFrameStripText text = FrameStripTextOf(grounded);
+  QVERIFY(!text.LastIsApex);
+  QVERIFY(text.Note.startsWith(QStringLiteral("No flight")));
+  QVERIFY(FrameStripTextOf(TJumpMetrics{}).Note.isEmpty());
+
+  QCustomPlot plot;
+  SetUpPlot(plot);
+  PlotFrameStrip(plot, {Circle(0.0, 0.05), Circle(0.5, 0.05)}, text);
+  QStringList texts;
+  for (int i = 0; i < plot.itemCount(); ++i)
+    if (auto* label = qobject_cast<QCPItemText*>(plot.item(i))) texts << label->text();
+  QVERIFY(texts.contains(text.Note));
+  QVERIFY(!texts.join(' ').contains(QStringLiteral("apex")));
+  PlotFrameStrip(plot, {});
+  QCOMPARE(qobject_cast<QCPItemText*>(plot.item(plot.itemCount() - 1))->text(),
+           QStringLiteral("No frames were recorded."));
 }
 
 // The live trace keeps the points of its window only, follows the time and

@@ -13,101 +13,224 @@ namespace ringjump {
 
 namespace {
 
-// The widest ring and the highest point (m), kept on the plot for the
-// scale keeper; and on each time label, the index of its frame.
+// The widest ring and the tallest ring (m), and the highest point of all,
+// kept on the plot for the scale keeper; on each ring its lowest point (m);
+// on each time label, the index of its frame and its texts.
 constexpr const char* kFramesSizeProperty = "ringjumpFramesSize";
+constexpr const char* kFramesTopProperty = "ringjumpFramesTop";
+constexpr const char* kLiftProperty = "ringjumpLift";
 constexpr const char* kFrameIndexProperty = "ringjumpFrameIndex";
+constexpr const char* kTimeTextProperty = "ringjumpTimeText";
+constexpr const char* kLiftTextProperty = "ringjumpLiftText";
+constexpr const char* kApexProperty = "ringjumpApex";
+constexpr const char* kPlacedProperty = "ringjumpFramesPlaced";
 
-// Pixels kept free under the floor for the time labels and above the highest ring.
-constexpr double kLabelRoom = 30;
+// Pixels kept free above the highest ring and between the floor and the labels.
 constexpr double kTopRoom = 12;
-// The least gap between two time labels, in pixels.
-constexpr int kLabelGap = 12;
+constexpr double kLabelPadding = 6;
+// The least gap between two time labels, in pixels, and the smallest
+// font they shrink to before some are left out.
+constexpr int kLabelGap = 10;
+constexpr double kSmallestLabelPoints = 6.5;
 // The least distance between neighbouring frames, in ring widths.
 constexpr double kLeastPitch = 1.25;
+// Heights are compressed only where that draws the rings this much larger;
+// and never so far that the rings grow beyond four times their true-height
+// size, so the flight keeps a visible rise.
+constexpr double kWorthCompressing = 1.5;
+constexpr double kMostEnlarged = 4.0;
+
+// The frame labels, their frames' indices with them.
+std::vector<std::pair<QCPItemText*, int>> FrameLabels(QCustomPlot& plot) {
+  std::vector<std::pair<QCPItemText*, int>> labels;
+  for (int i = 0; i < plot.itemCount(); ++i)
+    if (auto* label = qobject_cast<QCPItemText*>(plot.item(i)))
+      if (const QVariant frame = label->property(kFrameIndexProperty); frame.isValid())
+        labels.emplace_back(label, frame.toInt());
+  return labels;
+}
+
+// The widest line of a label's text in its font.
+int WidestLine(const QCPItemText& label) {
+  const QFontMetrics metrics(label.font());
+  int widest = 0;
+  for (const QString& line : label.text().split(QLatin1Char('\n')))
+    widest = std::max(widest, metrics.horizontalAdvance(line));
+  return widest;
+}
 
 // Places the frames for the axis rect's size: one scale on both axes (the
-// rings stay round), everything in view, the floor just above the time
-// labels, and the frames spread evenly over the whole width. Runs after
-// every layout, when the axis rect's size is known; the ticks are then set
-// up again for the new ranges.
+// rings stay round), everything in view, the floor just above the labels,
+// and the frames spread evenly over the whole width. Heights above the
+// floor are compressed where the rings would otherwise be drawn small.
+// Runs after every layout, when the axis rect's size is known; the ticks are
+// then set up again for the new ranges.
 void PlaceFrames(QCustomPlot& plot) {
   const QSizeF size = plot.property(kFramesSizeProperty).toSizeF();
+  const double top = plot.property(kFramesTopProperty).toDouble();
   const QRect rect = plot.axisRect()->rect();
-  const double room = rect.height() - kLabelRoom - kTopRoom;
   const int count = plot.plottableCount();
-  if (size.isEmpty() || count == 0 || rect.width() < 2 || room < 2) return;
-  const double perPixel = std::max(count * kLeastPitch * size.width() / rect.width(), size.height() / room);
-  const double pitch = rect.width() * perPixel / count;
+  const auto labels = FrameLabels(plot);
+  if (size.isEmpty() || count == 0 || rect.width() < 2) return;
 
+  // Scales in metres per pixel: heights to scale, or only the rings' own.
+  const QFontMetrics lineMetrics(plot.font());
+  const auto scales = [&](int lines) {
+    const double room = rect.height() - kTopRoom - kLabelPadding - lines * lineMetrics.lineSpacing();
+    const double byWidth = count * kLeastPitch * size.width() / rect.width();
+    return std::pair(std::max(byWidth, top / room), std::max(byWidth, size.height() / room));
+  };
+  const auto [trueScale, shapeScale] = scales(2);
+  const bool compressed = trueScale > kWorthCompressing * shapeScale;
+  for (const auto& [label, frame] : labels) {
+    QString text = label->property(kTimeTextProperty).toString();
+    if (label->property(kApexProperty).toBool()) text += QStringLiteral(", apex");
+    if (compressed) text += QLatin1Char('\n') + label->property(kLiftTextProperty).toString();
+    label->setText(text);
+  }
+  const int lines = compressed ? 2 : 1;
+  const double labelRoom = kLabelPadding + lines * lineMetrics.lineSpacing();
+  const double room = rect.height() - labelRoom - kTopRoom;
+  if (room < 2) return;
+  const double perPixel =
+      compressed ? std::max(scales(lines).second, scales(lines).first / kMostEnlarged) : scales(lines).first;
+  // How much of each ring's lift above the floor is drawn: all of it, or as
+  // much as lets every ring fit.
+  double kept = 1;
+  if (compressed)
+    for (int k = 0; k < count; ++k) {
+      const QCPAbstractPlottable* ring = plot.plottable(k);
+      const double lift = ring->property(kLiftProperty).toDouble();
+      auto* curve = qobject_cast<const QCPCurve*>(ring);
+      double highest = 0, lowest = 0;
+      bool first = true;
+      const double shiftY = ring->property(kYShiftProperty).toDouble();
+      for (auto it = curve->data()->constBegin(); it != curve->data()->constEnd(); ++it, first = false) {
+        highest = first ? it->value - shiftY : std::max(highest, it->value - shiftY);
+        lowest = first ? it->value - shiftY : std::min(lowest, it->value - shiftY);
+      }
+      if (lift > 0) kept = std::min(kept, std::max(0.0, (room * perPixel - (highest - lowest)) / lift));
+    }
+
+  const double pitch = rect.width() * perPixel / count;
   for (int k = 0; k < count; ++k) {
     QCPAbstractPlottable* ring = plot.plottable(k);
-    const double shift = pitch * (k + 0.5), moved = shift - ring->property(kXShiftProperty).toDouble();
+    const double shiftX = pitch * (k + 0.5), movedX = shiftX - ring->property(kXShiftProperty).toDouble();
+    const double shiftY = (kept - 1) * ring->property(kLiftProperty).toDouble();
+    const double movedY = shiftY - ring->property(kYShiftProperty).toDouble();
     auto* curve = qobject_cast<QCPCurve*>(ring);
-    for (auto it = curve->data()->begin(); it != curve->data()->end(); ++it) it->key += moved;
-    ring->setProperty(kXShiftProperty, shift);
-  }
-  // Where the labels would run into each other, only every second (third,
-  // ...) frame keeps its label.
-  int widest = 0;
-  for (int i = 0; i < plot.itemCount(); ++i)
-    if (auto* label = qobject_cast<QCPItemText*>(plot.item(i)); label && label->property(kFrameIndexProperty).isValid())
-      widest = std::max(widest, QFontMetrics(label->font()).horizontalAdvance(label->text()));
-  const double pitchPixels = static_cast<double>(rect.width()) / count;
-  const int every = std::max(1, static_cast<int>(std::ceil((widest + kLabelGap) / pitchPixels)));
-  for (int i = 0; i < plot.itemCount(); ++i) {
-    const QVariant frame = plot.item(i)->property(kFrameIndexProperty);
-    if (auto* label = qobject_cast<QCPItemText*>(plot.item(i)); label && frame.isValid()) {
-      label->position->setCoords(pitch * (frame.toInt() + 0.5), 0);
-      label->setVisible(frame.toInt() % every == 0);
+    for (auto it = curve->data()->begin(); it != curve->data()->end(); ++it) {
+      it->key += movedX;
+      it->value += movedY;
     }
+    ring->setProperty(kXShiftProperty, shiftX);
+    ring->setProperty(kYShiftProperty, shiftY);
+  }
+  plot.yAxis->setTicks(!compressed);
+  plot.yAxis->setTickLabels(!compressed);
+  plot.yAxis->grid()->setVisible(!compressed);
+  plot.yAxis->setLabel(compressed ? QStringLiteral("height above the floor, compressed (each frame's lowest point "
+                                                   "under it)")
+                                  : QStringLiteral("height above the floor (m)"));
+
+  // Every frame keeps its label where the labels fit, in a smaller font if
+  // need be; where they do not, every second (third, ...) frame and the last.
+  const double pitchPixels = static_cast<double>(rect.width()) / count;
+  QFont font = plot.font();
+  int widest = 0;
+  for (;;) {
+    widest = 0;
+    for (const auto& [label, frame] : labels) {
+      label->setFont(font);
+      widest = std::max(widest, WidestLine(*label));
+    }
+    if (widest + kLabelGap <= pitchPixels || font.pointSizeF() <= kSmallestLabelPoints) break;
+    font.setPointSizeF(std::max(kSmallestLabelPoints, font.pointSizeF() - 0.5));
+  }
+  const int every = std::max(1, static_cast<int>(std::ceil((widest + kLabelGap) / pitchPixels)));
+  const int last = count - 1;
+  for (const auto& [label, frame] : labels) {
+    label->position->setCoords(pitch * (frame + 0.5), 0);
+    label->setVisible(frame == last || (frame % every == 0 && last - frame >= every));
   }
   plot.xAxis->setRange(0, rect.width() * perPixel);
-  const double floorAt = -perPixel * kLabelRoom;
+  const double floorAt = -perPixel * labelRoom;
   plot.yAxis->setRange(floorAt, floorAt + perPixel * rect.height());
   plot.axisRect()->update(QCPLayoutElement::upPreparation);
 }
 
 }  // namespace
 
+TFrameStripText FrameStripTextOf(const TJumpMetrics& metrics) {
+  TFrameStripText text;
+  if (std::isnan(metrics.LiftoffTime)) {
+    text.LastIsApex = false;
+    text.Note = QStringLiteral("No flight: the ring did not lift off. The frames show it after the release.");
+  } else if (std::isnan(metrics.ApexSim)) {
+    text.LastIsApex = false;
+    text.Note = QStringLiteral("No apex was found in the flight: the last frame is the end of the run.");
+  }
+  return text;
+}
+
 void ClearFrameStrip(QCustomPlot& plot) {
   plot.clearPlottables();
   plot.clearItems();
   plot.setProperty(kFramesSizeProperty, QVariant());
+  plot.setProperty(kFramesTopProperty, QVariant());
 }
 
-void PlotFrameStrip(QCustomPlot& plot, const std::vector<TRingFrame>& frames) {
+void PlotFrameStrip(QCustomPlot& plot, const std::vector<TRingFrame>& frames, const TFrameStripText& text) {
   ClearFrameStrip(plot);
   plot.xAxis->setLabel(QStringLiteral("frames side by side, the time from the release under each"));
   plot.xAxis->setTickLabels(false);
   plot.xAxis->setTicks(false);
   plot.xAxis->grid()->setVisible(false);  // x only places the frames
   plot.yAxis->setLabel(QStringLiteral("height above the floor (m)"));
+  plot.yAxis->setTicks(true);
+  plot.yAxis->setTickLabels(true);
+  plot.yAxis->grid()->setVisible(true);
   plot.legend->setVisible(false);
   plot.setInteractions({});
-  if (!plot.property("ringjumpFramesPlaced").toBool()) {
+  if (!plot.property(kPlacedProperty).toBool()) {
     QObject::connect(&plot, &QCustomPlot::afterLayout, &plot, [&plot] { PlaceFrames(plot); });
-    plot.setProperty("ringjumpFramesPlaced", true);
+    plot.setProperty(kPlacedProperty, true);
   }
 
   auto* floor = new QCPItemStraightLine(&plot);
   floor->point1->setCoords(0, 0);
   floor->point2->setCoords(1, 0);
   floor->setPen(QPen(QColor(90, 90, 90), 1.5));
+  const QString note = frames.empty() && text.Note.isEmpty() ? QStringLiteral("No frames were recorded.") : text.Note;
+  if (!note.isEmpty()) {
+    auto* shown = new QCPItemText(&plot);
+    shown->position->setType(QCPItemPosition::ptAxisRectRatio);
+    shown->position->setCoords(0.5, 0.04);
+    shown->setPositionAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    shown->setText(note);
+    shown->setColor(QColor(150, 60, 20));
+  }
   if (frames.empty()) return;
 
-  double width = 0, top = 0;
-  for (const TRingFrame& f : frames)
-    for (const TVec2& p : f.Nodes) {
-      width = std::max(width, 2 * std::abs(p.X));
-      top = std::max(top, p.Y);
-    }
+  double width = 0, height = 0, top = 0;
   const QLocale locale;
   for (std::size_t k = 0; k < frames.size(); ++k) {
+    double lowest = 0, highest = 0;
+    for (std::size_t i = 0; i < frames[k].Nodes.size(); ++i) {
+      const TVec2 p = frames[k].Nodes[i];
+      width = std::max(width, 2 * std::abs(p.X));
+      lowest = i == 0 ? p.Y : std::min(lowest, p.Y);
+      highest = i == 0 ? p.Y : std::max(highest, p.Y);
+    }
+    height = std::max(height, highest - lowest);
+    top = std::max(top, highest);
+
     auto* ring = new QCPCurve(plot.xAxis, plot.yAxis);
     const QString time = locale.toString(frames[k].SinceRelease * 1e3, 'f', 1) + QStringLiteral(" ms");
     ring->setName(QStringLiteral("t = ") + time);
     ring->setProperty(kXShiftProperty, 0.0);  // placed side by side at the layout
+    ring->setProperty(kYShiftProperty, 0.0);
+    ring->setProperty(kLiftProperty, std::max(0.0, lowest));
     ring->setPen(QPen(CurveColor(0), 2));
     ring->setBrush(QColor(31, 119, 180, 30));
     QVector<double> t, x, y;
@@ -121,10 +244,14 @@ void PlotFrameStrip(QCustomPlot& plot, const std::vector<TRingFrame>& frames) {
     auto* label = new QCPItemText(&plot);
     label->setText(time);
     label->setProperty(kFrameIndexProperty, static_cast<int>(k));
+    label->setProperty(kTimeTextProperty, time);
+    label->setProperty(kLiftTextProperty, locale.toString(std::max(0.0, lowest), 'f', 3) + QStringLiteral(" m"));
+    label->setProperty(kApexProperty, text.LastIsApex && k + 1 == frames.size());
     label->setPositionAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    label->setPadding(QMargins(0, 6, 0, 0));
+    label->setPadding(QMargins(0, static_cast<int>(kLabelPadding), 0, 0));
   }
-  plot.setProperty(kFramesSizeProperty, QSizeF(width, top));
+  plot.setProperty(kFramesSizeProperty, QSizeF(width, height));
+  plot.setProperty(kFramesTopProperty, top);
 }
 
 }  // namespace ringjump

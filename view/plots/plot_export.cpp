@@ -129,9 +129,9 @@ std::string PlotDataCsv(QCustomPlot& plot) {
       for (auto it = g->data()->constBegin(); it != g->data()->constEnd(); ++it)
         AppendPoint(csv, curve, it->key, it->value);
     } else if (const auto* c = qobject_cast<const QCPCurve*>(p)) {
-      const double shift = c->property(kXShiftProperty).toDouble();
+      const double shiftX = c->property(kXShiftProperty).toDouble(), shiftY = c->property(kYShiftProperty).toDouble();
       for (auto it = c->data()->constBegin(); it != c->data()->constEnd(); ++it)
-        AppendPoint(csv, curve, it->key - shift, it->value);
+        AppendPoint(csv, curve, it->key - shiftX, it->value - shiftY);
     }
   }
   return csv;

@@ -72,5 +72,7 @@ void FitTextsToSize(QCustomPlot& plot, int width, int height);
 // The x shift (m) of a curve drawn beside others, subtracted again when its
 // data is exported.
 inline constexpr const char* kXShiftProperty = "ringjumpXShift";
+// Likewise the y shift (m) of a curve drawn lower than it is.
+inline constexpr const char* kYShiftProperty = "ringjumpYShift";
 
 }  // namespace ringjump
