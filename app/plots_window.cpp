@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "error_report.h"
+#include "export_dialog.h"
 #include "formats/plot_data.h"
 #include "view/plots/frame_strip.h"
 #include "view/plots/live_plot.h"
@@ -163,7 +164,8 @@ void TPlotsWindow::ShowRun(const TRunSeries& series, const TJumpMetrics& metrics
   RunPlot->legend->setVisible(true);
   runTitle_ = RunTitle(metrics, ringLength);
   FitRunTitle();
-  PlotFrameStrip(*FramePlot, PickFrames(series.Frames, kStripFrames), FrameStripTextOf(metrics));
+  const std::vector<TRingFrame> frames = PickFrames(series.Frames, kStripFrames);
+  PlotFrameStrip(*FramePlot, frames, FrameStripTextOf(metrics, frames.size()));
   SaveHome(RunPlot);
   SaveHome(FramePlot);
   ReplotIfShown(RunPlot);
@@ -175,6 +177,17 @@ void TPlotsWindow::SavePlot(QCustomPlot* plot, const QString& file) {
   // A PNG as sharp as the screen shows it; the vector formats need no scale.
   const double scale = PlotFormatOf(file, format) && format == TPlotFormat::Png ? plot->devicePixelRatioF() : 1.0;
   ExportPlot(*plot, file, plot->width(), plot->height(), scale);
+}
+
+void TPlotsWindow::SavePlot(QCustomPlot* plot, const QString& file, const TExportSize& size, bool wide) {
+  TPlotFormat format;
+  if (wide && PlotFormatOf(file, format) && format == TPlotFormat::Csv) {
+    ExportPlotWide(*plot, file);
+    return;
+  }
+  ExportPlot(*plot, file, size.Width, size.Height, size.Scale);
+  // Saving at another size lays the plot out for it; the screen gets its own back.
+  plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
 // The context menu of a plot: a format, then a file name for it.
@@ -196,11 +209,22 @@ void TPlotsWindow::AskAndSave(QCustomPlot* plot, const QString& name, const QPoi
   const TChoice* choice = nullptr;
   for (const TChoice& c : choices)
     if (ext == QLatin1String(c.ext)) choice = &c;
+  TPlotFormat format = TPlotFormat::Png;
+  PlotFormatOf(QStringLiteral("x.") + ext, format);
+  TExportDialog how(format, plot->size(), this);
+  if (how.exec() != QDialog::Accepted) return;
+  TExportSize size;
+  bool sized = false;
+  RunHandler([&] {
+    size = how.Size();
+    sized = true;
+  });
+  if (!sized) return;
   QString file = QFileDialog::getSaveFileName(this, chosen->text().chopped(3), name + QLatin1Char('.') + ext,
                                               QString::fromLatin1(choice->filter));
   if (file.isEmpty()) return;
   if (!file.endsWith(QLatin1Char('.') + ext, Qt::CaseInsensitive)) file += QLatin1Char('.') + ext;
-  RunHandler([&] { SavePlot(plot, file); });
+  RunHandler([&] { SavePlot(plot, file, size, how.Wide()); });
 }
 
 void TPlotsWindow::SaveHome(QCustomPlot* plot) {

@@ -14,6 +14,7 @@
 #include "formats/jump_table.h"
 #include "study/experiment.h"
 #include "study/run_series.h"
+#include "view/plots/plot_export.h"
 
 class QCustomPlot;
 class QCPItemText;
@@ -45,6 +46,8 @@ class TPlotsWindow : public QWidget {
   // Saves plot into file, the format by its extension (.png, .pdf, .svg,
   // .csv), at the size it has on screen. Throws PlotExportError.
   void SavePlot(QCustomPlot* plot, const QString& file);
+  // The same at a chosen size (a picture) or layout (the data).
+  void SavePlot(QCustomPlot* plot, const QString& file, const TExportSize& size, bool wide);
 
   // The four plots, public so that tests read them as a user sees them.
   QCustomPlot* LivePlot = nullptr;

@@ -268,11 +268,14 @@ int RunPlot(const TPlotOptions& o, const std::string& sep, std::FILE* err) {
   if (!o.Size.empty()) {
     double w = 0, h = 0;
     if (!ParseSize(o.Size, sep, w, h)) return usage("--size " + o.Size + ": not WxHin or WxHcm (3.5x2.5in)");
-    size.Width = static_cast<int>(std::lround(w * 96));
-    size.Height = static_cast<int>(std::lround(h * 96));
-    if (size.Width < 16 || size.Height < 16 || size.Width > 16384 || size.Height > 16384)
+    try {
+      const TExportSize physical = PhysicalExportSize(w, h, false, o.Dpi > 0 ? o.Dpi : 300);
+      size.Width = physical.Width;
+      size.Height = physical.Height;
+      size.Scale = physical.Scale;
+    } catch (const PlotExportError&) {
       return usage("--size " + o.Size + ": from 1/6 in to 170 in a side");
-    size.Scale = (o.Dpi > 0 ? o.Dpi : 300) / 96.0;
+    }
   }
 
   const std::vector<QString> fileLabels = FileLabels(o.Inputs);
@@ -391,7 +394,7 @@ int RunFrames(const TParameters& run, const TResolution& resolution, const TFram
                                                   " m, from the release to the apex"
                                             : o.Title;
   const std::vector<TRingFrame> frames = PickFrames(outcome.Series.Frames, o.Count);
-  const TFrameStripText text = FrameStripTextOf(outcome.Metrics);
+  const TFrameStripText text = FrameStripTextOf(outcome.Metrics, frames.size());
   return DrawAndSave([&frames, &text](QCustomPlot& plot) { PlotFrameStrip(plot, frames, text); }, o.Output, title,
                      TPictureSize{o.Width, o.Height, 1, 0}, err);
 }

@@ -3,10 +3,18 @@
 #include <qcustomplot.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QImage>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
 
+#include "app/export_dialog.h"
 #include "app/plots_window.h"
 
 using namespace ringjump;
@@ -44,6 +52,9 @@ class PlotsWindowTest : public QObject {
   void clearingResetsTheLiveAxes();
   void doubleClickUndoesAZoom();
   void runTitleFitsANarrowPlot();
+  void exportSizes_data();
+  void exportSizes();
+  void exportDataWide();
 };
 
 // The energies start at zero (the bending energy's constant is gone), the
@@ -127,6 +138,75 @@ void PlotsWindowTest::runTitleFitsANarrowPlot() {
   // Wider again, it is one line.
   w.resize(1800, 600);
   QTRY_VERIFY(!title->text().contains('\n'));
+}
+
+void PlotsWindowTest::exportSizes_data() {
+  QTest::addColumn<QString>("file");
+  QTest::addColumn<bool>("physical");
+  QTest::addColumn<int>("unit");          // 0 in, 1 cm
+  QTest::addColumn<QString>("expected");  // PNG: its pixels; PDF: its MediaBox
+  QTest::newRow("PNG at twice the screen's pixels") << "p.png" << false << 0 << "1000x600";
+  QTest::newRow("PNG at 3.5 x 2.5 in, 300 dpi") << "p.png" << true << 0 << "1050x750";
+  QTest::newRow("PDF at 3.5 x 2.5 in") << "p.pdf" << true << 0 << "/MediaBox [0 0 252.000000 180.000000]";
+  QTest::newRow("PDF at 3.5 x 2.5 cm") << "p.pdf" << true << 1 << "/MediaBox [0 0 99.";
+  QTest::newRow("PDF as on screen") << "p.pdf" << false << 0 << "/MediaBox [0 0 375.000000 225.000000]";
+}
+
+// The size asked for before saving: a PNG at twice the screen's pixels by
+// default or at a chosen resolution, a PDF at a physical size.
+void PlotsWindowTest::exportSizes() {
+  QFETCH(QString, file);
+  QFETCH(bool, physical);
+  QFETCH(int, unit);
+  QFETCH(QString, expected);
+  TPlotsWindow w;
+  w.ShowRun(SmallJump(), TJumpMetrics{}, 0.32);
+  w.RunPlot->resize(500, 300);
+  TPlotFormat format;
+  QVERIFY(PlotFormatOf(file, format));
+  TExportDialog how(format, w.RunPlot->size());
+  if (physical) {
+    how.Unit->setCurrentIndex(unit);
+    how.PhysicalWidth->setValue(3.5);
+    how.PhysicalHeight->setValue(2.5);
+    how.PhysicalSize->setChecked(true);
+  }
+  QTemporaryDir folder;
+  const QString path = folder.filePath(file);
+  w.SavePlot(w.RunPlot, path, how.Size(), how.Wide());
+  if (format == TPlotFormat::Png) {
+    const QImage image(path);
+    QCOMPARE(QStringLiteral("%1x%2").arg(image.width()).arg(image.height()), expected);
+  } else {
+    QFile pdf(path);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QVERIFY2(pdf.readAll().contains(expected.toLatin1()), qPrintable(expected));
+  }
+  how.PhysicalWidth->setValue(0.2);  // 0.2 cm or in is too small for a picture
+  how.Unit->setCurrentIndex(1);
+  QVERIFY_THROWS_EXCEPTION(PlotExportError, how.Size());
+}
+
+// The data wide: the energies share the time column, one column per curve
+// with its unit, a row per sample.
+void PlotsWindowTest::exportDataWide() {
+  TPlotsWindow w;
+  w.ShowRun(SmallJump(), TJumpMetrics{}, 0.32);
+  TExportDialog how(TPlotFormat::Csv, w.RunPlot->size());
+  QVERIFY(how.Wide());
+  QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("e.csv"));
+  w.SavePlot(w.RunPlot, path, how.Size(), how.Wide());
+  QFile csv(path);
+  QVERIFY(csv.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(csv.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  QCOMPARE(lines.size(), 1 + 101);
+  // Names hold commas: the header's fields are quoted.
+  QVERIFY2(lines[0].startsWith(QStringLiteral("\"time since the release (s)\",")), qPrintable(lines[0]));
+  QVERIFY(lines[0].contains(QStringLiteral(",\"bending (J)\"")));
+  QVERIFY(lines[0].contains(QStringLiteral(",\"total (J)\"")));
+  QCOMPARE(lines[1].split(',').size(), 1 + w.RunPlot->graphCount());
+  QCOMPARE(lines[1].split(',')[0], QStringLiteral("-0.05"));
 }
 
 int main(int argc, char** argv) {

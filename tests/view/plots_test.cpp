@@ -416,6 +416,14 @@ void PlotsTest::frameStripScalesHighJumpersUp() {
   const QStringList csv = QString::fromStdString(PlotDataCsv(plot)).split(QStringLiteral("\r\n"));
   const QStringList top = csv[1 + 7 * 41].split(',');  // the last frame's top node
   QCOMPARE(top[2].toDouble(), frames[7].Nodes[0].Y);
+  // Wide: x and y of each frame side by side, a row per node, where they are.
+  const QStringList wide = QString::fromStdString(PlotDataWideCsv(plot)).split(QStringLiteral("\r\n"));
+  QVERIFY(wide[0].startsWith(QStringLiteral("\"t = 0.0 ms x (m)\",\"t = 0.0 ms y (m)\",")));
+  QCOMPARE(wide.size(), 1 + 41 + 1);  // the header, the nodes, what follows the last line end
+  const QStringList first = wide[1].split(',');
+  QCOMPARE(first.size(), 16);
+  QCOMPARE(first[14].toDouble(), frames[7].Nodes[0].X);
+  QCOMPARE(first[15].toDouble(), frames[7].Nodes[0].Y);
 }
 
 // A run without a flight says so over its frames, and none is the apex; a
@@ -424,10 +432,12 @@ void PlotsTest::frameStripSaysWhenThereWasNoFlight() {
   TJumpMetrics grounded;
   grounded.LiftoffTime = kNaN;
   grounded.ApexSim = kNaN;
-  const TFrameStripText text = FrameStripTextOf(grounded);
+  const TFrameStripText text = FrameStripTextOf(grounded, 2);
   QVERIFY(!text.LastIsApex);
   QVERIFY(text.Note.startsWith(QStringLiteral("No flight")));
-  QVERIFY(FrameStripTextOf(TJumpMetrics{}).Note.isEmpty());
+  QVERIFY(FrameStripTextOf(TJumpMetrics{}, 8).Note.isEmpty());
+  QVERIFY(FrameStripTextOf(TJumpMetrics{}, 8).LastIsApex);
+  QCOMPARE(FrameStripTextOf(TJumpMetrics{}, 0).Note, QStringLiteral("No frames were recorded for this run."));
 
   QCustomPlot plot;
   SetUpPlot(plot);
@@ -437,9 +447,8 @@ void PlotsTest::frameStripSaysWhenThereWasNoFlight() {
     if (auto* label = qobject_cast<QCPItemText*>(plot.item(i))) texts << label->text();
   QVERIFY(texts.contains(text.Note));
   QVERIFY(!texts.join(' ').contains(QStringLiteral("apex")));
-  PlotFrameStrip(plot, {});
-  QCOMPARE(qobject_cast<QCPItemText*>(plot.item(plot.itemCount() - 1))->text(),
-           QStringLiteral("No frames were recorded."));
+  PlotFrameStrip(plot, {});  // an empty strip, as before the first run: the floor alone
+  QCOMPARE(plot.itemCount(), 1);
 }
 
 // The live trace keeps the points of its window only, follows the time and

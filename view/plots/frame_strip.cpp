@@ -161,9 +161,12 @@ void PlaceFrames(QCustomPlot& plot) {
 
 }  // namespace
 
-TFrameStripText FrameStripTextOf(const TJumpMetrics& metrics) {
+TFrameStripText FrameStripTextOf(const TJumpMetrics& metrics, std::size_t frames) {
   TFrameStripText text;
-  if (std::isnan(metrics.LiftoffTime)) {
+  if (frames == 0) {
+    text.LastIsApex = false;
+    text.Note = QStringLiteral("No frames were recorded for this run.");
+  } else if (std::isnan(metrics.LiftoffTime)) {
     text.LastIsApex = false;
     text.Note = QStringLiteral("No flight: the ring did not lift off. The frames show it after the release.");
   } else if (std::isnan(metrics.ApexSim)) {
@@ -201,7 +204,7 @@ void PlotFrameStrip(QCustomPlot& plot, const std::vector<TRingFrame>& frames, co
   floor->point1->setCoords(0, 0);
   floor->point2->setCoords(1, 0);
   floor->setPen(QPen(QColor(90, 90, 90), 1.5));
-  const QString note = frames.empty() && text.Note.isEmpty() ? QStringLiteral("No frames were recorded.") : text.Note;
+  const QString& note = text.Note;
   if (!note.isEmpty()) {
     auto* shown = new QCPItemText(&plot);
     shown->position->setType(QCPItemPosition::ptAxisRectRatio);

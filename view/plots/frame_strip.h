@@ -4,6 +4,7 @@
 // strip, each frame labelled with its time from the release.
 
 #include <QString>
+#include <cstddef>
 #include <vector>
 
 #include "study/experiment.h"
@@ -20,9 +21,10 @@ struct TFrameStripText {
   QString Note;
 };
 
-// The strip's texts for a run that ended with `metrics`: a run that did
-// not lift off, or found no apex, says so.
-TFrameStripText FrameStripTextOf(const TJumpMetrics& metrics);
+// The strip's texts for a run that ended with `metrics` and recorded
+// `frames` frames: a run that did not lift off, found no apex or has no
+// frames says so.
+TFrameStripText FrameStripTextOf(const TJumpMetrics& metrics, std::size_t frames);
 
 // Replaces what the plot showed with the frames, left to right in the given
 // order. Both axes keep one scale, so the rings are round. Where a ring

@@ -10,7 +10,10 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QSvgGenerator>
+#include <algorithm>
 #include <cmath>
+#include <set>
+#include <vector>
 
 #include "formats/jump_table.h"
 #include "plot_style.h"
@@ -29,6 +32,13 @@ std::string Quoted(const QString& text) {
 
 void AppendPoint(std::string& csv, const std::string& curve, double x, double y) {
   csv += curve + ',' + RoundTripText(x) + ',' + RoundTripText(y) + "\r\n";
+}
+
+// The x quantity of the plot. Panels share it; only one of them may name it.
+QString XTitle(QCustomPlot& plot) {
+  QString x = plot.xAxis->label();
+  for (int i = 0; i < plot.plottableCount() && x.isEmpty(); ++i) x = plot.plottable(i)->keyAxis()->label();
+  return x;
 }
 
 [[noreturn]] void Fail(const QString& file, const QString& what) {
@@ -92,7 +102,10 @@ bool PlotFormatOf(const QString& file, TPlotFormat& format) {
   return true;
 }
 
-void ExportPlot(QCustomPlot& plot, const QString& file, int width, int height, double scale) {
+namespace {
+
+// Saves the plot as its extension says, the CSV long or wide.
+void Export(QCustomPlot& plot, const QString& file, int width, int height, double scale, bool wide) {
   TPlotFormat format;
   if (!PlotFormatOf(file, format)) Fail(file, QStringLiteral("unknown extension (.png, .pdf, .svg, .csv)"));
   // Written beside the file and renamed over it once whole: a failed export
@@ -105,7 +118,7 @@ void ExportPlot(QCustomPlot& plot, const QString& file, int width, int height, d
       case TPlotFormat::Pdf: WritePdf(plot, out, width, height); break;
       case TPlotFormat::Svg: WriteSvg(plot, out, width, height); break;
       case TPlotFormat::Csv: {
-        const std::string csv = PlotDataCsv(plot);
+        const std::string csv = wide ? PlotDataWideCsv(plot) : PlotDataCsv(plot);
         out.write(csv.data(), static_cast<qint64>(csv.size()));
         break;
       }
@@ -117,11 +130,27 @@ void ExportPlot(QCustomPlot& plot, const QString& file, int width, int height, d
   if (out.error() != QFileDevice::NoError || !out.commit()) Fail(file, out.errorString());
 }
 
+}  // namespace
+
+TExportSize PhysicalExportSize(double width, double height, bool cm, double dpi) {
+  const double inch = cm ? 1 / 2.54 : 1.0;
+  const double w = width * inch * kLogicalDpi, h = height * inch * kLogicalDpi;
+  if (!(w >= 16 && h >= 16 && w <= 16384 && h <= 16384))
+    throw PlotExportError("a picture is from 1/6 in to 170 in a side");
+  if (!(dpi >= 10 && dpi <= 2400)) throw PlotExportError("a resolution is from 10 to 2400 dpi");
+  return {static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)), dpi / kLogicalDpi};
+}
+
+void ExportPlot(QCustomPlot& plot, const QString& file, int width, int height, double scale) {
+  Export(plot, file, width, height, scale, false);
+}
+
+void ExportPlotWide(QCustomPlot& plot, const QString& file) {
+  Export(plot, file, plot.width(), plot.height(), 1, true);
+}
+
 std::string PlotDataCsv(QCustomPlot& plot) {
-  // Panels share the x quantity; only one of them may name it.
-  QString x = plot.xAxis->label();
-  for (int i = 0; i < plot.plottableCount() && x.isEmpty(); ++i) x = plot.plottable(i)->keyAxis()->label();
-  std::string csv = "curve," + Quoted(x) + ",value\r\n";
+  std::string csv = "curve," + Quoted(XTitle(plot)) + ",value\r\n";
   for (int i = 0; i < plot.plottableCount(); ++i) {
     const QCPAbstractPlottable* p = plot.plottable(i);
     const std::string curve = Quoted(p->name());
@@ -133,6 +162,59 @@ std::string PlotDataCsv(QCustomPlot& plot) {
       for (auto it = c->data()->constBegin(); it != c->data()->constEnd(); ++it)
         AppendPoint(csv, curve, it->key - shiftX, it->value - shiftY);
     }
+  }
+  return csv;
+}
+
+std::string PlotDataWideCsv(QCustomPlot& plot) {
+  std::vector<const QCPGraph*> graphs;
+  for (int i = 0; i < plot.plottableCount(); ++i)
+    if (const auto* g = qobject_cast<const QCPGraph*>(plot.plottable(i))) graphs.push_back(g);
+  std::string csv;
+  if (!graphs.empty() && static_cast<int>(graphs.size()) == plot.plottableCount()) {
+    // Every x any curve has, in order; the curves' values at it.
+    std::set<double> keys;
+    for (const QCPGraph* g : graphs)
+      for (auto it = g->data()->constBegin(); it != g->data()->constEnd(); ++it)
+        if (!std::isnan(it->key)) keys.insert(it->key);
+    csv = Quoted(XTitle(plot));
+    for (const QCPGraph* g : graphs) csv += ',' + Quoted(g->name());
+    csv += "\r\n";
+    for (const double key : keys) {
+      csv += RoundTripText(key);
+      for (const QCPGraph* g : graphs) {
+        csv += ',';
+        const auto at = g->data()->findBegin(key, false);
+        if (at != g->data()->constEnd() && at->key == key) csv += RoundTripText(at->value);
+      }
+      csv += "\r\n";
+    }
+    return csv;
+  }
+  // Outlines (the frames, in metres) or a mix: x and y of each, point by point.
+  std::size_t rows = 0;
+  for (int i = 0; i < plot.plottableCount(); ++i) {
+    QCPAbstractPlottable* p = plot.plottable(i);
+    if (i > 0) csv += ',';
+    csv += Quoted(p->name() + QStringLiteral(" x (m)")) + ',' + Quoted(p->name() + QStringLiteral(" y (m)"));
+    rows = std::max(rows, static_cast<std::size_t>(p->interface1D() ? p->interface1D()->dataCount() : 0));
+  }
+  csv += "\r\n";
+  for (std::size_t r = 0; r < rows; ++r) {
+    for (int i = 0; i < plot.plottableCount(); ++i) {
+      QCPAbstractPlottable* p = plot.plottable(i);
+      if (i > 0) csv += ',';
+      QCPPlottableInterface1D* data = p->interface1D();
+      if (!data || static_cast<int>(r) >= data->dataCount()) {
+        csv += ',';
+        continue;
+      }
+      const int k = static_cast<int>(r);
+      const double x = data->dataMainKey(k) - p->property(kXShiftProperty).toDouble();
+      const double y = data->dataMainValue(k) - p->property(kYShiftProperty).toDouble();
+      csv += RoundTripText(x) + ',' + RoundTripText(y);
+    }
+    csv += "\r\n";
   }
   return csv;
 }
