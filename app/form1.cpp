@@ -78,9 +78,18 @@ QScrollBar* PlaceScrollBar(QWidget* parent, Qt::Orientation orientation, const Q
   return bar;
 }
 
-// A handler run through the error report, for connecting to a signal.
+// A handler run through the error report, for connecting to a signal. An
+// arithmetic fault says what usually helps with the ring that faulted.
 auto Guarded(TForm1* form, void (TForm1::*handler)()) {
-  return [form, handler] { RunHandler([form, handler] { (form->*handler)(); }); };
+  return [form, handler] {
+    RunHandler([form, handler] {
+      try {
+        (form->*handler)();
+      } catch (const ArithmeticError& e) {
+        throw ArithmeticError(std::string(e.what()) + "\n\n" + FaultAdvice(form->Model).toStdString());
+      }
+    });
+  };
 }
 
 }  // namespace

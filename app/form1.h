@@ -28,6 +28,10 @@ class QTimer;
 
 namespace ringjump {
 
+// What usually helps after an arithmetic fault of the ring `m`, which the
+// window steps at a fixed 1 us: the parameters that make it unstable.
+QString FaultAdvice(const TModel& m);
+
 // Gives the button `font`, made smaller where its caption would not fit.
 void FitCaptionFont(QPushButton& button, QFont font);
 

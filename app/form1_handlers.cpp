@@ -15,8 +15,39 @@
 #include "error_report.h"
 #include "model/ring.h"
 #include "scene_image.h"
+#include "text/locale_separator.h"
+#include "text/number_text.h"
 
 namespace ringjump {
+
+QString FaultAdvice(const TModel& m) {
+  if (!(m.RingLength > 0)) return QStringLiteral("A ring needs a positive Length.");
+  if (!(m.AttachedLoad + m.NodeMass > 0))
+    return QStringLiteral(
+        "The load attached has a negative Weight that cancels the top node's mass: take it off "
+        "with \"weight\", or attach a positive one.");
+  QString advice = QStringLiteral("The window steps the ring at a fixed time step of 1 \u00b5s.");
+  double limit = 0;
+  try {
+    limit = StableTimeStep(TParameters{m.RingLength, m.LoadMass, m.BendCoeff, m.Dissip, TPress::DisForce},
+                           ResolutionInUse(m));
+    if (limit < ResolutionInUse(m).TimeStep)
+      advice += QStringLiteral(
+                    " For Length %1 m, BendCoeff %2 N\u00b7m and Dissip %3 Pa\u00b7s the step holds "
+                    "only up to %4 \u00b5s.")
+                    .arg(DoubleToEntry(m.RingLength), DoubleToEntry(m.BendCoeff), DoubleToEntry(m.Dissip),
+                         QString::fromStdString(FormatSignificant(limit * 1e6, 3, UserDecimalSeparator())));
+  } catch (const ArithmeticError&) {
+    // No limit to name: the general advice stands.
+  }
+  advice += QStringLiteral(
+      " A ring goes unstable when BendCoeff or Dissip is large for its Length (a short ring has short, stiff "
+      "segments): a smaller BendCoeff or Dissip, or a longer Length, usually helps; then Reset + Picture.");
+  // The headless runs take steps down to kMinTimeStep.
+  if (limit >= kMinTimeStep && limit < ResolutionInUse(m).TimeStep)
+    advice += QStringLiteral(" A shorter time step is available headless: ringjump-cli run --dt.");
+  return advice;
+}
 
 // Start-up: size the scene to the image, reset from the entries and draw.
 // Qt widgets paint double-buffered already, so redraws at the timer's rate

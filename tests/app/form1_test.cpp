@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -131,6 +132,7 @@ class Form1Test : public QObject {
   void entryErrorGoesWhenFixed();
   void focusStartsOnTheFirstButton();
   void failingTickStopsTheTimer();
+  void unstableRingSaysWhatHelps();
   void messageBoxDoesNotStack();
 };
 
@@ -834,7 +836,7 @@ void Form1Test::failingTickStopsTheTimer() {
   TForm1& f = Open();
   f.Edit1->setText("0");
   f.Button1->click();  // the reset succeeds, the apex estimate fails
-  QCOMPARE(errors, QStringList{"Invalid floating point operation"});
+  QCOMPARE(errors, QStringList{"Invalid floating point operation\n\nA ring needs a positive Length."});
   QCOMPARE(f.Label1->text(), QString("Time: 0s"));
 
   errors.clear();
@@ -851,6 +853,22 @@ void Form1Test::failingTickStopsTheTimer() {
   f.Button1->click();
   QCOMPARE(errors, QStringList());
   QCOMPARE(StatusTexts(f), (QStringList{"Time: 0s", "Height: 0m", "Vel: 0m/s", "Est: 0m"}));
+}
+
+// A ring too stiff for the window's 1 us step: the fault's box names the
+// parameters, the step they allow, and what usually helps.
+void Form1Test::unstableRingSaysWhatHelps() {
+  TForm1& f = Open();
+  f.Edit4->setText("1000000");  // Dissip, some 250 times the window's
+  f.Button1->click();
+  QCOMPARE(errors, QStringList());
+  for (int i = 0; i < 40 && errors.isEmpty(); ++i) f.Button3->click();
+  QCOMPARE(errors.size(), 1);
+  QVERIFY2(errors[0].contains(QStringLiteral("fixed time step of 1 \u00b5s")), qPrintable(errors[0]));
+  QVERIFY2(errors[0].contains(QStringLiteral("Dissip 1000000 Pa\u00b7s")), qPrintable(errors[0]));
+  QVERIFY2(errors[0].contains(QRegularExpression(QStringLiteral("the step holds only up to 0\\.\\d+ \u00b5s\\."))),
+           qPrintable(errors[0]));
+  QVERIFY(!errors[0].contains(QStringLiteral("--dt")));  // beyond the headless runs' shortest step too
 }
 
 // The default report shows one box that does not block: errors at the
