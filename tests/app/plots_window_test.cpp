@@ -52,6 +52,7 @@ class PlotsWindowTest : public QObject {
   void clearingResetsTheLiveAxes();
   void doubleClickUndoesAZoom();
   void runTitleFitsANarrowPlot();
+  void nothingClippedAtTheSmallestSize();
   void exportSizes_data();
   void exportSizes();
   void exportDataWide();
@@ -138,6 +139,66 @@ void PlotsWindowTest::runTitleFitsANarrowPlot() {
   // Wider again, it is one line.
   w.resize(1800, 600);
   QTRY_VERIFY(!title->text().contains('\n'));
+}
+
+// At the plots' smallest size, with every plot filled (a sweep with a run
+// that made no jump, a run, its frames), each plot's title, axes, legend
+// and notes lie inside the plot, and no legend sits on the data.
+void PlotsWindowTest::nothingClippedAtTheSmallestSize() {
+  TPlotsWindow w;
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  for (int i = 1; i <= 5; ++i) w.AddLivePoint(1e-3 * i, 0.13, 0.1 * i, 0.2);
+  TJumpRow row;
+  row.Params = TParameters{0.32, 500, 0.14, 500, TPress::DisForce};
+  row.Metrics.LiftoffVel = 5.2;
+  row.Metrics.ApexSim = 1.37;
+  row.Metrics.ApexEstimate = 1.27;
+  w.AddSweepPoint(row);
+  row.Params.RingLength = 0.345;
+  row.Metrics.Folded = true;
+  w.AddSweepPoint(row);
+  TRunSeries run = SmallJump();
+  for (int k = 0; k < 8; ++k) {
+    TRingFrame f{0.01 * k, {}};
+    for (int i = 0; i <= 40; ++i) f.Nodes.push_back({0.05 * std::sin(i * M_PI / 20), 0.2 * k + 0.05 * (1 + std::cos(i * M_PI / 20))});
+    run.Frames.push_back(f);
+  }
+  TJumpMetrics metrics;
+  metrics.ApexSim = 1.372;
+  w.ShowRun(run, metrics, 0.32);
+  for (QCustomPlot* plot : {w.LivePlot, w.SweepPlot, w.RunPlot, w.FramePlot}) {
+    plot->setFixedSize(plot->minimumSize());
+    plot->replot();
+  }
+  QTest::qWait(50);
+  for (QCustomPlot* plot : {w.LivePlot, w.SweepPlot, w.RunPlot, w.FramePlot}) {
+    plot->replot();
+    const QRect inside = plot->rect();
+    const QString name = plot->objectName();
+    for (QCPLayoutElement* element : plot->plotLayout()->elements(true)) {
+      if (!element || !element->visible()) continue;
+      QVERIFY2(inside.contains(element->outerRect()),
+               qPrintable(QStringLiteral("%1: %2 at %3,%4 %5x%6 outside %7x%8")
+                              .arg(name, element->metaObject()->className())
+                              .arg(element->outerRect().x())
+                              .arg(element->outerRect().y())
+                              .arg(element->outerRect().width())
+                              .arg(element->outerRect().height())
+                              .arg(inside.width())
+                              .arg(inside.height())));
+      if (auto* legend = qobject_cast<QCPLegend*>(element); legend && legend->itemCount() > 0)
+        for (QCPAxisRect* axes : plot->axisRects())
+          QVERIFY2(!axes->rect().intersects(legend->outerRect()), qPrintable(name));
+    }
+    for (int i = 0; i < plot->itemCount(); ++i)
+      if (auto* text = qobject_cast<QCPItemText*>(plot->item(i)); text && text->visible()) {
+        const QPointF at = text->position->pixelPosition();
+        const double half = QFontMetrics(text->font()).horizontalAdvance(text->text().split('\n').first()) / 2.0;
+        QVERIFY2(at.x() - half >= -1 && at.x() + half <= inside.width() + 1,
+                 qPrintable(QStringLiteral("%1: '%2'").arg(name, text->text())));
+      }
+  }
 }
 
 void PlotsWindowTest::exportSizes_data() {
