@@ -80,9 +80,10 @@ const char* NoJumpWhy(const TJumpRow& row, const std::string& status) {
   return nullptr;
 }
 
-// The columns most often reported, shown right after the length so that
-// they need no scrolling; the others follow in the file's order.
-const char* const kFirstShown[] = {"liftoff_vel_m_s", "apex_sim_m", "efficiency", "apex_estimate_m"};
+// How each run ended and the columns most often reported, shown right after
+// the length so that they need no scrolling; the others follow in the
+// file's order.
+const char* const kFirstShown[] = {"status", "liftoff_vel_m_s", "apex_sim_m", "efficiency", "apex_estimate_m"};
 
 // The table with its first column (the length) kept in place while the
 // others scroll sideways: a second view of the same rows, showing only that

@@ -115,7 +115,7 @@ void ResultsWindowTest::mostReportedColumnsInView() {
   for (int i = 0; i < 3; ++i) w.AddRow(SampleRow());
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
-  for (const char* title : {"length, m", "take-off speed, m/s", "apex (sim.), m", "efficiency"}) {
+  for (const char* title : {"length, m", "status", "take-off speed, m/s", "apex (sim.), m", "efficiency"}) {
     const int c = ColumnOf(w, title);
     QVERIFY2(c >= 0, title);
     const int left = w.View->columnViewportPosition(c);
