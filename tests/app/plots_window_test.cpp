@@ -161,7 +161,8 @@ void PlotsWindowTest::nothingClippedAtTheSmallestSize() {
   TRunSeries run = SmallJump();
   for (int k = 0; k < 8; ++k) {
     TRingFrame f{0.01 * k, {}};
-    for (int i = 0; i <= 40; ++i) f.Nodes.push_back({0.05 * std::sin(i * M_PI / 20), 0.2 * k + 0.05 * (1 + std::cos(i * M_PI / 20))});
+    for (int i = 0; i <= 40; ++i)
+      f.Nodes.push_back({0.05 * std::sin(i * M_PI / 20), 0.2 * k + 0.05 * (1 + std::cos(i * M_PI / 20))});
     run.Frames.push_back(f);
   }
   TJumpMetrics metrics;
@@ -178,15 +179,14 @@ void PlotsWindowTest::nothingClippedAtTheSmallestSize() {
     const QString name = plot->objectName();
     for (QCPLayoutElement* element : plot->plotLayout()->elements(true)) {
       if (!element || !element->visible()) continue;
-      QVERIFY2(inside.contains(element->outerRect()),
-               qPrintable(QStringLiteral("%1: %2 at %3,%4 %5x%6 outside %7x%8")
-                              .arg(name, element->metaObject()->className())
-                              .arg(element->outerRect().x())
-                              .arg(element->outerRect().y())
-                              .arg(element->outerRect().width())
-                              .arg(element->outerRect().height())
-                              .arg(inside.width())
-                              .arg(inside.height())));
+      QVERIFY2(inside.contains(element->outerRect()), qPrintable(QStringLiteral("%1: %2 at %3,%4 %5x%6 outside %7x%8")
+                                                                     .arg(name, element->metaObject()->className())
+                                                                     .arg(element->outerRect().x())
+                                                                     .arg(element->outerRect().y())
+                                                                     .arg(element->outerRect().width())
+                                                                     .arg(element->outerRect().height())
+                                                                     .arg(inside.width())
+                                                                     .arg(inside.height())));
       if (auto* legend = qobject_cast<QCPLegend*>(element); legend && legend->itemCount() > 0)
         for (QCPAxisRect* axes : plot->axisRects())
           QVERIFY2(!axes->rect().intersects(legend->outerRect()), qPrintable(name));
