@@ -3,6 +3,7 @@
 // names the fault of the ring that faulted and gives the others the bits the
 // kernel gave them.
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "batch_impl.h"
@@ -47,6 +48,15 @@ const TWay kWays[] = {
 const TWay kWays[] = {{"scalar", Always, kBatchKernelsScalar}};
 #endif
 
+// The parameters for which the quotients without the divider are exact
+// (simd/dividers.h), as the single-ring fast step accepts them.
+bool ModerateRing(const TModel& m) {
+  const auto moderate = [](double x) { return std::fabs(x) >= 1e-30 && std::fabs(x) <= 1e30; };
+  const auto zeroOrModerate = [&](double x) { return x == 0.0 || moderate(x); };
+  return m.SegLen > 0 && moderate(m.SegLen) && m.NodeMass > 0 && moderate(m.NodeMass) && zeroOrModerate(m.BendCoeff) &&
+         zeroOrModerate(m.Dissip) && zeroOrModerate(m.AreaMoment);
+}
+
 const TWay& WayNamed(std::string_view name) {
   for (const TWay& w : kWays)
     if (w.Supported() && (name.empty() || name == w.Name)) return w;
@@ -66,6 +76,8 @@ struct TRingBatch::TStore {
       p += kMaxSlots * lanes;
     }
     Arrays.SegLen = SegLen.data();
+    Arrays.InvSegLen = InvSegLen.data();
+    Arrays.InvNodeMass = InvNodeMass.data();
     Arrays.NodeMass = NodeMass.data();
     Arrays.BendCoeff = BendCoeff.data();
     Arrays.Dissip = Dissip.data();
@@ -85,9 +97,9 @@ struct TRingBatch::TStore {
     Arrays.DisForce = DisForce.data();
   }
   std::vector<std::vector<double>*> Params() {
-    return {&SegLen,   &NodeMass,     &BendCoeff,    &Dissip,         &DissipArea, &StraightBound,
-            &SegLenSq, &ClampedCross, &StandInCross, &RampInvBand,    &SettleRate, &AttachedLoad,
-            &Radius,   &RingLength,   &TimeStep,     &HalfTimeStepSq, &Settle,     &DisForce};
+    return {&SegLen,       &InvSegLen,     &InvNodeMass, &Moderate,     &NodeMass,       &BendCoeff,   &Dissip,
+            &DissipArea,   &StraightBound, &SegLenSq,    &ClampedCross, &StandInCross,   &RampInvBand, &SettleRate,
+            &AttachedLoad, &Radius,        &RingLength,  &TimeStep,     &HalfTimeStepSq, &Settle,      &DisForce};
   }
 
   // The node arrays' six components for slot s, lane l.
@@ -105,6 +117,9 @@ struct TRingBatch::TStore {
     const laws::TLawParams<double> p = laws::LawParams<double>(m.SegLen, m.NodeMass, m.BendCoeff, m.Dissip,
                                                                m.AreaMoment, {m.StraightDivisor, m.RampInvBand});
     SegLen[l] = p.SegLen;
+    InvSegLen[l] = 1.0 / m.SegLen;
+    InvNodeMass[l] = 1.0 / m.NodeMass;
+    Moderate[l] = ModerateRing(m) ? 1.0 : 0.0;
     NodeMass[l] = p.NodeMass;
     BendCoeff[l] = p.BendCoeff;
     Dissip[l] = p.Dissip;
@@ -148,9 +163,9 @@ struct TRingBatch::TStore {
   int Lanes;
   TBatchArrays Arrays;
   std::vector<double> Nodes, Start;
-  std::vector<double> SegLen, NodeMass, BendCoeff, Dissip, DissipArea, StraightBound, SegLenSq, ClampedCross,
-      StandInCross, RampInvBand, SettleRate, AttachedLoad, Radius, RingLength, TimeStep, HalfTimeStepSq, Settle,
-      DisForce;
+  std::vector<double> SegLen, InvSegLen, InvNodeMass, Moderate, NodeMass, BendCoeff, Dissip, DissipArea, StraightBound,
+      SegLenSq, ClampedCross, StandInCross, RampInvBand, SettleRate, AttachedLoad, Radius, RingLength, TimeStep,
+      HalfTimeStepSq, Settle, DisForce;
 };
 
 TRingBatch::TRingBatch(int rings, std::string_view way) : kernels_(&WayNamed(way).Kernels) {
@@ -218,9 +233,9 @@ const TModel& TRingBatch::Ring(int lane) {
 bool TRingBatch::Step() {
   if (!started_) return false;
   store_->SaveStart(store_->Arrays.Slots);
-  ClearFpFaults();
-  kernels_->Step(store_->Arrays);
-  if (TakeFpFault()) {
+  store_->Arrays.Moderate =
+      std::all_of(store_->Moderate.begin(), store_->Moderate.end(), [](double x) { return x > 0; });
+  if (kernels_->Step(store_->Arrays)) {
     ReplayStep();
     return std::any_of(faults_.begin(), faults_.end(), [](const std::string& f) { return !f.empty(); });
   }

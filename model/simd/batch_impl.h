@@ -14,6 +14,7 @@
 
 #include "batch_kernels.h"
 #include "model/arith/division.h"
+#include "model/arith/fault.h"
 #include "model/physics/constants.h"
 #include "model/physics/laws.h"
 
@@ -99,9 +100,9 @@ template <typename L>
 laws::TLawParams<L> LawParamsOf(const TBatchArrays& b, const TBatchChunk<L>& c) {
   laws::TLawParams<L> p;
   p.SegLen = c.Ring(b.SegLen);
-  p.InvSegLen = 0.0;
+  p.InvSegLen = c.Ring(b.InvSegLen);
   p.NodeMass = c.Ring(b.NodeMass);
-  p.InvNodeMass = 0.0;
+  p.InvNodeMass = c.Ring(b.InvNodeMass);
   p.BendCoeff = c.Ring(b.BendCoeff);
   p.Dissip = c.Ring(b.Dissip);
   p.DissipArea = c.Ring(b.DissipArea);
@@ -114,10 +115,12 @@ laws::TLawParams<L> LawParamsOf(const TBatchArrays& b, const TBatchChunk<L>& c) 
   return p;
 }
 
-// The four force passes, as laws::RunForcePasses.
-template <typename L>
-void ForcePasses(const TBatchArrays& b, const TBatchChunk<L>& c) {
-  TDivider<L> d;
+// The four force passes, as laws::RunForcePasses, each quotient by the
+// policy D; false when D cannot vouch for some lane's quotients.
+
+template <typename L, template <typename> class D>
+bool ForcePasses(const TBatchArrays& b, const TBatchChunk<L>& c) {
+  D<L> d;
   const laws::TLawParams<L> p = LawParamsOf(b, c);
   const int n = b.Slots;
   laws::TEdge<L> edge[kMaxSlots];
@@ -143,19 +146,26 @@ void ForcePasses(const TBatchArrays& b, const TBatchChunk<L>& c) {
     AddJointPushes(c, n - 2, n - 1, 0, pushes(edge[n - 2], edge[n - 1], p, d));
     AddJointPushes(c, n - 1, 0, 1, pushes(edge[n - 1], edge[0], p, d));
   };
-  joints(laws::BendPushes<L, L, TDivider<L>>);
+  joints(laws::BendPushes<L, L, D<L>>);
   for (int i = 0; i <= n - 5; ++i) AddSegmentPush(c, i, i + 1, laws::StretchDampingPush(edge[i], p, d));
   AddSegmentPush(c, n - 1, 0, laws::StretchDampingPush(edge[n - 1], p, d));
-  joints(laws::BendDampingPushes<L, L, TDivider<L>>);
+  joints(laws::BendDampingPushes<L, L, D<L>>);
+  return d.Exact();
 }
 
 // Gravity, mirror slots, forces, load, settling damping, DisForce,
-// integration and constraints, as laws::RunStepStages.
-template <typename L>
-void StepChunk(const TBatchArrays& b, int first) {
+// integration and constraints, as laws::RunStepStages; the forces'
+// quotients by the policy D where it vouches for them, else by the divider.
+// Whether some operation raised a fault flag.
+template <typename L, template <typename> class D>
+bool StepChunk(const TBatchArrays& b, int first) {
   const TBatchChunk<L> c(b, first);
   const int n = b.Slots;
-  for (int i = 0; i <= n - 1; ++i) c.SetAcc(i, {L(0.0), L(-Gravity)});
+  ClearFpFaults();
+  const auto gravity = [&] {
+    for (int i = 0; i <= n - 1; ++i) c.SetAcc(i, {L(0.0), L(-Gravity)});
+  };
+  gravity();
   c.SetPos(n - 1, VecMirror(c.Pos(1)));
   c.SetVel(n - 1, VecMirror(c.Vel(1)));
   c.SetPos(n - 2, VecMirror(c.Pos(2)));
@@ -165,7 +175,12 @@ void StepChunk(const TBatchArrays& b, int first) {
   c.SetPos(n - 4, VecMirror(c.Pos(n - 6)));
   c.SetVel(n - 4, VecMirror(c.Vel(n - 6)));
 
-  ForcePasses(b, c);
+  if (!b.Moderate || !ForcePasses<L, D>(b, c)) {
+    // Flags raised by quotients the divider would not have made.
+    ClearFpFaults();
+    gravity();
+    ForcePasses<L, TDivider>(b, c);
+  }
 
   const L nodeMass = c.Ring(b.NodeMass);
   {
@@ -217,11 +232,14 @@ void StepChunk(const TBatchArrays& b, int first) {
     const L y = c.PosY(i), below = c.PosY(i - 1);
     c.SetPosY(i, Select((y > below) & (below < Thickness), below, y));
   }
+  return TakeFpFault();
 }
 
-template <typename L>
-void StepLanes(const TBatchArrays& b) {
-  for (int first = 0; first < b.Lanes; first += LaneCountOf<L>()) StepChunk<L>(b, first);
+template <typename L, template <typename> class D = TDivider>
+bool StepLanes(const TBatchArrays& b) {
+  bool faulted = false;
+  for (int first = 0; first < b.Lanes; first += LaneCountOf<L>()) faulted = StepChunk<L, D>(b, first) || faulted;
+  return faulted;
 }
 
 }  // namespace

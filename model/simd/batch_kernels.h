@@ -15,6 +15,10 @@ struct TBatchArrays {
   std::int32_t Slots = 0;  // NodeCount, shared by every ring
   std::int32_t Lanes = 0;  // rings
   bool Ramp = false;       // the ramp law instead of the notch, shared by every ring
+  // Every ring's parameters within the range where quotients without the
+  // divider are exact (as for the single-ring fast step); else every
+  // quotient takes the divider.
+  bool Moderate = false;
 
   double* PosX;  // m
   double* PosY;
@@ -26,6 +30,8 @@ struct TBatchArrays {
   // The laws' parameters per ring (laws::TLawParams, as the reference's
   // scalar LawParams computes them).
   const double* SegLen;         // m
+  const double* InvSegLen;      // 1/m, by the divider
+  const double* InvNodeMass;    // 1/kg, by the divider
   const double* NodeMass;       // kg
   const double* BendCoeff;      // N m
   const double* Dissip;         // Pa s
@@ -47,9 +53,10 @@ struct TBatchArrays {
 };
 
 // One step of every ring but the clock: the reference step's stages in its
-// order, each lane one ring. Fault flags are raised as the rings' own steps
-// would raise them (and possibly by lanes a toggle leaves out).
-using TBatchKernel = void (*)(const TBatchArrays& b);
+// order, each lane one ring. Returns whether some fault flag was raised: by
+// some ring's own step, or possibly by a lane that a toggle leaves out. The
+// flags are left clear.
+using TBatchKernel = bool (*)(const TBatchArrays& b);
 
 struct TBatchKernels {
   TBatchKernel Step;

@@ -59,7 +59,7 @@ class BatchLockstep {
       const TModel& m = batch_.Ring(l);
       if (batch_.Fault(l) != fault || batch_.Busy(l) != fault.empty() || !Same(m, alone_[l])) {
         ADD_FAILURE() << batch_.Way() << " lane " << l << " differs from its ring alone at step " << steps_
-                      << " (faults: \"" << batch_.Fault(l) << "\" vs \"" << fault << "\")";
+                      << " (faults: \"" << batch_.Fault(l) << "\" vs \"" << fault << "\")" << Difference(m, alone_[l]);
         return false;
       }
     }
@@ -68,6 +68,18 @@ class BatchLockstep {
   }
 
  private:
+  static std::string Difference(const TModel& a, const TModel& b) {
+    const struct {
+      const char* name;
+      const TNodeArray& a;
+      const TNodeArray& b;
+    } arrays[] = {{"Pos", a.Pos, b.Pos}, {"Vel", a.Vel, b.Vel}, {"Acc", a.Acc, b.Acc}};
+    for (const auto& arr : arrays)
+      for (int i = 0; i < kMaxSlots; ++i)
+        if (!test::SameBits(arr.a[i].X, arr.b[i].X) || !test::SameBits(arr.a[i].Y, arr.b[i].Y))
+          return std::string(", first in ") + arr.name + "[" + std::to_string(i) + "]";
+    return ", in SimTime";
+  }
   static bool Same(const TModel& a, const TModel& b) {
     return test::SameBits(a.Pos, b.Pos) && test::SameBits(a.Vel, b.Vel) && test::SameBits(a.Acc, b.Acc) &&
            test::SameBits(a.SimTime, b.SimTime);
