@@ -9,6 +9,7 @@
 // Everything has internal linkage: the header is compiled once per
 // instruction set.
 
+#include <cstddef>
 #include <initializer_list>
 #include <type_traits>
 
@@ -46,40 +47,56 @@ void StoreLanes(const L& v, double* p) {
 }
 
 // The rings of lanes first .. first + LaneCountOf<L>() - 1 of the batch.
+// (It holds its own copies of the arrays' addresses, offset to its first
+// lane: read through the TBatchArrays, every store to a node array could
+// change them, and the compiler would read them again after each.)
 template <typename L>
 class TBatchChunk {
  public:
-  TBatchChunk(const TBatchArrays& b, int first) : b_(b), first_(first), stride_(b.Lanes) {}
+  TBatchChunk(const TBatchArrays& b, int first)
+      : posX_(b.PosX + first),
+        posY_(b.PosY + first),
+        velX_(b.VelX + first),
+        velY_(b.VelY + first),
+        accX_(b.AccX + first),
+        accY_(b.AccY + first),
+        first_(first),
+        stride_(b.Lanes) {}
 
-  TVec2Of<L> Pos(int s) const { return {Get(b_.PosX, s), Get(b_.PosY, s)}; }
-  TVec2Of<L> Vel(int s) const { return {Get(b_.VelX, s), Get(b_.VelY, s)}; }
-  TVec2Of<L> Acc(int s) const { return {Get(b_.AccX, s), Get(b_.AccY, s)}; }
-  void SetPos(int s, TVec2Of<L> v) const { Put(b_.PosX, b_.PosY, s, v); }
-  void SetVel(int s, TVec2Of<L> v) const { Put(b_.VelX, b_.VelY, s, v); }
-  void SetAcc(int s, TVec2Of<L> v) const { Put(b_.AccX, b_.AccY, s, v); }
-  L PosY(int s) const { return Get(b_.PosY, s); }
-  void SetPosY(int s, L y) const { StoreLanes(y, b_.PosY + At(s)); }
-  void SetPosX(int s, L x) const { StoreLanes(x, b_.PosX + At(s)); }
-  void SetVelX(int s, L x) const { StoreLanes(x, b_.VelX + At(s)); }
-  void SetVelY(int s, L y) const { StoreLanes(y, b_.VelY + At(s)); }
-  L AccY(int s) const { return Get(b_.AccY, s); }
-  void SetAccY(int s, L y) const { StoreLanes(y, b_.AccY + At(s)); }
-  L VelY(int s) const { return Get(b_.VelY, s); }
+  TVec2Of<L> Pos(int s) const { return {Get(posX_, s), Get(posY_, s)}; }
+  TVec2Of<L> Vel(int s) const { return {Get(velX_, s), Get(velY_, s)}; }
+  TVec2Of<L> Acc(int s) const { return {Get(accX_, s), Get(accY_, s)}; }
+  void SetPos(int s, TVec2Of<L> v) const { Put(posX_, posY_, s, v); }
+  void SetVel(int s, TVec2Of<L> v) const { Put(velX_, velY_, s, v); }
+  void SetAcc(int s, TVec2Of<L> v) const { Put(accX_, accY_, s, v); }
+  L PosY(int s) const { return Get(posY_, s); }
+  void SetPosY(int s, L y) const { StoreLanes(y, posY_ + At(s)); }
+  void SetPosX(int s, L x) const { StoreLanes(x, posX_ + At(s)); }
+  void SetVelX(int s, L x) const { StoreLanes(x, velX_ + At(s)); }
+  void SetVelY(int s, L y) const { StoreLanes(y, velY_ + At(s)); }
+  L AccY(int s) const { return Get(accY_, s); }
+  void SetAccY(int s, L y) const { StoreLanes(y, accY_ + At(s)); }
+  L VelY(int s) const { return Get(velY_, s); }
 
   // A per-ring value.
   L Ring(const double* values) const { return LoadLanes<L>(values + first_); }
 
  private:
-  int At(int s) const { return s * stride_ + first_; }
+  std::ptrdiff_t At(int s) const { return static_cast<std::ptrdiff_t>(s) * stride_; }
   L Get(const double* a, int s) const { return LoadLanes<L>(a + At(s)); }
   void Put(double* x, double* y, int s, TVec2Of<L> v) const {
     StoreLanes(v.X, x + At(s));
     StoreLanes(v.Y, y + At(s));
   }
 
-  const TBatchArrays& b_;
+  double* posX_;
+  double* posY_;
+  double* velX_;
+  double* velY_;
+  double* accX_;
+  double* accY_;
   int first_;
-  int stride_;
+  std::ptrdiff_t stride_;
 };
 
 template <typename L>
@@ -119,7 +136,7 @@ laws::TLawParams<L> LawParamsOf(const TBatchArrays& b, const TBatchChunk<L>& c) 
 // policy D; false when D cannot vouch for some lane's quotients.
 
 template <typename L, template <typename> class D>
-bool ForcePasses(const TBatchArrays& b, const TBatchChunk<L>& c) {
+[[gnu::flatten]] bool ForcePasses(const TBatchArrays& b, const TBatchChunk<L>& c) {
   D<L> d;
   const laws::TLawParams<L> p = LawParamsOf(b, c);
   const int n = b.Slots;
@@ -128,14 +145,17 @@ bool ForcePasses(const TBatchArrays& b, const TBatchChunk<L>& c) {
   const auto measure = [&](int s) { edge[s] = laws::EdgeGeometry(c.Pos(s), c.Pos(next(s))); };
   const auto complete = [&](int s) { laws::CompleteEdge(edge[s], c.Vel(s), c.Vel(next(s)), d); };
 
+  // Each edge is completed before its stretch push, which reads its
+  // reciprocal length where D multiplies (the reference completes it after,
+  // as its divider reads none; the values are the same).
   for (int i = 0; i <= n - 5; ++i) {
     measure(i);
-    AddSegmentPush(c, i, i + 1, laws::StretchPush(edge[i], p, d));
     complete(i);
+    AddSegmentPush(c, i, i + 1, laws::StretchPush(edge[i], p, d));
   }
   measure(n - 1);
-  AddSegmentPush(c, n - 1, 0, laws::StretchPush(edge[n - 1], p, d));
   complete(n - 1);
+  AddSegmentPush(c, n - 1, 0, laws::StretchPush(edge[n - 1], p, d));
   for (int s : {n - 4, n - 2}) {
     measure(s);
     complete(s);
@@ -146,10 +166,15 @@ bool ForcePasses(const TBatchArrays& b, const TBatchChunk<L>& c) {
     AddJointPushes(c, n - 2, n - 1, 0, pushes(edge[n - 2], edge[n - 1], p, d));
     AddJointPushes(c, n - 1, 0, 1, pushes(edge[n - 1], edge[0], p, d));
   };
-  joints(laws::BendPushes<L, L, D<L>>);
+  // (Lambdas, not pointers to the laws: calls the flattening can inline.)
+  joints([](const laws::TEdge<L>& e1, const laws::TEdge<L>& e2, const laws::TLawParams<L>& q, D<L>& dd) {
+    return laws::BendPushes(e1, e2, q, dd);
+  });
   for (int i = 0; i <= n - 5; ++i) AddSegmentPush(c, i, i + 1, laws::StretchDampingPush(edge[i], p, d));
   AddSegmentPush(c, n - 1, 0, laws::StretchDampingPush(edge[n - 1], p, d));
-  joints(laws::BendDampingPushes<L, L, D<L>>);
+  joints([](const laws::TEdge<L>& e1, const laws::TEdge<L>& e2, const laws::TLawParams<L>& q, D<L>& dd) {
+    return laws::BendDampingPushes(e1, e2, q, dd);
+  });
   return d.Exact();
 }
 
