@@ -2,10 +2,8 @@
 
 #include <system_error>
 
-#include "batch_runs.h"
 #include "model/arith/fault.h"
 #include "model/ring.h"
-#include "model/ring_batch.h"
 #include "text/number_text.h"
 
 namespace ringjump {
@@ -72,7 +70,6 @@ TSweepRunner::~TSweepRunner() {
 std::string TSweepRunner::Start(unsigned jobs) {
   const std::size_t wanted = std::min<std::size_t>(std::max(1u, jobs), runs_.size());
   threads_.reserve(wanted);
-  workersWanted_ = std::max<std::size_t>(1, wanted);
   for (std::size_t j = 0; j < wanted; ++j) {
     try {
       threads_.emplace_back(&TSweepRunner::Work, this);
@@ -84,23 +81,6 @@ std::string TSweepRunner::Start(unsigned jobs) {
 }
 
 void TSweepRunner::Work() {
-  // Several runs for this worker: they share a batch of rings, one a lane.
-  const std::size_t perWorker = (runs_.size() + workersWanted_ - 1) / workersWanted_;
-  if (Batchable(options_) && perWorker >= static_cast<std::size_t>(TRingBatch::PreferredLanes())) {
-    const auto take = [this]() -> std::optional<std::pair<std::size_t, const TRunJob*>> {
-      std::lock_guard lock(mutex_);
-      if (next_ >= runs_.size() || stopStarting_) return std::nullopt;
-      const std::size_t index = next_++;
-      return std::make_pair(index, &runs_[index]);
-    };
-    const auto done = [this](std::size_t index, TRunOutcome outcome) {
-      std::lock_guard lock(mutex_);
-      results_[index] = std::move(outcome);
-      changed_.notify_all();
-    };
-    MeasureBatched(TRingBatch::PreferredLanes(), take, options_, abandon_, done);
-    return;
-  }
   for (;;) {
     std::size_t index;
     {

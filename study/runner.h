@@ -103,7 +103,6 @@ class TSweepRunner {
   std::size_t delivered_ = 0;  // runs handed back
   bool stopStarting_ = false;
   std::atomic<bool> abandon_ = false;
-  std::size_t workersWanted_ = 1;  // set before any worker starts
   std::vector<std::thread> threads_;
 };
 
