@@ -71,7 +71,7 @@ TOpCounts StepCounts() {
 
 // One step of a batch of loaded rings, each at its own point of the press;
 // per_ring is the time per ring-step.
-void BM_BatchStep(benchmark::State& state, std::string way) {
+void BM_BatchStep(benchmark::State& state, const std::string& way) {
   TRingBatch batch(TRingBatch::PreferredLanes(), way);
   for (int l = 0; l < batch.Lanes(); ++l) batch.Put(l, LoadedRing(17 * l));
   for (auto _ : state) benchmark::DoNotOptimize(batch.Step());

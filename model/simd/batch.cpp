@@ -4,6 +4,7 @@
 // kernel gave them.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <stdexcept>
 
 #include "batch_impl.h"
@@ -67,13 +68,13 @@ const TWay& WayNamed(std::string_view name) {
 
 // The rings' arrays (TBatchArrays) and the start of the step's nodes.
 struct TRingBatch::TStore {
-  explicit TStore(int lanes) : Lanes(lanes), Nodes(6 * kMaxSlots * lanes), Start(4 * kMaxSlots * lanes) {
+  explicit TStore(int lanes) : Lanes(lanes), Nodes(6 * SlotsOf(lanes)), Start(4 * SlotsOf(lanes)) {
     for (auto* v : Params()) v->assign(lanes, 0.0);
     Arrays.Lanes = lanes;
     double* p = Nodes.data();
     for (double** a : {&Arrays.PosX, &Arrays.PosY, &Arrays.VelX, &Arrays.VelY, &Arrays.AccX, &Arrays.AccY}) {
       *a = p;
-      p += kMaxSlots * lanes;
+      p += SlotsOf(lanes);
     }
     Arrays.SegLen = SegLen.data();
     Arrays.InvSegLen = InvSegLen.data();
@@ -103,7 +104,11 @@ struct TRingBatch::TStore {
   }
 
   // The node arrays' six components for slot s, lane l.
-  double* Component(int c, int s, int l) { return Nodes.data() + (c * kMaxSlots + s) * Lanes + l; }
+  double* Component(int c, int s, int l) {
+    return Nodes.data() + (static_cast<std::ptrdiff_t>(c) * kMaxSlots + s) * Lanes + l;
+  }
+  // Doubles of one component of every slot.
+  static std::size_t SlotsOf(int lanes) { return static_cast<std::size_t>(kMaxSlots) * lanes; }
 
   void Write(int l, const TModel& m) {
     for (int s = 0; s < m.NodeCount; ++s) {
@@ -150,11 +155,11 @@ struct TRingBatch::TStore {
   // Pos and Vel of the integrated slots, all that a replay needs.
   void SaveStart(int slots) {
     const std::size_t count = static_cast<std::size_t>(slots - 4) * Lanes;
-    for (int c = 0; c < 4; ++c) std::copy_n(Component(c, 0, 0), count, Start.data() + c * kMaxSlots * Lanes);
+    for (int c = 0; c < 4; ++c) std::copy_n(Component(c, 0, 0), count, Start.data() + c * SlotsOf(Lanes));
   }
   void StartOf(int l, TModel& m) {
     for (int s = 0; s <= m.NodeCount - 5; ++s) {
-      const auto at = [&](int c) { return Start[(c * kMaxSlots + s) * Lanes + l]; };
+      const auto at = [&](int c) { return Start[c * SlotsOf(Lanes) + static_cast<std::size_t>(s) * Lanes + l]; };
       m.Pos[s] = {at(0), at(1)};
       m.Vel[s] = {at(2), at(3)};
     }
