@@ -40,14 +40,6 @@ class TStepper {
   std::int64_t count_ = 0;
 };
 
-// Potential energy of the ring as reset with the same parameters.
-double ResetPotentialEnergy(const TModel& m) {
-  TModel reset;
-  reset.Resolution = ResolutionInUse(m);
-  ResetModel(reset, TParameters{m.RingLength, m.LoadMass, m.BendCoeff, m.Dissip});
-  return PotentialEnergy(ComputeEnergies(reset));
-}
-
 // Follows a copy of the lifted-off ring until its centre moves down, and
 // records the highest centre and when it was reached. The poll is asked as
 // often as in the run's other phases, since a flight can last seconds too;
@@ -85,6 +77,13 @@ bool FollowFlight(const TModel& liftoff, TStepper& stepper, const TRunHooks& hoo
 }
 
 }  // namespace
+
+double ResetPotentialEnergy(const TModel& m) {
+  TModel reset;
+  reset.Resolution = ResolutionInUse(m);
+  ResetModel(reset, TParameters{m.RingLength, m.LoadMass, m.BendCoeff, m.Dissip});
+  return PotentialEnergy(ComputeEnergies(reset));
+}
 
 double PressPhaseEnd(const TModel& m) {
   const int batchSteps = StepsFor(m, RunBatchDuration);

@@ -71,6 +71,9 @@ struct TRunHooks {
 // sum of time steps after the first batch that passes PressDuration.
 double PressPhaseEnd(const TModel& m);
 
+// Potential energy of the ring as reset with m's parameters and resolution.
+double ResetPotentialEnergy(const TModel& m);
+
 // True once the bottom node stands clear of the floor: a ring still pressed
 // flat, or rolling on its bottom, never passes.
 bool LiftedOff(const TModel& m);

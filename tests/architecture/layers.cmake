@@ -15,7 +15,7 @@ set(allowed_app model text platform study formats view app)
 set(allowed_cli model text platform study formats view cli)
 set(allowed_python model text platform study formats python)
 # The model's headers that the rest of the tool may include.
-set(public_model model/ring.h model/arith/fault.h model/physics/constants.h model/physics/energy.h
+set(public_model model/ring.h model/ring_batch.h model/arith/fault.h model/physics/constants.h model/physics/energy.h
                  model/physics/parameters.h model/physics/state.h)
 set(layers model text platform study formats view app cli python tests bench)
 

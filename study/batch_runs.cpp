@@ -1,0 +1,304 @@
+#include "batch_runs.h"
+
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <vector>
+
+#include "model/physics/energy.h"
+#include "model/ring_batch.h"
+
+namespace ringjump {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// One lane's run: PressAndRelease (experiment.cpp) as a machine that the
+// batch advances, told after each of the lane's steps. Its checks come at
+// the same steps and in the same order as there.
+class TLaneRun {
+ public:
+  TLaneRun(std::size_t index, const TRunJob& job, const TMeasureOptions& options, const std::atomic<bool>& stop)
+      : index_(index), job_(job), options_(options), stop_(stop) {}
+
+  std::size_t Index() const { return index_; }
+  TRunOutcome& Outcome() { return out_; }
+
+  // The ring reset for the run and set for the press; false when the reset
+  // failed (the outcome then holds the error).
+  bool Start(TModel& m) {
+    const TParameters& run = job_.Params;
+    out_.Params = run;
+    m.Resolution = job_.Resolution;
+    m.AttachedLoad = job_.AttachedLoad;
+    m.DisForceOn = job_.DisForceOn;
+    try {
+      ResetModel(m, ThroughEntries(run));
+    } catch (const std::exception& e) {
+      out_.Fault = e.what();
+      out_.Model = m;
+      return false;
+    }
+    TJumpMetrics& metrics = out_.Metrics;
+    metrics = TJumpMetrics{};
+    batchSteps_ = StepsFor(m, RunBatchDuration);
+    if (run.Press == TPress::Load)
+      m.AttachedLoad = run.LoadMass;
+    else
+      m.DisForceOn = true;
+    m.StartPosForceOn = true;
+    metrics.LoadAttached = m.AttachedLoad;
+    metrics.MinHeight = std::numeric_limits<double>::infinity();
+    stepsLeft_ = batchSteps_;
+    return true;
+  }
+
+  // What the lane needs after a step.
+  enum class TNext {
+    Step,  // nothing: step on
+    Look,  // the ring, for After
+  };
+  TNext Stepped() {
+    if (phase_ == TRunPhase::Flight) return TNext::Look;
+    return --stepsLeft_ == 0 ? TNext::Look : TNext::Step;
+  }
+
+  // The lane's ring as the step left it, at a look. Returns true when the run
+  // has ended; `changed` is set when m was changed (to be put back).
+  bool After(TModel& m, bool& changed) {
+    try {
+      return phase_ == TRunPhase::Press ? AfterPress(m, changed) : AfterRelease(m, changed);
+    } catch (const std::exception& e) {
+      Failed(m, e.what());
+      return true;
+    }
+  }
+  // After a step of the flight, with the flying ring.
+  bool AfterFlight(const TModel& f) { return AfterFlightStep(f); }
+  bool Flying() const { return phase_ == TRunPhase::Flight; }
+
+  // The lane's step faulted, leaving m.
+  void Faulted(const TModel& m, const std::string& fault) {
+    if (phase_ == TRunPhase::Flight) {
+      EndFlight(nullptr);  // an unstable flight has no apex; the run stands
+      return;
+    }
+    Failed(m, fault);
+  }
+
+ private:
+  bool Poll(const TModel& now) {
+    if (options_.Progress) options_.Progress(now);
+    return stop_.load();
+  }
+
+  void Failed(const TModel& m, const std::string& fault) {
+    out_.Model = m;
+    out_.End = TRunEnd::Cancelled;
+    out_.Fault = fault;
+    out_.FaultKind = FpFaultOf(out_.Fault);
+    out_.FaultTime = m.SimTime;
+    out_.FaultInPress = m.StartPosForceOn;
+  }
+
+  bool AfterPress(TModel& m, bool& changed) {
+    TJumpMetrics& out = out_.Metrics;
+    stepsLeft_ = batchSteps_;
+    out.MinHeight = std::min(out.MinHeight, HeightOf(m));
+    if (Poll(m)) return Cancel(m);
+    if (!(m.SimTime > PressDuration)) return false;
+    out.PressedHeight = HeightOf(m);
+    const TEnergies e = ComputeEnergies(m);
+    resetPotential_ = ResetPotentialEnergy(m);
+    out.StoredEnergy = RequireFinite(PotentialEnergy(e) - resetPotential_);
+    releaseEnergy_ = RequireFinite(out.StoredEnergy + e.KineticTotal);
+    out.Folded = RingFolded(m);
+    const double force = (m.DisForceOn ? DisForceScale / m.RingLength : 0.0) + (m.AttachedLoad + m.RingMass) * Gravity;
+    out.Unstable = out.StoredEnergy > force * (2 * m.Radius + Thickness);
+
+    if (job_.Params.Press == TPress::Load)
+      m.AttachedLoad = 0;
+    else
+      m.DisForceOn = false;
+    m.StartPosForceOn = false;
+    m.SimTime = 0;
+    phase_ = TRunPhase::Release;
+    changed = true;
+    return false;
+  }
+
+  bool AfterRelease(TModel& m, bool& changed) {
+    TJumpMetrics& out = out_.Metrics;
+    stepsLeft_ = batchSteps_;
+    changed = true;  // the observables
+    ComputeHeight(m);
+    if (!LiftedOff(m)) {
+      if (m.SimTime > LiftOffTimeout) {
+        out.LiftoffTime = out.LiftoffVel = out.ApexEstimate = out.ApexSim = out.ApexTime = kNaN;
+        out.KeComLiftoff = out.KeTotalLiftoff = out.Efficiency = kNaN;
+        out_.Model = m;
+        out_.End = TRunEnd::TimedOut;
+        return true;
+      }
+      if (Poll(m)) return Cancel(m);
+      return false;
+    }
+    ComputeCenterVel(m);
+    ComputeApexEstimate(m);
+    out.LiftoffTime = m.SimTime;
+    out.LiftoffVel = m.CenterVel;
+    out.ApexEstimate = m.ApexEstimate;
+    out.ApexSim = out.ApexTime = out.Efficiency = kNaN;
+    const TEnergies e = ComputeEnergies(m);
+    out.KeComLiftoff = e.KineticCom;
+    out.KeTotalLiftoff = e.KineticTotal;
+    out.Folded = out.Folded || RingFolded(m);
+    out.Unstable = out.Unstable || Gained(m);
+    out_.Model = m;
+    out_.End = TRunEnd::LiftedOff;
+    if (!options_.Flight) return true;
+    // The flight: the lane's ring goes on as the flying copy.
+    phase_ = TRunPhase::Flight;
+    best_ = HeightOf(m);
+    bestTime_ = m.SimTime;
+    flightEnd_ = m.SimTime + FlightTimeout;
+    sincePoll_ = 0;
+    return false;
+  }
+
+  bool AfterFlightStep(const TModel& f) {
+    const double h = HeightOf(f);
+    if (h > best_) {
+      best_ = h;
+      bestTime_ = f.SimTime;
+    }
+    if (CenterVelOf(f) < 0) return EndFlight(&f);
+    if (f.SimTime > flightEnd_) return EndFlight(nullptr);  // no apex within the cap
+    if (++sincePoll_ == batchSteps_) {
+      sincePoll_ = 0;
+      if (Poll(f)) {
+        out_.End = TRunEnd::Cancelled;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The flight ended one step past its apex (apex) or without one.
+  bool EndFlight(const TModel* apex) {
+    if (!apex) return true;
+    TJumpMetrics& out = out_.Metrics;
+    out.ApexSim = best_;
+    out.ApexTime = bestTime_;
+    TModel apexState;  // as in PressAndRelease: left unset when the efficiency faults
+    try {
+      out.Efficiency = RequireFinite(out_.Model.RingMass * Gravity * best_ / out.StoredEnergy);
+      apexState = *apex;
+    } catch (const ArithmeticError&) {
+    }
+    if (out.ApexSim == out.ApexSim) {
+      out.Folded = out.Folded || RingFolded(apexState);
+      out.Unstable = out.Unstable || Gained(apexState);
+    }
+    return true;
+  }
+
+  bool Cancel(const TModel& m) {
+    out_.Model = m;
+    out_.End = TRunEnd::Cancelled;
+    return true;
+  }
+
+  // After the release the total energy can only fall.
+  bool Gained(const TModel& state) const {
+    const TEnergies e = ComputeEnergies(state);
+    return PotentialEnergy(e) - resetPotential_ + e.KineticTotal - releaseEnergy_ >
+           MaxEnergyGain * std::fabs(out_.Metrics.StoredEnergy);
+  }
+
+  std::size_t index_;
+  const TRunJob& job_;
+  const TMeasureOptions& options_;
+  const std::atomic<bool>& stop_;
+  TRunOutcome out_;
+  TRunPhase phase_ = TRunPhase::Press;
+  int batchSteps_ = 0;
+  int stepsLeft_ = 0;
+  double resetPotential_ = 0, releaseEnergy_ = 0;   // J
+  double best_ = 0, bestTime_ = 0, flightEnd_ = 0;  // m, s, s
+  int sincePoll_ = 0;
+};
+
+}  // namespace
+
+bool Batchable(const TMeasureOptions& options) {
+  return options.Step == StepModel && !options.Sampler && options.SeriesEvery <= 0;
+}
+
+void MeasureBatched(int rings, const TTakeRun& take, const TMeasureOptions& options, const std::atomic<bool>& stop,
+                    const TRunDone& done, std::string_view way) {
+  TRingBatch batch(rings, way);
+  std::vector<std::optional<TLaneRun>> lanes(batch.Lanes());
+  bool more = true;
+  // Fills the lane with the next run that can join; false when none is left.
+  const auto fill = [&](int l) {
+    while (more) {
+      const auto next = take();
+      if (!next) {
+        more = false;
+        break;
+      }
+      TLaneRun run(next->first, *next->second, options, stop);
+      TModel m;
+      if (!run.Start(m)) {
+        done(run.Index(), std::move(run.Outcome()));
+        continue;
+      }
+      if (!batch.Fits(m)) {
+        done(next->first, MeasureRun(*next->second, options, stop));
+        continue;
+      }
+      batch.Put(l, m);
+      lanes[l].emplace(std::move(run));
+      return true;
+    }
+    return false;
+  };
+  const auto finish = [&](int l) {
+    done(lanes[l]->Index(), std::move(lanes[l]->Outcome()));
+    lanes[l].reset();
+    batch.Free(l);
+  };
+
+  int busy = 0;
+  for (int l = 0; l < batch.Lanes(); ++l) busy += fill(l) ? 1 : 0;
+  while (busy > 0) {
+    batch.Step();
+    for (int l = 0; l < batch.Lanes(); ++l) {
+      if (!lanes[l]) continue;
+      TLaneRun& run = *lanes[l];
+      bool ended;
+      if (!batch.Busy(l)) {
+        run.Faulted(batch.Ring(l), batch.Fault(l));
+        ended = true;
+      } else if (run.Stepped() == TLaneRun::TNext::Step) {
+        continue;
+      } else if (run.Flying()) {
+        ended = run.AfterFlight(batch.Ring(l));
+      } else {
+        TModel m = batch.Ring(l);
+        bool changed = false;
+        ended = run.After(m, changed);
+        if (!ended && changed) batch.Put(l, m);
+      }
+      if (ended) {
+        finish(l);
+        --busy;
+        if (fill(l)) ++busy;
+      }
+    }
+  }
+}
+
+}  // namespace ringjump
