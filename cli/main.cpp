@@ -27,6 +27,7 @@
 #include "text/number_text.h"
 #include "trace.h"
 #include "validate.h"
+#include "video.h"
 
 namespace {
 
@@ -145,6 +146,8 @@ int Main(int argc, char** argv) {
   runCmd->add_flag("--quiet", single.Quiet, "no progress on stderr");
   TFramesOptions frames;
   AddFramesOptions(*runCmd, frames);
+  TVideoOptions video;
+  AddVideoOptions(*runCmd, video, sep);
 
   TPlotOptions plot;
   CLI::App* plotCmd = AddPlotCommand(app, plot);
@@ -313,6 +316,18 @@ int Main(int argc, char** argv) {
       }
       single.Then = [&] { return RunFrames(single.Params, single.Resolution, frames, sep, stderr); };
       single.AlsoWritten = {frames.Output};
+    }
+    if (!video.Output.empty()) {
+      if (const std::string problem = VideoOptionsProblem(video); !problem.empty()) return UsageError(problem);
+      if (CheckVideoOutput(video, stderr) != 0) return 1;
+      video.Quiet = single.Quiet;
+      // After the frame strip, if any: the video is the last file made.
+      single.Then = [&, strip = single.Then] {
+        if (strip)
+          if (const int status = strip(); status != 0) return status;
+        return RunVideo(TRunJob{single.Params, single.Resolution}, video, sep, &g_stop, stderr);
+      };
+      single.AlsoWritten.push_back(video.Output);
     }
     single.Stop = &g_stop;
     CatchStopSignals(OnStop);

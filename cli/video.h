@@ -1,0 +1,53 @@
+#pragma once
+// Videos of runs: `run --video`, `study --video-run` and `rerun --video`
+// draw the ring frame by frame as the window does and encode the frames as
+// the run goes on. Only in a build with the window and FFmpeg's libraries.
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "study/runner.h"
+
+namespace CLI {
+class App;
+}
+
+namespace ringjump::cli {
+
+struct TVideoOptions {
+  std::string Output;                                    // .mp4 (H.264), .webm (VP9) or .gif; none when empty
+  int Fps = 30;                                          // frames per second of playback
+  double Speed = 0.05;                                   // simulated seconds per second of playback after the release
+  int Width = 1280;                                      // px
+  int Height = 720;                                      // px
+  bool FromRelease = false;                              // start at the release instead of the start of the press
+  double To = std::numeric_limits<double>::quiet_NaN();  // s after the release; NaN: up to the apex
+  bool Quiet = false;                                    // no progress on stderr
+};
+
+// Whether this build writes videos.
+bool VideoAvailable();
+
+// Adds --video and its --fps, --speed, --size, --from and --to to a command
+// (nothing in a build without videos).
+void AddVideoOptions(CLI::App& command, TVideoOptions& options, const std::string& decimalSeparator);
+
+// A usage error in the options (the output's format, a size its codec
+// cannot take), empty when there is none.
+std::string VideoOptionsProblem(const TVideoOptions& options);
+
+// Checks that the output can be written, before a run: 0, or 1 with the
+// message on err.
+int CheckVideoOutput(const TVideoOptions& options, std::FILE* err);
+
+// Runs the job once more, drawing and encoding its frames as it goes, and
+// puts the video in place when it is complete. Returns 0, 1 on an
+// arithmetic or file error, 130 when `stop` was raised; the file appears
+// only with 0.
+int RunVideo(const TRunJob& job, const TVideoOptions& options, const std::string& decimalSeparator,
+             const std::atomic<bool>* stop, std::FILE* err);
+
+}  // namespace ringjump::cli
