@@ -12,8 +12,10 @@
 
 #include "formats/pending_file.h"
 #include "formats/result_file.h"
+#include "formats/run_record.h"
 #include "formats/video_file.h"
 #include "options.h"
+#include "study/sweep_plan.h"
 #include "sweep.h"
 #include "text/number_text.h"
 #include "view/video_frame.h"
@@ -181,6 +183,46 @@ int CheckVideoOutput(const TVideoOptions& o, std::FILE* err) {
     return 1;
   }
   return 0;
+}
+
+std::optional<TRunJob> RecordedRun(const std::string& path, std::optional<std::size_t> k, std::string& problem) {
+  const TReadRecord record = ReadRunRecord(path);
+  const TRunRecordInfo& info = record.Info;
+  const auto pick = [&](std::size_t runs) {
+    if (runs == 0)
+      problem = path + " records no runs";
+    else if (!k)
+      problem = path + " records " + std::to_string(runs) + " runs: --video-run K picks one (0 to " +
+                std::to_string(runs - 1) + ")";
+    else if (*k >= runs)
+      problem = "--video-run " + std::to_string(*k) + ": " + path + " records runs 0 to " + std::to_string(runs - 1);
+    return problem.empty();
+  };
+  switch (record.Kind) {
+    case TRecordKind::Run:
+      if (info.Lengths.size() != 1) {
+        problem = path + ": a run's record holds one length";
+        return std::nullopt;
+      }
+      if (k && *k != 0) {
+        problem = "--video-run " + std::to_string(*k) + ": " + path + " records one run, 0";
+        return std::nullopt;
+      }
+      {
+        TParameters params = info.Params;
+        params.RingLength = info.Lengths.front();
+        return TRunJob{params, info.Resolution};
+      }
+    case TRecordKind::Sweep:
+      if (!info.Sweep || !pick(info.Lengths.size())) return std::nullopt;
+      return TRunJob{ParametersAt(*info.Sweep, info.Lengths[*k]), info.Resolution, info.LoadAttachedAtStart,
+                     info.DisForceOnAtStart};
+    case TRecordKind::Study:
+      if (!info.Study || !pick(info.Study->Runs())) return std::nullopt;
+      return info.Study->Run(*k);
+    case TRecordKind::Converge: problem = path + ": a convergence study's runs make no video"; return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 int RunVideo(const TRunJob& job, const TVideoOptions& o, const std::string& sep, const std::atomic<bool>* stop,

@@ -9,6 +9,9 @@
 #include <limits>
 #include <string>
 
+#include <cstddef>
+#include <optional>
+
 #include "study/runner.h"
 
 namespace CLI {
@@ -42,6 +45,11 @@ std::string VideoOptionsProblem(const TVideoOptions& options);
 // Checks that the output can be written, before a run: 0, or 1 with the
 // message on err.
 int CheckVideoOutput(const TVideoOptions& options, std::FILE* err);
+
+// The run a record describes: a run's own, or run K (counted from 0, the
+// study table's run column) of a sweep or a study. Throws RecordError for a
+// record that does not read; a usage error goes into `problem`.
+std::optional<TRunJob> RecordedRun(const std::string& record, std::optional<std::size_t> k, std::string& problem);
 
 // Runs the job once more, drawing and encoding its frames as it goes, and
 // puts the video in place when it is complete. Returns 0, 1 on an

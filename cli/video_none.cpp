@@ -12,6 +12,11 @@ std::string VideoOptionsProblem(const TVideoOptions&) { return "this build write
 
 int CheckVideoOutput(const TVideoOptions&, std::FILE*) { return 1; }
 
+std::optional<TRunJob> RecordedRun(const std::string&, std::optional<std::size_t>, std::string& problem) {
+  problem = "this build writes no videos";
+  return std::nullopt;
+}
+
 int RunVideo(const TRunJob&, const TVideoOptions&, const std::string&, const std::atomic<bool>*, std::FILE*) {
   return 1;
 }

@@ -244,7 +244,46 @@ TEST_F(VideoFiles, BadOptionsAndOutputsFailBeforeTheRun) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
   }
+  // A study's video names one of its runs, and is checked before the study.
+  const std::string study = "study --quiet --vary length=0.32,0.4 --table " + (dir_ / "s.csv").string() + " ";
+  const std::vector<Case> studyCases = {
+      {study + "--video " + (dir_ / "v.gif").string(), 2, "--video needs --video-run K"},
+      {study + "--video-run 1", 2, "--video-run needs --video"},
+      {study + "--video " + (dir_ / "v.gif").string() + " --video-run 2", 2, "the plan's runs are 0 to 1"},
+      {study + "--video " + missing + " --video-run 1", 1, "Cannot create '" + missing + "'"},
+  };
+  for (const Case& c : studyCases) {
+    SCOPED_TRACE(c.args);
+    const auto r = test::RunCli(c.args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
   ExpectOnly({});
+}
+
+// A study's chosen run and the rerun of that run from the study's record
+// are the same run: the same GIF, byte for byte.
+TEST_F(VideoFiles, AStudysRunAndItsRerunMakeTheSameVideo) {
+  const std::string video = " --size 160x120 --from release --to 0.02 ";
+  const auto study =
+      test::RunCli("study --quiet --vary length=0.32,0.4 --vary bend=0.1,0.2 --table " + (dir_ / "s.csv").string() +
+                   " --video " + (dir_ / "study.gif").string() + " --video-run 2" + video);
+  ASSERT_EQ(study.code, 0) << study.err;
+  const auto rerun = test::RunCli("rerun --quiet " + (dir_ / "s.json").string() + " --video " +
+                                  (dir_ / "rerun.gif").string() + " --video-run 2" + video);
+  ASSERT_EQ(rerun.code, 0) << rerun.err;
+  EXPECT_EQ(test::ReadAll(dir_ / "study.gif"), test::ReadAll(dir_ / "rerun.gif"));
+  const auto other = test::RunCli("rerun --quiet " + (dir_ / "s.json").string() + " --video " +
+                                  (dir_ / "other.gif").string() + " --video-run 1" + video);
+  ASSERT_EQ(other.code, 0) << other.err;
+  EXPECT_NE(test::ReadAll(dir_ / "study.gif"), test::ReadAll(dir_ / "other.gif"));
+  // Without a run number a study's record names the runs to pick from.
+  const auto unnamed =
+      test::RunCli("rerun --quiet " + (dir_ / "s.json").string() + " --video " + (dir_ / "x.gif").string());
+  EXPECT_EQ(unnamed.code, 2);
+  EXPECT_NE(unnamed.err.find("records 4 runs: --video-run K picks one (0 to 3)"), std::string::npos) << unnamed.err;
+  ExpectOnly({"other.gif", "rerun.gif", "s.csv", "s.json", "study.gif"});
 }
 
 #ifndef _WIN32
