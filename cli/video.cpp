@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QImage>
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -18,64 +17,10 @@
 #include "study/sweep_plan.h"
 #include "sweep.h"
 #include "text/number_text.h"
-#include "view/video_frame.h"
 
 namespace ringjump::cli {
 
 namespace {
-
-// The press is played at least this fast (simulated s per s), so that its
-// 1.5 s take no longer than they did.
-constexpr double kPressSpeed = 1.0;
-// The longest stretch after the release a video may show.
-constexpr double kMaxTo = 60.0;  // s
-
-// When each frame is due: frame n shows the first state at or after its
-// simulated time. From the press, the press plays at kPressSpeed (or the
-// chosen speed when that is faster), the rest at the chosen speed.
-class TFrameClock {
- public:
-  TFrameClock(const TVideoOptions& o, double pressEnd)
-      : fps_(o.Fps),
-        speed_(o.Speed),
-        pressSpeed_(std::max(o.Speed, kPressSpeed)),
-        pressEnd_(pressEnd),
-        fromRelease_(o.FromRelease) {
-    // Frames up to --to; the tolerance keeps a frame that falls on it exactly.
-    if (!std::isnan(o.To)) last_ = static_cast<std::int64_t>(std::floor(PlaybackOf(o.To) * fps_ + 1e-6));
-  }
-  // s since the release that frame n shows.
-  double Due(std::int64_t n) const {
-    const double v = static_cast<double>(n) / fps_;  // s of playback
-    if (fromRelease_) return v * speed_;
-    const double pressShown = pressEnd_ / pressSpeed_;
-    if (v < pressShown) return v * pressSpeed_ - pressEnd_;
-    return (v - pressShown) * speed_;
-  }
-  // Whether frame n comes before the end asked for.
-  bool Wanted(std::int64_t n) const { return !last_ || n <= *last_; }
-
- private:
-  // s of playback at s since the release.
-  double PlaybackOf(double sinceRelease) const {
-    return (fromRelease_ ? 0.0 : pressEnd_ / pressSpeed_) + sinceRelease / speed_;
-  }
-  double fps_, speed_, pressSpeed_, pressEnd_;
-  bool fromRelease_;
-  std::optional<std::int64_t> last_;
-};
-
-std::string SpeedText(double speed, const std::string& sep) { return FormatSignificant(speed, 3, sep) + "x"; }
-
-std::string PhaseCaption(TRunPhase phase, bool pastApex, double speed, double pressSpeed, const std::string& sep) {
-  switch (phase) {
-    case TRunPhase::Press: return "Pressed down (played at " + SpeedText(pressSpeed, sep) + ")";
-    case TRunPhase::Release: return "Released, on the floor (played at " + SpeedText(speed, sep) + ")";
-    case TRunPhase::Flight:
-      return std::string(pastApex ? "After the apex" : "In flight") + " (played at " + SpeedText(speed, sep) + ")";
-  }
-  return {};
-}
 
 // Qt draws the caption's text only with an application; a headless program
 // asks for no display.
@@ -103,8 +48,9 @@ bool VideoAvailable() { return true; }
 
 void AddVideoOptions(CLI::App& command, TVideoOptions& o, const std::string& sep) {
   command
-      .add_option("--video", o.Output,
-                  "also write a video of the run: .mp4 (H.264), .webm (VP9) or .gif, drawn as the window draws it")
+      .add_option_function<std::string>(
+          "--video", [&o](const std::string& output) { o.Output = output; },
+          "also write a video of the run: .mp4 (H.264), .webm (VP9) or .gif, drawn as the window draws it")
       ->type_name("OUT")
       ->check(
           [](const std::string& output) {
@@ -119,7 +65,7 @@ void AddVideoOptions(CLI::App& command, TVideoOptions& o, const std::string& sep
           "--speed",
           [&o, sep](const std::string& text) {
             const std::optional<double> s = ParseDecimal(text, sep);
-            if (!s || !(*s >= 1e-4 && *s <= 100))
+            if (!s || !(*s >= VideoMinSpeed && *s <= VideoMaxSpeed))
               throw CLI::ValidationError("--speed", "'" + text + "': --speed must be from 0.0001 to 100");
             o.Speed = *s;
           },
@@ -159,9 +105,9 @@ void AddVideoOptions(CLI::App& command, TVideoOptions& o, const std::string& sep
               return;
             }
             const std::optional<double> t = ParseDecimal(text, sep);
-            if (!t || !(*t >= 0 && *t <= kMaxTo))
+            if (!t || !(*t >= 0 && *t <= VideoMaxTo))
               throw CLI::ValidationError("--to", "'" + text + "' is neither apex nor a time from 0 to " +
-                                                     FormatGeneral(kMaxTo, sep) + " s after the release");
+                                                     FormatGeneral(VideoMaxTo, sep) + " s after the release");
             o.To = *t;
           },
           "where the video ends: apex (default) or a time in s after the release")
@@ -170,7 +116,7 @@ void AddVideoOptions(CLI::App& command, TVideoOptions& o, const std::string& sep
 
 std::string VideoOptionsProblem(const TVideoOptions& o) {
   const std::optional<TVideoFormat> format = VideoFormatOf(o.Output);
-  if (!format) return o.Output + ": a video's extension is .mp4, .webm or .gif";
+  if (!format) return o.Output.string() + ": a video's extension is .mp4, .webm or .gif";
   const std::string size = VideoSizeProblem(*format, o.Width, o.Height);
   return size.empty() ? size : "--size " + std::to_string(o.Width) + "x" + std::to_string(o.Height) + ": " + size;
 }
@@ -228,116 +174,42 @@ std::optional<TRunJob> RecordedRun(const std::string& path, std::optional<std::s
 int RunVideo(const TRunJob& job, const TVideoOptions& o, const std::string& sep, const std::atomic<bool>* stop,
              std::FILE* err) {
   const std::unique_ptr<QGuiApplication> app = OffscreenApplication();
-  QImage canvas(o.Width, o.Height, QImage::Format_RGB888);
-  std::optional<TVideoWriter> video;
+  const auto start = std::chrono::steady_clock::now();
+  auto lastNote = start;
+  // A line on err now and then, once the video has taken a second.
+  const TVideoPoll poll = [&](std::int64_t frames, double since) {
+    if (stop && *stop) return true;
+    if (o.Quiet) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - start < std::chrono::seconds(1) || now - lastNote < std::chrono::seconds(1)) return false;
+    lastNote = now;
+    std::fprintf(err, "ringjump-cli: video, %lld frames (%s s), at %s s after the release\n",
+                 static_cast<long long>(frames), FormatSignificant(static_cast<double>(frames) / o.Fps, 3, sep).c_str(),
+                 FormatSignificant(since, 3, sep).c_str());
+    return false;
+  };
+  TVideoOutcome outcome;
   try {
-    video.emplace(o.Output, o.Width, o.Height, o.Fps);
+    outcome = WriteRunVideo(job, o, poll);
   } catch (const std::exception& e) {
     std::fprintf(err, "ringjump-cli: %s\n", e.what());
     return 1;
   }
-
-  TModel probe;
-  probe.Resolution = job.Resolution;
-  const double pressEnd = PressPhaseEnd(probe);  // s
-  const TFrameClock clock(o, pressEnd);
-  const double pressSpeed = std::max(o.Speed, kPressSpeed);
-  std::int64_t next = 0;  // the next frame's number
-  std::string failure;    // a drawing or file error, which ends the run
-  std::atomic<bool> abandon = false;
-  bool ended = false;  // past --to
-  TModel lastShown;    // the state of the last frame, to go on from past the apex
-  bool shownAny = false;
-  const auto start = std::chrono::steady_clock::now();
-  auto lastNote = start;
-  const auto progress = [&](double since) {
-    if (o.Quiet) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - start < std::chrono::seconds(1) || now - lastNote < std::chrono::seconds(1)) return;
-    lastNote = now;
-    std::fprintf(err, "ringjump-cli: video, %lld frames (%s s), at %s s after the release\n",
-                 static_cast<long long>(next), FormatSignificant(static_cast<double>(next) / o.Fps, 3, sep).c_str(),
-                 FormatSignificant(since, 3, sep).c_str());
-  };
-  // Draws the state into every frame due by now.
-  const auto show = [&](TRunPhase phase, const TModel& m, double since, bool pastApex) {
-    if (!clock.Wanted(next)) {
-      ended = true;
-      return;
-    }
-    if (since < clock.Due(next)) return;
-    TModel shown = m;  // DrawScene computes the observables into its model
-    DrawVideoFrame(shown, PhaseCaption(phase, pastApex, o.Speed, pressSpeed, sep), canvas);
-    while (clock.Wanted(next) && since >= clock.Due(next)) {
-      video->AddFrame(canvas.constBits(), canvas.bytesPerLine());
-      ++next;
-    }
-    lastShown = m;
-    shownAny = true;
-  };
-
-  TMeasureOptions measure;
-  measure.SamplerEvery = 1;
-  measure.Sampler = [&](TRunPhase phase, const TModel& m, double, double sinceRelease) {
-    if (!failure.empty() || ended) return;
-    try {
-      show(phase, m, sinceRelease, false);
-    } catch (const std::exception& e) {
-      failure = e.what();
-      abandon = true;
-    }
-    if (ended) abandon = true;
-  };
-  measure.Progress = [&](const TModel& m) {
-    if (stop && *stop) abandon = true;
-    progress(m.StartPosForceOn ? m.SimTime - pressEnd : m.SimTime);
-  };
-  const TRunOutcome outcome = MeasureRun(job, measure, abandon);
-  if (stop && *stop) {
+  if (outcome.Stopped) {
     std::fprintf(err, "ringjump-cli: interrupted; no video written\n");
     return 130;
   }
-  try {
-    if (!failure.empty()) throw FileError(failure);
-    if (!outcome.Fault.empty() && !ended) {
-      std::fprintf(err, "ringjump-cli: video of length %s m: %s\n", FormatGeneral(job.Params.RingLength, sep).c_str(),
-                   FaultText(outcome, sep).c_str());
-      return 1;
-    }
-    // Past the apex (a --to beyond it): the flight goes on from the last
-    // frame's state, stepped as the run steps it.
-    if (!ended && !std::isnan(o.To) && shownAny && outcome.End == TRunEnd::LiftedOff) {
-      TModel m = lastShown;
-      std::int64_t steps = 0;
-      while (clock.Wanted(next)) {
-        StepModel(m);
-        show(TRunPhase::Flight, m, m.SimTime, true);
-        if (++steps % 10000 == 0) {
-          if (stop && *stop) {
-            std::fprintf(err, "ringjump-cli: interrupted; no video written\n");
-            return 130;
-          }
-          progress(m.SimTime);
-        }
-      }
-    }
-    if (next == 0) {
-      // A run too short for a single frame still gets its last state.
-      TModel last = outcome.Model;
-      DrawVideoFrame(last, {}, canvas);
-      video->AddFrame(canvas.constBits(), canvas.bytesPerLine());
-      ++next;
-    }
-    video->Commit();
-  } catch (const std::exception& e) {
-    std::fprintf(err, "ringjump-cli: %s\n", e.what());
+  if (!outcome.Fault.empty()) {
+    std::fprintf(err, "ringjump-cli: video of length %s m: %s\n", FormatGeneral(job.Params.RingLength, sep).c_str(),
+                 outcome.Run.Fault.empty() ? outcome.Fault.c_str() : FaultText(outcome.Run, sep).c_str());
     return 1;
   }
   if (!o.Quiet) {
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::fprintf(err, "ringjump-cli: wrote %s: %lld frames, %s s at %d fps, in %s s\n", o.Output.c_str(),
-                 static_cast<long long>(next), FormatSignificant(static_cast<double>(next) / o.Fps, 4, sep).c_str(),
-                 o.Fps, FormatSignificant(took, 3, sep).c_str());
+    std::fprintf(err, "ringjump-cli: wrote %s: %lld frames, %s s at %d fps, in %s s\n", o.Output.string().c_str(),
+                 static_cast<long long>(outcome.Frames),
+                 FormatSignificant(static_cast<double>(outcome.Frames) / o.Fps, 4, sep).c_str(), o.Fps,
+                 FormatSignificant(took, 3, sep).c_str());
   }
   return 0;
 }

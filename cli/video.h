@@ -4,15 +4,14 @@
 // the run goes on. Only in a build with the window and FFmpeg's libraries.
 
 #include <atomic>
-#include <cmath>
 #include <cstdio>
-#include <limits>
 #include <string>
 
 #include <cstddef>
 #include <optional>
 
 #include "study/runner.h"
+#include "view/video_run.h"
 
 namespace CLI {
 class App;
@@ -20,15 +19,8 @@ class App;
 
 namespace ringjump::cli {
 
-struct TVideoOptions {
-  std::string Output;                                    // .mp4 (H.264), .webm (VP9) or .gif; none when empty
-  int Fps = 30;                                          // frames per second of playback
-  double Speed = 0.05;                                   // simulated seconds per second of playback after the release
-  int Width = 1280;                                      // px
-  int Height = 720;                                      // px
-  bool FromRelease = false;                              // start at the release instead of the start of the press
-  double To = std::numeric_limits<double>::quiet_NaN();  // s after the release; NaN: up to the apex
-  bool Quiet = false;                                    // no progress on stderr
+struct TVideoOptions : TVideoSettings {
+  bool Quiet = false;  // no progress on stderr
 };
 
 // Whether this build writes videos.
