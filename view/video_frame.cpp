@@ -14,7 +14,8 @@ namespace {
 // Room for the two caption lines.
 int CaptionHeight(int height) { return std::max(24, height / 9); }
 
-int CaptionFontPixels(int height) { return std::max(9, height / 36); }
+// Small enough that the status line fits a narrow frame too.
+int CaptionFontPixels(int width, int height) { return std::max(9, std::min(height / 36, width / 40)); }
 
 }  // namespace
 
@@ -40,10 +41,10 @@ void DrawVideoFrame(TModel& model, const std::string& phase, QImage& canvas) {
   const std::string status = texts[0] + "    " + texts[1] + "    " + texts[2];
   QPainter p(&canvas);
   QFont font = p.font();
-  font.setPixelSize(CaptionFontPixels(canvas.height()));
+  font.setPixelSize(CaptionFontPixels(canvas.width(), canvas.height()));
   p.setFont(font);
   p.setPen(QColor(SceneSilver));
-  const int line = CaptionFontPixels(canvas.height()) * 3 / 2;
+  const int line = CaptionFontPixels(canvas.width(), canvas.height()) * 3 / 2;
   const int left = std::max(12, canvas.width() / 64);
   p.drawText(left, line, QString::fromStdString(phase));
   p.drawText(left, 2 * line, QString::fromStdString(status));
