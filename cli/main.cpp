@@ -345,6 +345,8 @@ int Main(int argc, char** argv) {
     if (rerunVideoRun && rerunVideo.Output.empty()) return UsageError("rerun: --video-run needs --video");
     if (!rerunVideo.Output.empty()) {
       // The recorded run drawn into a video, instead of a new table.
+      if (rerun.Check || !rerun.Table.empty())
+        return UsageError("rerun: --video makes the video alone: no --table or --check with it");
       std::optional<TRunJob> job;
       std::string problem;
       try {

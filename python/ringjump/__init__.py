@@ -199,8 +199,10 @@ class Ring(_core.Ring):
         numpy array of shape (height, width, 3) and dtype uint8, RGB. The
         view keeps the ring in the picture: the floor near the bottom, scrolled
         up when the ring would rise past the top. Needs a module built with
-        the window and FFmpeg (AttributeError otherwise).
+        the window and FFmpeg (RuntimeError otherwise).
         """
+        if not hasattr(_core.Ring, "_render"):
+            raise RuntimeError("this ringjump was built without videos (the window's drawing and FFmpeg)")
         width, height = _size(size)
         return super()._render(width, height)
 

@@ -246,12 +246,15 @@ TEST_F(VideoFiles, BadOptionsAndOutputsFailBeforeTheRun) {
   }
   // A study's video names one of its runs, and is checked before the study.
   const std::string study = "study --quiet --vary length=0.32,0.4 --table " + (dir_ / "s.csv").string() + " ";
-  const std::vector<Case> studyCases = {
+  std::vector<Case> studyCases = {
       {study + "--video " + (dir_ / "v.gif").string(), 2, "--video needs --video-run K"},
       {study + "--video-run 1", 2, "--video-run needs --video"},
       {study + "--video " + (dir_ / "v.gif").string() + " --video-run 2", 2, "the plan's runs are 0 to 1"},
       {study + "--video " + missing + " --video-run 1", 1, "Cannot create '" + missing + "'"},
   };
+  // A rerun's video comes instead of its table.
+  studyCases.push_back({"rerun " + (dir_ / "s.json").string() + " --check --video " + (dir_ / "v.gif").string(), 2,
+                        "no --table or --check with it"});
   for (const Case& c : studyCases) {
     SCOPED_TRACE(c.args);
     const auto r = test::RunCli(c.args);
