@@ -155,6 +155,28 @@ TEST_F(VideoFiles, EachFormatHoldsTheFramesAskedFor) {
   ExpectOnly({"v.gif", "v.mp4", "v.webm"});
 }
 
+// The frames cover the stretch asked for: the press in real time, then the
+// chosen speed; past the apex the ring is followed on as it falls back.
+TEST_F(VideoFiles, TheFramesCoverTheStretchAskedFor) {
+  struct Case {
+    const char* args;
+    std::int64_t frames;
+  };
+  const std::vector<Case> cases = {
+      // 0 to 0.6 s after the release, beyond the apex near 0.43 s, a frame each 0.05 s
+      {"--from release --to 0.6 --speed 0.5 --fps 10", 13},
+      // the press's 1.5001 s in 15 frames, then 0 to 10 ms at 1 ms a frame
+      {"--from press --to 0.01 --speed 0.01 --fps 10", 26},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const fs::path out = dir_ / "v.gif";
+    const auto r = test::RunCli("run --length 0.32 --quiet --size 64x48 --video " + out.string() + " " + c.args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Decode(out).Frames, c.frames);
+  }
+}
+
 // The ring in a decoded frame is where the run's own positions put it at
 // that frame's simulated time: its lowest and highest rows, and the centre
 // between them, above the floor line.
