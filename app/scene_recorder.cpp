@@ -45,7 +45,8 @@ void TSceneRecorder::Start() {
   const QImage& canvas = form_.Scene->Canvas();
   try {
     // H.264 takes even sizes: the scene less its odd last row or column.
-    video_ = std::make_unique<TVideoWriter>(name.toStdString(), canvas.width() & ~1, canvas.height() & ~1, Fps);
+    size_ = QSize(canvas.width() & ~1, canvas.height() & ~1);
+    video_ = std::make_unique<TVideoWriter>(name.toStdString(), size_.width(), size_.height(), Fps);
   } catch (...) {
     const QSignalBlocker quiet(action_);
     action_->setChecked(false);
@@ -60,8 +61,8 @@ void TSceneRecorder::Frame() {
   if (!video_) return;
   const QImage& canvas = form_.Scene->Canvas();
   if (form_.Model.SimTime < due_) return;
-  const QImage frame =
-      canvas.copy(0, 0, canvas.width() & ~1, canvas.height() & ~1).convertToFormat(QImage::Format_RGB888);
+  // The video's size whatever the canvas's is now (a copy past its edge is black).
+  const QImage frame = canvas.copy(QRect(QPoint(0, 0), size_)).convertToFormat(QImage::Format_RGB888);
   // Every frame due by now shows the picture as it is.
   while (form_.Model.SimTime >= due_) {
     video_->AddFrame(frame.constBits(), frame.bytesPerLine());

@@ -6,6 +6,7 @@
 // video; its file name is shown then.
 
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <memory>
 
@@ -44,6 +45,7 @@ class TSceneRecorder : public QObject {
   QAction* action_ = nullptr;
   std::unique_ptr<TVideoWriter> video_;
   QString file_;
+  QSize size_;      // px of the video, even
   double due_ = 0;  // s of simulated time of the next frame
 };
 
