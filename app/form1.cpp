@@ -29,6 +29,9 @@
 #include "results_window.h"
 #include "scene_image.h"
 #include "window_place.h"
+#ifdef RINGJUMP_APP_VIDEO
+#include "scene_recorder.h"
+#endif
 
 namespace ringjump {
 
@@ -246,6 +249,9 @@ void TForm1::WireEvents() {
   connect(ResultsButton, &QPushButton::clicked, this, &TForm1::ShowResults);
   connect(PlotsButton, &QPushButton::clicked, this, &TForm1::ShowPlots);
   WirePlots();
+#ifdef RINGJUMP_APP_VIDEO
+  new TSceneRecorder(*this);  // a child of the window
+#endif
   for (QPushButton* button : {ResetButton, StepButton, MoreStepsButton, StartButton, LoadButton, SettleButton,
                               MeasureButton, DisForceButton, ResultsButton, PlotsButton})
     button->installEventFilter(this);

@@ -149,6 +149,8 @@ class TForm1 : public QMainWindow {
   void modelAdvanced();
   // The model was reset from the entries.
   void modelReset();
+  // The timer stopped (Stop, a reset or a failing tick).
+  void runStopped();
   // A measurement begins; each finished run, in sweep order, with its
   // recorded course (press, release, flight).
   void sweepStarted();

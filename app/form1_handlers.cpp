@@ -67,6 +67,7 @@ void TForm1::StopTimer() {
   RunTimer->stop();
   TimerRunning = false;
   StartButton->setText(QStringLiteral("Start"));
+  emit runStopped();
 }
 
 void TForm1::ResetFromEntries() {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,6 +28,7 @@
 #include "text/number_text.h"
 #include "trace.h"
 #include "validate.h"
+#include "video.h"
 
 namespace {
 
@@ -50,6 +52,19 @@ std::atomic<int> g_stopSignal = 0;
 void OnStop(int signal) {
   g_stopSignal = signal;
   g_stop = true;
+}
+
+// Adds --video-run K, the run of a study or sweep that --video shows.
+void AddVideoRun(CLI::App* command, std::optional<std::size_t>& run, const char* help) {
+  command
+      ->add_option_function<std::string>(
+          "--video-run",
+          [&run](const std::string& text) {
+            run = ParseWhole<std::size_t>(text);
+            if (!run) throw CLI::ValidationError("--video-run", "'" + text + "' is no run number (0, 1, 2, ...)");
+          },
+          help)
+      ->type_name("K");
 }
 
 // Prints a usage error; returns its exit status.
@@ -145,6 +160,8 @@ int Main(int argc, char** argv) {
   runCmd->add_flag("--quiet", single.Quiet, "no progress on stderr");
   TFramesOptions frames;
   AddFramesOptions(*runCmd, frames);
+  TVideoOptions video;
+  AddVideoOptions(*runCmd, video, sep);
 
   TPlotOptions plot;
   CLI::App* plotCmd = AddPlotCommand(app, plot);
@@ -190,6 +207,13 @@ int Main(int argc, char** argv) {
           "run only the runs whose index is K-1 modulo N (merge joins the shards' tables)")
       ->type_name("K/N");
 
+  TVideoOptions studyVideo;
+  std::optional<std::size_t> studyVideoRun;
+  if (VideoAvailable()) {
+    AddVideoOptions(*studyCmd, studyVideo, sep);
+    AddVideoRun(studyCmd, studyVideoRun, "the run (the table's run column) that --video shows, after the study");
+  }
+
   TMergeOptions merge;
   CLI::App* mergeCmd =
       app.add_subcommand("merge", "Join the tables of a study's shards (study --shard) into the study's table");
@@ -217,6 +241,14 @@ int Main(int argc, char** argv) {
   AddWhole<unsigned>(rerunCmd, "--jobs", rerun.Jobs, 1, "runs at a time (default: the CPUs this process may use)")
       ->type_name("N");
   rerunCmd->add_flag("--quiet", rerun.Quiet, "no progress on stderr");
+  TVideoOptions rerunVideo;
+  std::optional<std::size_t> rerunVideoRun;
+  if (VideoAvailable()) {
+    AddVideoOptions(*rerunCmd, rerunVideo, sep);
+    AddVideoRun(rerunCmd, rerunVideoRun,
+                "the run of a recorded sweep or study (counted from 0, a study table's run column) that --video "
+                "shows");
+  }
 
   TConvergeOptions converge;
   converge.Jobs = sweep.Jobs;
@@ -286,8 +318,22 @@ int Main(int argc, char** argv) {
     if (study.Table.empty()) return UsageError("study: --table (or table in the plan file) names the study's table");
     if (study.Table == "-") return UsageError("study: --table must name a file (the study resumes from it)");
     study.Command = CommandLine(argc, argv);
+    const bool withVideo = !studyVideo.Output.empty();
+    if (withVideo != studyVideoRun.has_value())
+      return UsageError(withVideo ? "study: --video needs --video-run K, the run it shows"
+                                  : "study: --video-run needs --video, the video's file");
+    if (withVideo) {
+      if (*studyVideoRun >= study.Plan.Runs())
+        return UsageError("study: --video-run " + std::to_string(*studyVideoRun) + ": the plan's runs are 0 to " +
+                          std::to_string(study.Plan.Runs() - 1));
+      if (const std::string problem = VideoOptionsProblem(studyVideo); !problem.empty()) return UsageError(problem);
+      if (CheckVideoOutput(studyVideo, stderr) != 0) return 1;
+      studyVideo.Quiet = study.Quiet;
+    }
     CatchStopSignals(OnStop);
-    const int status = RunStudy(study, g_stop, stderr);
+    int status = RunStudy(study, g_stop, stderr);
+    // The chosen run once more, drawn, once the study's table is complete.
+    if (status == 0 && withVideo) status = RunVideo(study.Plan.Run(*studyVideoRun), studyVideo, sep, &g_stop, stderr);
     return status == 130 && g_stopSignal != 0 ? 128 + g_stopSignal : status;
   }
   if (mergeCmd->parsed()) {
@@ -296,6 +342,27 @@ int Main(int argc, char** argv) {
   }
   if (rerunCmd->parsed()) {
     rerun.Command = CommandLine(argc, argv);
+    if (rerunVideoRun && rerunVideo.Output.empty()) return UsageError("rerun: --video-run needs --video");
+    if (!rerunVideo.Output.empty()) {
+      // The recorded run drawn into a video, instead of a new table.
+      if (rerun.Check || !rerun.Table.empty())
+        return UsageError("rerun: --video makes the video alone: no --table or --check with it");
+      std::optional<TRunJob> job;
+      std::string problem;
+      try {
+        job = RecordedRun(rerun.Record, rerunVideoRun, problem);
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "ringjump-cli: rerun: %s\n", e.what());
+        return 2;
+      }
+      if (!job) return UsageError("rerun: " + problem);
+      if (const std::string bad = VideoOptionsProblem(rerunVideo); !bad.empty()) return UsageError(bad);
+      if (CheckVideoOutput(rerunVideo, stderr) != 0) return 1;
+      rerunVideo.Quiet = rerun.Quiet;
+      CatchStopSignals(OnStop);
+      const int status = RunVideo(*job, rerunVideo, sep, &g_stop, stderr);
+      return status == 130 && g_stopSignal != 0 ? 128 + g_stopSignal : status;
+    }
     CatchStopSignals(OnStop);
     const int status = RunRerun(rerun, sep, g_stop, stdout, stderr);
     return status == 130 && g_stopSignal != 0 ? 128 + g_stopSignal : status;
@@ -313,6 +380,18 @@ int Main(int argc, char** argv) {
       }
       single.Then = [&] { return RunFrames(single.Params, single.Resolution, frames, sep, stderr); };
       single.AlsoWritten = {frames.Output};
+    }
+    if (!video.Output.empty()) {
+      if (const std::string problem = VideoOptionsProblem(video); !problem.empty()) return UsageError(problem);
+      if (CheckVideoOutput(video, stderr) != 0) return 1;
+      video.Quiet = single.Quiet;
+      // After the frame strip, if any: the video is the last file made.
+      single.Then = [&, strip = single.Then] {
+        if (strip)
+          if (const int status = strip(); status != 0) return status;
+        return RunVideo(TRunJob{single.Params, single.Resolution}, video, sep, &g_stop, stderr);
+      };
+      single.AlsoWritten.push_back(video.Output);
     }
     single.Stop = &g_stop;
     CatchStopSignals(OnStop);

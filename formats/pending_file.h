@@ -33,6 +33,11 @@ class TPendingFile {
 
   const std::filesystem::path& Target() const { return shown_; }
 
+  // The open temporary file (or the device written directly), for a writer
+  // that must seek back, as a video container does to write its index; null
+  // once committed or discarded.
+  std::FILE* Stream() const { return done_ ? nullptr : file_; }
+
  private:
   [[noreturn]] void Fail(const char* what, int error) const;
   std::filesystem::path shown_;   // as the user named it, for messages

@@ -4,6 +4,9 @@
 #include <pybind11/pybind11.h>
 
 #include "bindings.h"
+#ifdef RINGJUMP_PYTHON_VIDEO
+#include "video.h"
+#endif
 #include "formats/jump_table.h"
 #include "model/ring.h"
 #include "platform/version.h"
@@ -27,4 +30,7 @@ PYBIND11_MODULE(_core, m) {
   ringjump::python::BindRing(m);
   ringjump::python::BindRuns(m);
   ringjump::python::BindStudy(m);
+#ifdef RINGJUMP_PYTHON_VIDEO
+  ringjump::python::BindVideo(m);
+#endif
 }

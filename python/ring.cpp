@@ -17,6 +17,9 @@
 #include "model/ring.h"
 #include "slices.h"
 #include "study/guard.h"
+#ifdef RINGJUMP_PYTHON_VIDEO
+#include "video.h"
+#endif
 
 namespace ringjump::python {
 
@@ -47,6 +50,13 @@ class TRing {
       });
     });
   }
+
+#ifdef RINGJUMP_PYTHON_VIDEO
+  py::array Render(int width, int height) {
+    TUse use(*this);
+    return RenderRing(m_, width, height);
+  }
+#endif
 
   // The rows `ringjump-cli trace` prints: the observables after every
   // `every`-th of `steps` steps.
@@ -283,6 +293,11 @@ void BindRing(py::module_& m) {
       .def(
           "trace", [](py::handle r, std::int64_t steps, std::int64_t every) { return Core(r).Trace(steps, every); },
           py::arg("steps"), py::arg("every"), "Rows of observables (checked core).")
+#ifdef RINGJUMP_PYTHON_VIDEO
+      .def(
+          "_render", [](py::handle r, int width, int height) { return Core(r).Render(width, height); },
+          py::arg("width"), py::arg("height"), "The ring drawn as a video frame (checked core of Ring.render).")
+#endif
       .def(
           "toggle_load", [](py::handle r) { Core(r).Toggle(ToggleLoad); },
           "Attach the load (of `weight` kg) to the top node, or detach it.")

@@ -38,6 +38,7 @@ import itertools
 import math
 import numbers
 import operator
+import os as _os
 import sys
 import uuid
 
@@ -63,7 +64,7 @@ _MEASUREMENT = _core.MEASUREMENT_PARAMETERS
 __version__ = _core.__version__
 __revision__ = _core.__revision__  # the git commit the module was built from ("-dirty": with changes)
 __all__ = ["ArithmeticFault", "Ring", "STUDY_COLUMNS", "STUDY_STATUSES", "TABLE_COLUMNS", "cpu_count",
-           "default_lengths", "run", "run_trace", "study", "sweep"]
+           "default_lengths", "run", "run_trace", "run_video", "study", "sweep"]
 
 STUDY_STATUSES = _core.STUDY_STATUSES
 
@@ -190,6 +191,20 @@ class Ring(_core.Ring):
         leaves the ring after the steps done so far.
         """
         super().step(_count(n, "n", 0))
+
+    def render(self, size=(640, 480)):
+        """The ring as the window draws it, with the status texts as a caption.
+
+        size is (width, height) in pixels, each from 16 to 8192. Returns a
+        numpy array of shape (height, width, 3) and dtype uint8, RGB. The
+        view keeps the ring in the picture: the floor near the bottom, scrolled
+        up when the ring would rise past the top. Needs a module built with
+        the window and FFmpeg (RuntimeError otherwise).
+        """
+        if not hasattr(_core.Ring, "_render"):
+            raise RuntimeError("this ringjump was built without videos (the window's drawing and FFmpeg)")
+        width, height = _size(size)
+        return super()._render(width, height)
 
     def trace(self, steps, every):
         """Step the ring `steps` times and observe it after every `every`-th step.
@@ -336,6 +351,64 @@ def sweep(lengths=None, jobs=None, *, bend=_MEASUREMENT["bend"], dissip=_MEASURE
 
 
 sweep.__doc__ = sweep.__doc__.format(resolution=_RESOLUTION_DOC, table=_TABLE_DOC)
+
+
+def _size(size):
+    """size as (width, height), two ints from 16 to 8192."""
+    try:
+        width, height = size
+    except (TypeError, ValueError):
+        raise TypeError(f"size must be (width, height), not {size!r}") from None
+    return _count(width, "width", 16, 8192), _count(height, "height", 16, 8192)
+
+
+def run_video(length, path, *, fps=30, speed=0.05, size=(1280, 720), start="press", end="apex",
+              bend=_MEASUREMENT["bend"], dissip=_MEASUREMENT["dissip"], weight=_MEASUREMENT["weight"],
+              mode=_MEASUREMENT["mode"], nodes=_core.DEFAULT_NODES, dt=_core.DEFAULT_DT):
+    """A video of one measurement experiment (the run of run()), as ringjump-cli run --video makes it.
+
+    path   the video's file: .mp4 (H.264), .webm (VP9) or .gif; written
+           whole or not at all (an interrupt or an error leaves no file)
+    fps    frames per second, an int from 1 to 120
+    speed  simulated seconds per second of video after the release, from
+           0.0001 to 100 (0.05: slow motion); the press plays at 1 or faster
+    size   (width, height) in pixels; H.264 and VP9 take even sizes
+    start  "press" (the whole experiment) or "release"
+    end    "apex", or a time in s after the release (at most 60): past the
+           apex the ring falls back and bounces
+
+    length and the other parameters as for run(). Each frame is drawn as the
+    window draws the ring, with the phase, time, height and velocity as a
+    caption, and encoded at once. Returns the number of frames. Raises
+    OSError when the file cannot be written and ringjump.ArithmeticFault
+    when the run faults.
+    """
+    if not hasattr(_core, "run_video"):
+        raise RuntimeError("this ringjump was built without videos (the window's drawing and FFmpeg)")
+    params = _run_params(bend, dissip, weight, mode, nodes, dt)
+    path = _os.fspath(path)
+    if not isinstance(path, str):
+        raise TypeError(f"path must be a str or os.PathLike of str, not {type(path).__name__}")
+    if _os.path.splitext(path)[1].lower() not in (".mp4", ".webm", ".gif"):
+        raise ValueError(f"path {path!r}: a video's extension is .mp4, .webm or .gif")
+    width, height = _size(size)
+    if not path.lower().endswith(".gif") and (width % 2 or height % 2):
+        raise ValueError(f"size {size!r}: H.264 and VP9 take an even width and height")
+    speed = _number(speed, "speed")
+    if not 1e-4 <= speed <= 100:
+        raise ValueError(f"speed must be from 0.0001 to 100, not {speed!r}")
+    if start not in ("press", "release"):
+        raise ValueError(f"start must be 'press' or 'release', not {start!r}")
+    if isinstance(end, str):
+        if end != "apex":
+            raise ValueError(f"end must be 'apex' or a time in s, not {end!r}")
+        to = math.nan
+    else:
+        to = _number(end, "end")
+        if not 0 <= to <= 60:
+            raise ValueError(f"end must be from 0 to 60 s after the release, not {to!r}")
+    return _core.run_video(_length(length), path, _count(fps, "fps", 1, 120), speed, width, height,
+                           start == "release", to, **params)
 
 
 def run_trace(length, every=100, *, bend=_MEASUREMENT["bend"], dissip=_MEASUREMENT["dissip"],

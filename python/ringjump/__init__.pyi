@@ -1,6 +1,7 @@
 # Type stubs of the package ringjump: every public name, for mypy and IDEs.
 # The docstrings (help(ringjump)) give the units and ranges.
 import builtins
+import os
 from collections.abc import Iterable, Mapping
 from typing import Any, Literal, Union
 
@@ -44,6 +45,7 @@ class Ring(_core.Ring):
     ) -> None: ...
     def step(self, n: _Count = ...) -> None: ...
     def trace(self, steps: _Count, every: _Count) -> npt.NDArray[np.void]: ...
+    def render(self, size: tuple[_Count, _Count] = ...) -> npt.NDArray[np.uint8]: ...
 
 def cpu_count() -> int: ...
 def default_lengths() -> npt.NDArray[np.float64]: ...
@@ -68,6 +70,22 @@ def sweep(
     nodes: _Count = ...,
     dt: _Real = ...,
 ) -> npt.NDArray[np.void]: ...
+def run_video(
+    length: _Real,
+    path: str | os.PathLike[str],
+    *,
+    fps: _Count = ...,
+    speed: _Real = ...,
+    size: tuple[_Count, _Count] = ...,
+    start: Literal["press", "release"] = ...,
+    end: Literal["apex"] | _Real = ...,
+    bend: _Real = ...,
+    dissip: _Real = ...,
+    weight: _Real = ...,
+    mode: _Mode = ...,
+    nodes: _Count = ...,
+    dt: _Real = ...,
+) -> int: ...
 def run_trace(
     length: _Real,
     every: _Count = ...,

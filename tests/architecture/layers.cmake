@@ -13,7 +13,7 @@ set(allowed_formats model text platform study formats)
 set(allowed_view model text formats study view)
 set(allowed_app model text platform study formats view app)
 set(allowed_cli model text platform study formats view cli)
-set(allowed_python model text platform study formats python)
+set(allowed_python model text platform study formats view python)
 # The model's headers that the rest of the tool may include.
 set(public_model model/ring.h model/ring_batch.h model/arith/fault.h model/physics/constants.h model/physics/energy.h
                  model/physics/parameters.h model/physics/state.h)
