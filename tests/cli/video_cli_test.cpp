@@ -103,7 +103,9 @@ TDecoded Decode(const fs::path& path, const std::vector<std::int64_t>& keep = {}
 
 // The ring is yellow, but 4:2:0 chroma pales a one-pixel line that runs
 // level: any bright pixel between the caption and the floor is the ring's.
-bool IsBright(const std::uint8_t* p) { return p[0] > 100 && p[1] > 100; }
+// The ring's yellow, blurred by the codec: red and green, little blue. The
+// scale's silver and the DisForce's blue have blue; the load is not on.
+bool IsRingYellow(const std::uint8_t* p) { return p[0] > 100 && p[1] > 100 && (p[0] + p[1]) / 2 - p[2] > 40; }
 bool IsSilver(const std::uint8_t* p) { return p[0] > 120 && p[1] > 120 && p[2] > 120; }
 
 class VideoFiles : public ::testing::Test {
@@ -223,10 +225,10 @@ TEST_F(VideoFiles, AFrameShowsTheRingWhereTheRunHadIt) {
     }
     ASSERT_GE(floor, 0);
     int top = f.Height, bottom = -1;
-    // Below the caption, above the floor, right of the height scale's ticks.
+    // Below the caption, above the floor.
     for (int y = f.Height / 9; y < floor; ++y)
-      for (int x = 12; x < f.Width; ++x)
-        if (IsBright(f.At(x, y))) {
+      for (int x = 0; x < f.Width; ++x)
+        if (IsRingYellow(f.At(x, y))) {
           top = std::min(top, y);
           bottom = std::max(bottom, y);
         }
