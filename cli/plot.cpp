@@ -16,6 +16,7 @@
 #include "formats/plot_input.h"
 #include "formats/result_file.h"
 #include "model/ring.h"
+#include "offscreen_qt.h"
 #include "study/run_series.h"
 #include "study/runner.h"
 #include "text/number_text.h"
@@ -56,19 +57,7 @@ struct TPictureSize {
 int DrawAndSave(const std::function<void(QCustomPlot&)>& fill, const std::string& output, const std::string& title,
                 const TPictureSize& size, std::FILE* err, const std::function<void(QCustomPlot&)>& adjust = {}) {
   // Only this command needs Qt's windowing; it never asks for a display.
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  // A headless program has no runtime folder (XDG_RUNTIME_DIR) and needs
-  // none: Qt's note about it is not the user's business. Anything else Qt
-  // says goes on to stderr.
-  static QtMessageHandler qtDefault = nullptr;
-  static const bool filtered = [] {
-    qtDefault = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-      if (text.startsWith(QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
-      if (qtDefault) qtDefault(type, context, text);
-    });
-    return true;
-  }();
-  (void)filtered;
+  UseOffscreenQt();
   int argc = 1;
   char name[] = "ringjump-cli";
   char* argv[] = {name, nullptr};

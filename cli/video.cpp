@@ -13,6 +13,7 @@
 #include "formats/result_file.h"
 #include "formats/run_record.h"
 #include "formats/video_file.h"
+#include "offscreen_qt.h"
 #include "options.h"
 #include "study/sweep_plan.h"
 #include "sweep.h"
@@ -26,16 +27,7 @@ namespace {
 // asks for no display.
 std::unique_ptr<QGuiApplication> OffscreenApplication() {
   if (QCoreApplication::instance()) return nullptr;
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QtMessageHandler qtDefault = nullptr;
-  static const bool filtered = [] {
-    qtDefault = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-      if (text.startsWith(QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
-      if (qtDefault) qtDefault(type, context, text);
-    });
-    return true;
-  }();
-  (void)filtered;
+  UseOffscreenQt();
   static int argc = 1;
   static char name[] = "ringjump-cli";
   static char* argv[] = {name, nullptr};

@@ -108,21 +108,11 @@ class TLaneRun {
     out.MinHeight = std::min(out.MinHeight, HeightOf(m));
     if (Poll(m)) return Cancel(m);
     if (!(m.SimTime > PressDuration)) return false;
-    out.PressedHeight = HeightOf(m);
-    const TEnergies e = ComputeEnergies(m);
-    resetPotential_ = ResetPotentialEnergy(m);
-    out.StoredEnergy = RequireFinite(PotentialEnergy(e) - resetPotential_);
-    releaseEnergy_ = RequireFinite(out.StoredEnergy + e.KineticTotal);
-    out.Folded = RingFolded(m);
-    const double force = (m.DisForceOn ? DisForceScale / m.RingLength : 0.0) + (m.AttachedLoad + m.RingMass) * Gravity;
-    out.Unstable = out.StoredEnergy > force * (2 * m.Radius + Thickness);
+    const TReleaseEnergies energies = MeasureAtRelease(m, out);
+    resetPotential_ = energies.ResetPotential;
+    releaseEnergy_ = energies.Release;
 
-    if (job_.Params.Press == TPress::Load)
-      m.AttachedLoad = 0;
-    else
-      m.DisForceOn = false;
-    m.StartPosForceOn = false;
-    m.SimTime = 0;
+    Release(m, job_.Params.Press);
     phase_ = TRunPhase::Release;
     changed = true;
     return false;

@@ -96,6 +96,30 @@ double PressPhaseEnd(const TModel& m) {
 
 bool LiftedOff(const TModel& m) { return m.Pos[m.NodeCount - 5].Y - HalfThickness > LiftOffClearance; }
 
+TReleaseEnergies MeasureAtRelease(const TModel& m, TJumpMetrics& out) {
+  TReleaseEnergies energies;
+  out.PressedHeight = HeightOf(m);
+  const TEnergies e = ComputeEnergies(m);
+  energies.ResetPotential = ResetPotentialEnergy(m);
+  out.StoredEnergy = RequireFinite(PotentialEnergy(e) - energies.ResetPotential);
+  energies.Release = RequireFinite(out.StoredEnergy + e.KineticTotal);
+  out.Folded = RingFolded(m);
+  // The press can store at most what its forces (the DisForce, the load
+  // and the ring's own weight) do over the ring's diameter.
+  const double force = (m.DisForceOn ? DisForceScale / m.RingLength : 0.0) + (m.AttachedLoad + m.RingMass) * Gravity;
+  out.Unstable = out.StoredEnergy > force * (2 * m.Radius + Thickness);
+  return energies;
+}
+
+void Release(TModel& m, TPress press) {
+  if (press == TPress::Load)
+    m.AttachedLoad = 0;
+  else
+    m.DisForceOn = false;
+  m.StartPosForceOn = false;
+  m.SimTime = 0;
+}
+
 TRunEnd PressAndRelease(TModel& m, const TParameters& run, const TRunPoll& poll, TStepFunction step) {
   TRunHooks hooks;
   hooks.Poll = poll;
@@ -125,27 +149,11 @@ TRunEnd PressAndRelease(TModel& m, const TParameters& run, const TRunHooks& hook
     if (metrics) out.MinHeight = std::min(out.MinHeight, HeightOf(m));
     if (hooks.Poll && hooks.Poll(m)) return TRunEnd::Cancelled;
   } while (!(m.SimTime > PressDuration));
-  double releaseEnergy = 0, resetPotential = 0;  // J
-  if (metrics) {
-    out.PressedHeight = HeightOf(m);
-    const TEnergies e = ComputeEnergies(m);
-    resetPotential = ResetPotentialEnergy(m);
-    out.StoredEnergy = RequireFinite(PotentialEnergy(e) - resetPotential);
-    releaseEnergy = RequireFinite(out.StoredEnergy + e.KineticTotal);
-    out.Folded = RingFolded(m);
-    // The press can store at most what its forces (the DisForce, the load
-    // and the ring's own weight) do over the ring's diameter.
-    const double force = (m.DisForceOn ? DisForceScale / m.RingLength : 0.0) + (m.AttachedLoad + m.RingMass) * Gravity;
-    out.Unstable = out.StoredEnergy > force * (2 * m.Radius + Thickness);
-  }
+  const TReleaseEnergies energies = metrics ? MeasureAtRelease(m, out) : TReleaseEnergies{};
+  const double releaseEnergy = energies.Release, resetPotential = energies.ResetPotential;  // J
 
   // Release; the clock now counts from here.
-  if (run.Press == TPress::Load)
-    m.AttachedLoad = 0;
-  else
-    m.DisForceOn = false;
-  m.StartPosForceOn = false;
-  m.SimTime = 0;
+  Release(m, run.Press);
   phase = TRunPhase::Release;
 
   for (;;) {

@@ -78,6 +78,22 @@ double ResetPotentialEnergy(const TModel& m);
 // flat, or rolling on its bottom, never passes.
 bool LiftedOff(const TModel& m);
 
+// The energies (J) a run's flight is checked against: the potential energy
+// of the ring as reset, and the total energy at the release.
+struct TReleaseEnergies {
+  double ResetPotential = 0;
+  double Release = 0;
+};
+
+// The ring at the end of its press, measured into `out` (its pressed height,
+// the energy it stores, whether it folded or stored more than the press
+// could put in); throws ArithmeticError for an energy beyond a double.
+TReleaseEnergies MeasureAtRelease(const TModel& m, TJumpMetrics& out);
+
+// Ends the press of a run pressed by `press`: the load or the DisForce and
+// the settling damping go off, and the clock restarts from the release.
+void Release(TModel& m, TPress press);
+
 // Presses the ring as `run` says (its Press, with its LoadMass for a load),
 // releases it and runs it until lift-off, the timeout or a cancel, each time
 // step taken by `step`. At lift-off Height, CenterVel and

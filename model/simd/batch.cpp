@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "batch_impl.h"
+#include "cpu_features.h"
 #include "model/arith/fault.h"
 #include "model/physics/external.h"
 #include "model/ring_batch.h"
@@ -30,14 +31,8 @@ struct TWay {
 bool Always() { return true; }
 
 #if defined(RINGJUMP_FAST_STEP) && defined(__x86_64__)
-bool HasAvx2AndFma() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-}
-bool HasAvx512f() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f");
-}
+using cpu::HasAvx2AndFma;
+using cpu::HasAvx512f;
 
 const TWay kWays[] = {
     {"avx512f", HasAvx512f, kBatchKernelsAvx512},

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "cpu_features.h"
 #include "kernels.h"
 #include "model/arith/fault.h"
 #include "model/physics/external.h"
@@ -192,14 +193,8 @@ void StepFast(TModel& m, const TStepKernels& kernelSet, TQuotients quotients) {
 }
 
 bool Always() { return true; }
-bool HasAvx2AndFma() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-}
-bool HasAvx512f() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f");
-}
+using cpu::HasAvx2AndFma;
+using cpu::HasAvx512f;
 
 // Each variant's entry points; plain functions, so that the table below is
 // a constant.
