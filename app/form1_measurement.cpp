@@ -187,7 +187,9 @@ void TForm1::RunSweep() {
     if (auto* button = progress.findChild<QPushButton*>()) button->setEnabled(false);
     progress.show();
   };
-  connect(&progress, &QProgressDialog::canceled, this, [this] { SweepCancelled(); });
+  connect(&progress, &QProgressDialog::canceled, this, [this] {
+    if (SweepCancelled) SweepCancelled();
+  });
   showProgress(0);
 
   // Finished runs are taken up between events; the loop ends with the sweep.
@@ -241,7 +243,7 @@ void TForm1::RunSweep() {
 }
 
 // Enables or disables every control that acts on the model or the view;
-// the results table stays open to, as it fills during the measurement.
+// the results table stays available, as it fills during the measurement.
 void TForm1::SetControlsEnabled(bool enabled) {
   for (QWidget* control : Controls())
     if (control != ResultsButton) control->setEnabled(enabled);
