@@ -26,8 +26,7 @@ QDoubleSpinBox* SideBox(double inches, QWidget* parent) {
 
 }  // namespace
 
-TExportDialog::TExportDialog(TPlotFormat format, QSize screen, QWidget* parent)
-    : QDialog(parent), format_(format), screen_(screen) {
+TExportDialog::TExportDialog(TPlotFormat format, QSize screen, QWidget* parent) : QDialog(parent), screen_(screen) {
   setWindowTitle(QStringLiteral("Save plot"));
   auto* layout = new QVBoxLayout(this);
   const bool png = format == TPlotFormat::Png;

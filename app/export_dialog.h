@@ -37,7 +37,6 @@ class TExportDialog : public QDialog {
   QRadioButton* WideLayout = nullptr;
 
  private:
-  TPlotFormat format_;
   QSize screen_;
 };
 

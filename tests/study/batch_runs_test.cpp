@@ -82,7 +82,7 @@ TEST(BatchedRuns, AStopCancelsEveryLane) {
         const std::size_t i = next++;
         return std::make_pair(i, &jobs[i]);
       },
-      TMeasureOptions{}, stop, [&](std::size_t, TRunOutcome o) { ends.push_back(o.End); });
+      TMeasureOptions{}, stop, [&](std::size_t, const TRunOutcome& o) { ends.push_back(o.End); });
   EXPECT_EQ(ends, std::vector<TRunEnd>(3, TRunEnd::Cancelled));
 }
 
