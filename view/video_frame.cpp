@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include "draw_scene.h"
@@ -46,8 +47,14 @@ void DrawVideoFrame(TModel& model, const std::string& phase, QImage& canvas) {
   p.setPen(QColor(SceneSilver));
   const int line = CaptionFontPixels(canvas.width(), canvas.height()) * 3 / 2;
   const int left = std::max(12, canvas.width() / 64);
-  p.drawText(left, line, QString::fromStdString(phase));
-  p.drawText(left, 2 * line, QString::fromStdString(status));
+  const QString first = QString::fromStdString(phase), second = QString::fromStdString(status);
+  // On a black ground of its own: the scale's labels at the left edge would
+  // otherwise run through it.
+  const QFontMetrics metrics(font);
+  const int wide = std::max(metrics.horizontalAdvance(first), metrics.horizontalAdvance(second));
+  p.fillRect(0, 0, left + wide + left / 2, 2 * line + metrics.descent() + 2, QColor(SceneBlack));
+  p.drawText(left, line, first);
+  p.drawText(left, 2 * line, second);
 }
 
 }  // namespace ringjump
