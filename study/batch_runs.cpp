@@ -3,6 +3,8 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "model/physics/energy.h"
@@ -30,26 +32,14 @@ class TLaneRun {
   bool Start(TModel& m) {
     const TParameters& run = job_.Params;
     out_.Params = run;
-    m.Resolution = job_.Resolution;
-    m.AttachedLoad = job_.AttachedLoad;
-    m.DisForceOn = job_.DisForceOn;
-    try {
-      ResetModel(m, ThroughEntries(run));
-    } catch (const std::exception& e) {
-      out_.Fault = e.what();
+    if (std::string fault = ResetForJob(m, job_); !fault.empty()) {
+      out_.Fault = std::move(fault);
       out_.Model = m;
       return false;
     }
-    TJumpMetrics& metrics = out_.Metrics;
-    metrics = TJumpMetrics{};
+    out_.Metrics = TJumpMetrics{};
     batchSteps_ = StepsFor(m, RunBatchDuration);
-    if (run.Press == TPress::Load)
-      m.AttachedLoad = run.LoadMass;
-    else
-      m.DisForceOn = true;
-    m.StartPosForceOn = true;
-    metrics.LoadAttached = m.AttachedLoad;
-    metrics.MinHeight = std::numeric_limits<double>::infinity();
+    StartPress(m, run, out_.Metrics);
     stepsLeft_ = batchSteps_;
     return true;
   }

@@ -111,6 +111,16 @@ TReleaseEnergies MeasureAtRelease(const TModel& m, TJumpMetrics& out) {
   return energies;
 }
 
+void StartPress(TModel& m, const TParameters& run, TJumpMetrics& out) {
+  if (run.Press == TPress::Load)
+    m.AttachedLoad = run.LoadMass;
+  else
+    m.DisForceOn = true;
+  m.StartPosForceOn = true;
+  out.LoadAttached = m.AttachedLoad;
+  out.MinHeight = std::numeric_limits<double>::infinity();
+}
+
 void Release(TModel& m, TPress press) {
   if (press == TPress::Load)
     m.AttachedLoad = 0;
@@ -137,13 +147,7 @@ TRunEnd PressAndRelease(TModel& m, const TParameters& run, const TRunHooks& hook
   const int batchSteps = StepsFor(m, RunBatchDuration);
 
   // Press: the load or the DisForce, under the settling damping.
-  if (run.Press == TPress::Load)
-    m.AttachedLoad = run.LoadMass;
-  else
-    m.DisForceOn = true;
-  m.StartPosForceOn = true;
-  out.LoadAttached = m.AttachedLoad;
-  out.MinHeight = std::numeric_limits<double>::infinity();
+  StartPress(m, run, out);
   do {
     stepper.Run(m, batchSteps);
     if (metrics) out.MinHeight = std::min(out.MinHeight, HeightOf(m));

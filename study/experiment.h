@@ -90,6 +90,11 @@ struct TReleaseEnergies {
 // could put in); throws ArithmeticError for an energy beyond a double.
 TReleaseEnergies MeasureAtRelease(const TModel& m, TJumpMetrics& out);
 
+// Starts the press of `run` (its Press, with its LoadMass for a load) under
+// the settling damping, and readies `out` for it: the load it starts with,
+// no lowest height yet.
+void StartPress(TModel& m, const TParameters& run, TJumpMetrics& out);
+
 // Ends the press of a run pressed by `press`: the load or the DisForce and
 // the settling damping go off, and the clock restarts from the release.
 void Release(TModel& m, TPress press);

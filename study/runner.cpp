@@ -13,20 +13,25 @@ TParameters ThroughEntries(const TParameters& p) {
                      ThroughEntry(p.Dissip), p.Press};
 }
 
+std::string ResetForJob(TModel& m, const TRunJob& job) {
+  m.Resolution = job.Resolution;
+  m.AttachedLoad = job.AttachedLoad;
+  m.DisForceOn = job.DisForceOn;
+  try {
+    ResetModel(m, ThroughEntries(job.Params));
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return {};
+}
+
 TRunOutcome MeasureRun(const TRunJob& job, const TMeasureOptions& options, const std::atomic<bool>& stop) {
   const TParameters& run = job.Params;
   TRunOutcome out;
   out.Params = run;
   TModel& m = out.Model;
-  m.Resolution = job.Resolution;
-  m.AttachedLoad = job.AttachedLoad;
-  m.DisForceOn = job.DisForceOn;
-  try {
-    ResetModel(m, ThroughEntries(run));
-  } catch (const std::exception& e) {
-    out.Fault = e.what();
-    return out;
-  }
+  out.Fault = ResetForJob(m, job);
+  if (!out.Fault.empty()) return out;
 
   TRunHooks hooks;
   hooks.Poll = [&stop, &options](const TModel& now) {

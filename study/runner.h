@@ -59,6 +59,10 @@ struct TRunOutcome {
 // 15 significant digits and read again.
 TParameters ThroughEntries(const TParameters& p);
 
+// Resets m for the job: its resolution, the toggles it starts with, and its
+// parameters as the entries would take them. The reset's error, or empty.
+std::string ResetForJob(TModel& m, const TRunJob& job);
+
 // One run as the window performs it: the ring reset from the parameters'
 // entry texts, pressed, released, followed to lift-off (and to the apex).
 // `stop` abandons it between batches.
