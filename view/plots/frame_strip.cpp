@@ -92,8 +92,8 @@ void PlaceFrames(QCustomPlot& plot) {
   const double labelRoom = kLabelPadding + lines * lineMetrics.lineSpacing();
   const double room = rect.height() - labelRoom - kTopRoom;
   if (room < 2) return;
-  const double perPixel =
-      compressed ? std::max(scales(lines).second, scales(lines).first / kMostEnlarged) : scales(lines).first;
+  const auto [trueFit, shapeFit] = scales(lines);
+  const double perPixel = compressed ? std::max(shapeFit, trueFit / kMostEnlarged) : trueFit;
   // How much of each ring's lift above the floor is drawn: all of it, or as
   // much as lets every ring fit.
   double kept = 1;
