@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "batch_impl.h"
 #include "cpu_features.h"
@@ -53,6 +56,76 @@ bool ModerateRing(const TModel& m) {
          zeroOrModerate(m.Dissip) && zeroOrModerate(m.AreaMoment);
 }
 
+// The order of the reference's force passes (laws::RunForcePasses) for a
+// ring of n slots, as the kernels take it (TBatchPlan).
+struct TPlanTables {
+  // (blockLanes: the kernel's lane count, the entries' width in the work area.)
+  TPlanTables(int n, int blockLanes) {
+    const auto next = [n](int s) { return s == n - 1 ? 0 : s + 1; };
+    for (int i = 0; i <= n - 5; ++i) {
+      Edges.push_back(i);
+      Segments.push_back(i);
+      Joints.push_back(i);
+    }
+    // The closing segment and joints, and the edges only joints use.
+    Edges.insert(Edges.end(), {n - 1, n - 4, n - 2});
+    Segments.push_back(n - 1);
+    Joints.insert(Joints.end(), {n - 2, n - 1});
+    for (int j : Joints) JointSecond.push_back(next(j));
+
+    // Each pass in turn, each segment (a, b) pushing a and then b, each
+    // joint (a, b, c) a, b, c and b again.
+    std::vector<std::vector<std::int32_t>> terms(n);
+    const auto add = [&](int slot, int kind, int element, bool subtract) {
+      const int offset = ((kEdgeValues + 2 * kind) * n + element) * blockLanes;
+      terms[slot].push_back(offset * 2 + (subtract ? 1 : 0));
+    };
+    const auto segments = [&](int kind) {
+      for (int e : Segments) {
+        add(e, kind, e, false);
+        add(next(e), kind, e, true);
+      }
+    };
+    const auto joints = [&](int first, int second) {
+      for (int e : Joints) {
+        const int b = next(e), c = next(b);
+        add(e, first, e, false);
+        add(b, first, e, true);
+        add(c, second, e, false);
+        add(b, second, e, true);
+      }
+    };
+    segments(kStretchPush);
+    joints(kBendFirstPush, kBendSecondPush);
+    segments(kStretchDampingPush);
+    joints(kBendDampingFirstPush, kBendDampingSecondPush);
+    for (const auto& slot : terms) {
+      TermStart.push_back(static_cast<std::int32_t>(Terms.size()));
+      Terms.insert(Terms.end(), slot.begin(), slot.end());
+    }
+    TermStart.push_back(static_cast<std::int32_t>(Terms.size()));
+
+    // The kernels add kRegularSum for slots 2 .. n - 5, from its own table.
+    RegularFirst = 2;
+    RegularLast = n - 5;
+    for (int slot = RegularFirst; slot <= RegularLast; ++slot) {
+      std::vector<std::int32_t> regular;
+      for (const TSumTerm& q : kRegularSum)
+        regular.push_back(((kEdgeValues + 2 * q.Kind) * n + slot + q.Element) * blockLanes * 2 + (q.Subtract ? 1 : 0));
+      if (regular != terms[slot]) throw std::logic_error("the batched step's regular sum is not the reference's");
+    }
+  }
+
+  TBatchPlan Plan() const {
+    const auto count = [](const std::vector<std::int32_t>& v) { return static_cast<std::int32_t>(v.size()); };
+    return {count(Edges),       Edges.data(), count(Segments), Segments.data(),  count(Joints), Joints.data(),
+            JointSecond.data(), RegularFirst, RegularLast,     TermStart.data(), Terms.data()};
+  }
+
+  std::vector<std::int32_t> Edges, Segments, Joints, JointSecond, TermStart, Terms;
+  std::int32_t RegularFirst = 0, RegularLast = -1;
+};
+
 const TWay& WayNamed(std::string_view name) {
   for (const TWay& w : kWays)
     if (w.Supported() && (name.empty() || name == w.Name)) return w;
@@ -63,14 +136,9 @@ const TWay& WayNamed(std::string_view name) {
 
 // The rings' arrays (TBatchArrays) and the start of the step's nodes.
 struct TRingBatch::TStore {
-  explicit TStore(int lanes) : Lanes(lanes), Nodes(6 * SlotsOf(lanes)), Start(4 * SlotsOf(lanes)) {
+  TStore(int lanes, int blockLanes) : Lanes(lanes), BlockLanes(blockLanes) {
     for (auto* v : Params()) v->assign(lanes, 0.0);
     Arrays.Lanes = lanes;
-    double* p = Nodes.data();
-    for (double** a : {&Arrays.PosX, &Arrays.PosY, &Arrays.VelX, &Arrays.VelY, &Arrays.AccX, &Arrays.AccY}) {
-      *a = p;
-      p += SlotsOf(lanes);
-    }
     Arrays.SegLen = SegLen.data();
     Arrays.InvSegLen = InvSegLen.data();
     Arrays.InvNodeMass = InvNodeMass.data();
@@ -91,6 +159,30 @@ struct TRingBatch::TStore {
     Arrays.HalfTimeStepSq = HalfTimeStepSq.data();
     Arrays.Settle = Settle.data();
     Arrays.DisForce = DisForce.data();
+    BlockBusy.assign(lanes / blockLanes, 0);
+    Arrays.BlockBusy = BlockBusy.data();
+  }
+
+  // The node arrays, the step's order and its work area for rings of `slots`
+  // slots.
+  void Plan(int slots) {
+    Slots = slots;
+    Arrays.Slots = slots;
+    Arrays.BlockStride = 6 * ComponentDoubles();
+    Nodes = Aligned(NodeStore, static_cast<std::size_t>(6) * slots * Lanes);
+    Start = Aligned(StartStore, static_cast<std::size_t>(4) * slots * Lanes);
+    double** const arrays[] = {&Arrays.PosX, &Arrays.PosY, &Arrays.VelX, &Arrays.VelY, &Arrays.AccX, &Arrays.AccY};
+    for (int c = 0; c < 6; ++c) *arrays[c] = Component(c, 0, 0);
+    Tables = std::make_unique<TPlanTables>(slots, BlockLanes);
+    Arrays.Plan = Tables->Plan();
+    Arrays.Scratch = Aligned(Scratch, static_cast<std::size_t>(kScratchArrays) * slots * BlockLanes);
+  }
+
+  // Whether some lane of lane l's block holds a ring to step.
+  void MarkBlock(int l, const std::vector<bool>& busy) {
+    const int first = l / BlockLanes * BlockLanes;
+    BlockBusy[l / BlockLanes] =
+        std::any_of(busy.begin() + first, busy.begin() + first + BlockLanes, [](bool b) { return b; });
   }
   std::vector<std::vector<double>*> Params() {
     return {&SegLen,       &InvSegLen,     &InvNodeMass, &Moderate,     &NodeMass,       &BendCoeff,   &Dissip,
@@ -98,12 +190,18 @@ struct TRingBatch::TStore {
             &AttachedLoad, &Radius,        &RingLength,  &TimeStep,     &HalfTimeStepSq, &Settle,      &DisForce};
   }
 
-  // The node arrays' six components for slot s, lane l.
-  double* Component(int c, int s, int l) {
-    return Nodes.data() + (static_cast<std::ptrdiff_t>(c) * kMaxSlots + s) * Lanes + l;
+  // Doubles of one component of a lane block.
+  std::ptrdiff_t ComponentDoubles() const { return static_cast<std::ptrdiff_t>(Slots) * BlockLanes; }
+  // The node arrays' component c (Pos, Vel, Acc, x and y) for slot s, lane l.
+  double* Component(int c, int s, int l) const {
+    return Nodes + l / BlockLanes * Arrays.BlockStride + c * ComponentDoubles() +
+           static_cast<std::ptrdiff_t>(s) * BlockLanes + l % BlockLanes;
   }
-  // Doubles of one component of every slot.
-  static std::size_t SlotsOf(int lanes) { return static_cast<std::size_t>(kMaxSlots) * lanes; }
+  // The start of the step's Pos and Vel (components 0 .. 3) likewise.
+  double* StartComponent(int c, int s, int l) const {
+    return Start + (l / BlockLanes * 4 + c) * ComponentDoubles() + static_cast<std::ptrdiff_t>(s) * BlockLanes +
+           l % BlockLanes;
+  }
 
   void Write(int l, const TModel& m) {
     for (int s = 0; s < m.NodeCount; ++s) {
@@ -139,7 +237,7 @@ struct TRingBatch::TStore {
     DisForce[l] = m.DisForceOn ? 1.0 : 0.0;
   }
 
-  void Read(int l, TModel& m) {
+  void Read(int l, TModel& m) const {
     for (int s = 0; s < m.NodeCount; ++s) {
       m.Pos[s] = {*Component(0, s, l), *Component(1, s, l)};
       m.Vel[s] = {*Component(2, s, l), *Component(3, s, l)};
@@ -147,22 +245,39 @@ struct TRingBatch::TStore {
     }
   }
 
-  // Pos and Vel of the integrated slots, all that a replay needs.
-  void SaveStart(int slots) {
-    const std::size_t count = static_cast<std::size_t>(slots - 4) * Lanes;
-    for (int c = 0; c < 4; ++c) std::copy_n(Component(c, 0, 0), count, Start.data() + c * SlotsOf(Lanes));
+  // Pos and Vel of the integrated slots of the blocks that step, all that a
+  // replay needs.
+  void SaveStart() {
+    const std::size_t count = static_cast<std::size_t>(Slots - 4) * BlockLanes;
+    for (int l = 0; l < Lanes; l += BlockLanes)
+      if (BlockBusy[l / BlockLanes] != 0)
+        for (int c = 0; c < 4; ++c) std::copy_n(Component(c, 0, l), count, StartComponent(c, 0, l));
   }
-  void StartOf(int l, TModel& m) {
+  void StartOf(int l, TModel& m) const {
     for (int s = 0; s <= m.NodeCount - 5; ++s) {
-      const auto at = [&](int c) { return Start[c * SlotsOf(Lanes) + static_cast<std::size_t>(s) * Lanes + l]; };
-      m.Pos[s] = {at(0), at(1)};
-      m.Vel[s] = {at(2), at(3)};
+      m.Pos[s] = {*StartComponent(0, s, l), *StartComponent(1, s, l)};
+      m.Vel[s] = {*StartComponent(2, s, l), *StartComponent(3, s, l)};
     }
   }
 
+  // `count` zeros in `store`, from a cache line's start (so that no
+  // register's load or store straddles two lines).
+  static double* Aligned(std::vector<double>& store, std::size_t count) {
+    constexpr std::size_t kLine = 64 / sizeof(double);
+    store.assign(count + kLine, 0.0);
+    const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(store.data()) / sizeof(double) % kLine;
+    return store.data() + (kLine - misalignment) % kLine;
+  }
+
   int Lanes;
+  int BlockLanes;  // the kernel's lane count
+  int Slots = 0;
   TBatchArrays Arrays;
-  std::vector<double> Nodes, Start;
+  std::unique_ptr<TPlanTables> Tables;
+  std::vector<double> NodeStore, StartStore, Scratch;
+  double* Nodes = nullptr;
+  double* Start = nullptr;
+  std::vector<unsigned char> BlockBusy;
   std::vector<double> SegLen, InvSegLen, InvNodeMass, Moderate, NodeMass, BendCoeff, Dissip, DissipArea, StraightBound,
       SegLenSq, ClampedCross, StandInCross, RampInvBand, SettleRate, AttachedLoad, Radius, RingLength, TimeStep,
       HalfTimeStepSq, Settle, DisForce;
@@ -171,7 +286,7 @@ struct TRingBatch::TStore {
 TRingBatch::TRingBatch(int rings, std::string_view way) : kernels_(&WayNamed(way).Kernels) {
   const int unit = kernels_->Lanes;
   lanes_ = std::max(1, (rings + unit - 1) / unit) * unit;
-  store_ = std::make_unique<TStore>(lanes_);
+  store_ = std::make_unique<TStore>(lanes_, unit);
   rings_.resize(lanes_);
   busy_.assign(lanes_, false);
   faults_.resize(lanes_);
@@ -203,7 +318,7 @@ void TRingBatch::Put(int lane, const TModel& m) {
   if (!Fits(m)) throw std::invalid_argument("a ring of another node count or bend law than the batch's");
   if (!started_) {
     started_ = true;
-    store_->Arrays.Slots = m.NodeCount;
+    store_->Plan(m.NodeCount);
     store_->Arrays.Ramp = m.RampInvBand > 0;
     // Idle lanes step a ring left to itself.
     idle_ = m;
@@ -217,11 +332,13 @@ void TRingBatch::Put(int lane, const TModel& m) {
   rings_[lane] = m;
   store_->Write(lane, m);
   busy_[lane] = true;
+  store_->MarkBlock(lane, busy_);
   faults_[lane].clear();
 }
 
 void TRingBatch::Free(int lane) {
   busy_[lane] = false;
+  store_->MarkBlock(lane, busy_);
   if (started_) store_->Write(lane, idle_);
 }
 
@@ -232,7 +349,7 @@ const TModel& TRingBatch::Ring(int lane) {
 
 bool TRingBatch::Step() {
   if (!started_) return false;
-  store_->SaveStart(store_->Arrays.Slots);
+  store_->SaveStart();
   store_->Arrays.Moderate =
       std::all_of(store_->Moderate.begin(), store_->Moderate.end(), [](double x) { return x > 0; });
   if (kernels_->Step(store_->Arrays)) {
@@ -260,6 +377,7 @@ void TRingBatch::ReplayStep() {
     } catch (const ArithmeticError& e) {
       faults_[l] = e.what();
       busy_[l] = false;
+      store_->MarkBlock(l, busy_);
       store_->Write(l, idle_);
       faulted = true;
       continue;

@@ -1,12 +1,12 @@
-// The batched step's kernel for AVX2: 4 doubles a register, 2 registers
-// a lane block, so that the long chains of divisions and square roots of
-// independent rings overlap.
+// The batched step's kernel for AVX2: a register of 4 rings, and blocks of
+// 3 slots for the laws, so that three independent chains of each law
+// interleave (more spill AVX2's sixteen registers: measured slower).
 #include "batch_impl.h"
 #include "dividers.h"
 #include "lanes.h"
 
 namespace ringjump {
 
-const TBatchKernels kBatchKernelsAvx2{StepLanes<TLanes<4, 2>, TFmaDivider>, 8};
+const TBatchKernels kBatchKernelsAvx2{StepLanes<TLanes<4, 1>, TLanes<4, 3>, TFmaDivider>, 4};
 
 }  // namespace ringjump

@@ -1,11 +1,11 @@
-// The batched step's kernel for AVX-512F: 8 doubles a register, one register
-// a lane block (two, for more independent chains, measured no faster).
+// The batched step's kernel for AVX-512F: a register of 8 rings, and blocks
+// of 3 slots for the laws (thirty-two registers hold them).
 #include "batch_impl.h"
 #include "dividers.h"
 #include "lanes.h"
 
 namespace ringjump {
 
-const TBatchKernels kBatchKernelsAvx512{StepLanes<TLanes<8, 1>, TFmaDivider>, 8};
+const TBatchKernels kBatchKernelsAvx512{StepLanes<TLanes<8, 1>, TLanes<8, 3>, TFmaDivider>, 8};
 
 }  // namespace ringjump

@@ -95,6 +95,7 @@ struct TMask {
 template <int W, int K>
 struct TLanes {
   static constexpr int kLanes = W * K;
+  static constexpr int kWidth = W, kVectors = K;
   using V = typename TVectorOf<W>::D;
   using I = typename TVectorOf<W>::I;
   using Mask = TMask<W, K>;
@@ -113,14 +114,33 @@ struct TLanes {
     for (int k = 0; k < K; ++k) v[k] = all;
   }
 
+  // The k vectors of x repeated: a per-ring value of k vectors of rings for a
+  // block of K / k slots of the same rings (implicit, as a constant is).
+  template <int k>
+  requires(k < K && K % k == 0) TLanes(const TLanes<W, k>& x) {
+    for (int i = 0; i < K; ++i) v[i] = x.v[i % k];
+  }
+
   // kLanes doubles from p, aligned or not.
+  // (A register at a time: GCC merges neighbouring copies of a block into
+  // one, after which the block lives in memory instead of registers.)
   static TLanes Load(const double* p) {
     TLanes r;
-    for (std::ptrdiff_t k = 0; k < K; ++k) std::memcpy(&r.v[k], p + k * W, sizeof(V));
+    for (std::ptrdiff_t k = 0; k < K; ++k) r.v[k] = LoadVector(p + k * W);
     return r;
   }
   void Store(double* p) const {
-    for (std::ptrdiff_t k = 0; k < K; ++k) std::memcpy(p + k * W, &v[k], sizeof(V));
+    for (std::ptrdiff_t k = 0; k < K; ++k) StoreVector(v[k], p + k * W);
+  }
+  static V LoadVector(const double* p) {
+    if constexpr (W == 2) return (V)_mm_loadu_pd(p);
+    if constexpr (W == 4) return (V)_mm256_loadu_pd(p);
+    if constexpr (W == 8) return (V)_mm512_loadu_pd(p);
+  }
+  static void StoreVector(V x, double* p) {
+    if constexpr (W == 2) _mm_storeu_pd(p, (__m128d)x);
+    if constexpr (W == 4) _mm256_storeu_pd(p, (__m256d)x);
+    if constexpr (W == 8) _mm512_storeu_pd(p, (__m512d)x);
   }
 
   // kLanes (x, y) pairs from p into x and y.
@@ -145,38 +165,38 @@ struct TLanes {
   // Lanes n .. n + kLanes - 1 of the lanes of a followed by those of b
   // (0 <= n <= kLanes): a shift across lanes, kept in registers.
   template <int n>
-  static TLanes Window(TLanes a, TLanes b) {
+  static TLanes Window(const TLanes& a, const TLanes& b) {
     static_assert(0 <= n && n <= kLanes);
     TLanes r;
     WindowFrom<n, 0>(a, b, r);
     return r;
   }
 
-  friend TLanes operator+(TLanes a, TLanes b) {
+  friend TLanes operator+(const TLanes& a, const TLanes& b) {
     return Map(a, b, [](V x, V y) { return x + y; });
   }
-  friend TLanes operator-(TLanes a, TLanes b) {
+  friend TLanes operator-(const TLanes& a, const TLanes& b) {
     return Map(a, b, [](V x, V y) { return x - y; });
   }
-  friend TLanes operator*(TLanes a, TLanes b) {
+  friend TLanes operator*(const TLanes& a, const TLanes& b) {
     return Map(a, b, [](V x, V y) { return x * y; });
   }
-  friend TLanes operator/(TLanes a, TLanes b) {
+  friend TLanes operator/(const TLanes& a, const TLanes& b) {
     return Map(a, b, [](V x, V y) { return x / y; });
   }
-  friend TLanes operator-(TLanes a) {
+  friend TLanes operator-(const TLanes& a) {
     return Map(a, a, [](V x, V) { return -x; });
   }
 
   // The predicates of C's operators: <, <=, >, >= signal on NaN, == is quiet.
-  friend Mask operator<(TLanes a, TLanes b) { return Compare<_CMP_LT_OS>(a, b); }
-  friend Mask operator<=(TLanes a, TLanes b) { return Compare<_CMP_LE_OS>(a, b); }
-  friend Mask operator>(TLanes a, TLanes b) { return Compare<_CMP_GT_OS>(a, b); }
-  friend Mask operator>=(TLanes a, TLanes b) { return Compare<_CMP_GE_OS>(a, b); }
-  friend Mask operator==(TLanes a, TLanes b) { return Compare<_CMP_EQ_OQ>(a, b); }
+  friend Mask operator<(const TLanes& a, const TLanes& b) { return Compare<_CMP_LT_OS>(a, b); }
+  friend Mask operator<=(const TLanes& a, const TLanes& b) { return Compare<_CMP_LE_OS>(a, b); }
+  friend Mask operator>(const TLanes& a, const TLanes& b) { return Compare<_CMP_GT_OS>(a, b); }
+  friend Mask operator>=(const TLanes& a, const TLanes& b) { return Compare<_CMP_GE_OS>(a, b); }
+  friend Mask operator==(const TLanes& a, const TLanes& b) { return Compare<_CMP_EQ_OQ>(a, b); }
 
   // mask ? a : b, lane by lane.
-  friend TLanes Select(Mask mask, TLanes a, TLanes b) {
+  friend TLanes Select(const Mask& mask, const TLanes& a, const TLanes& b) {
     TLanes r;
     for (int k = 0; k < K; ++k) {
       if constexpr (W == 8)
@@ -186,18 +206,18 @@ struct TLanes {
     }
     return r;
   }
-  friend TLanes Abs(TLanes x) {
+  friend TLanes Abs(const TLanes& x) {
     return Map(x, x, [](V a, V) { return (V)((I)a & ~Bits(kSignBit)); });
   }
-  friend TLanes CopySignOf(TLanes magnitude, TLanes sign) {
+  friend TLanes CopySignOf(const TLanes& magnitude, const TLanes& sign) {
     return Map(magnitude, sign, [](V a, V b) { return (V)(((I)a & ~Bits(kSignBit)) | ((I)b & Bits(kSignBit))); });
   }
-  friend TLanes ClearLow32(TLanes x) {
+  friend TLanes ClearLow32(const TLanes& x) {
     return Map(x, x, [](V a, V) { return (V)((I)a & Bits(kHighWord)); });
   }
 
   // Correctly rounded, like std::sqrt.
-  friend TLanes Sqrt(TLanes x) {
+  friend TLanes Sqrt(const TLanes& x) {
     return Map(x, x, [](V a, V) {
       if constexpr (W == 2) return (V)_mm_sqrt_pd((__m128d)a);
       if constexpr (W == 4) return (V)_mm256_sqrt_pd((__m256d)a);
@@ -211,13 +231,13 @@ struct TLanes {
   static constexpr std::int64_t kHighWord = -(std::int64_t{1} << 32);  // 0xffffffff00000000
 
   template <typename F>
-  static TLanes Map(TLanes a, TLanes b, F f) {
+  static TLanes Map(const TLanes& a, const TLanes& b, F f) {
     TLanes r;
     for (int k = 0; k < K; ++k) r.v[k] = f(a.v[k], b.v[k]);
     return r;
   }
   template <int predicate>
-  static Mask Compare(TLanes a, TLanes b) {
+  static Mask Compare(const TLanes& a, const TLanes& b) {
     Mask r;
     for (int k = 0; k < K; ++k) {
       if constexpr (W == 8) {

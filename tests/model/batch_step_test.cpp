@@ -146,16 +146,32 @@ TEST_P(BatchStep, AFaultingRingAloneFaultsAndTheOthersGoOn) {
   for (int k = 0; k < 50; ++k) ASSERT_TRUE(run.Step());
 }
 
-INSTANTIATE_TEST_SUITE_P(WaysAndRings, BatchStep,
-                         testing::Combine(testing::ValuesIn(TRingBatch::Ways()),
-                                          testing::Values(BatchCase{40, TBendLaw::Notch},
-                                                          BatchCase{80, TBendLaw::Notch},
-                                                          BatchCase{40, TBendLaw::Ramp})),
-                         [](const auto& info) {
-                           const BatchCase c = std::get<1>(info.param);
-                           return std::get<0>(info.param) + "_" + std::to_string(c.nodes) +
-                                  (c.law == TBendLaw::Ramp ? "_ramp" : "");
-                         });
+TEST_P(BatchStep, IdleBlocksOfLanesWaitAndRejoin) {
+  const auto& [way, c] = GetParam();
+  // Three blocks of the way's lanes, only the first busy at first: the
+  // others are not stepped until a ring joins them.
+  BatchLockstep run(way, 3 * TRingBatch::PreferredLanes());
+  const int block = run.Lanes() / 3;
+  for (int l = 0; l < block; ++l) run.Put(l, LaneRing(l, c));
+  for (int k = 0; k < 30; ++k) ASSERT_TRUE(run.Step());
+  run.Put(run.Lanes() - 1, LaneRing(5, c));
+  for (int k = 0; k < 30; ++k) ASSERT_TRUE(run.Step());
+  for (int l = 0; l < block; ++l) run.Batch().Free(l);
+  for (int k = 0; k < 30; ++k) ASSERT_TRUE(run.Step());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WaysAndRings, BatchStep,
+    testing::Combine(testing::ValuesIn(TRingBatch::Ways()),
+                     // (12 and 14 nodes: the smallest rings, and blocks of
+                     // slots cut short at every remainder.)
+                     testing::Values(BatchCase{40, TBendLaw::Notch}, BatchCase{80, TBendLaw::Notch},
+                                     BatchCase{12, TBendLaw::Notch}, BatchCase{14, TBendLaw::Notch},
+                                     BatchCase{40, TBendLaw::Ramp})),
+    [](const auto& info) {
+      const BatchCase c = std::get<1>(info.param);
+      return std::get<0>(info.param) + "_" + std::to_string(c.nodes) + (c.law == TBendLaw::Ramp ? "_ramp" : "");
+    });
 
 TEST(RingBatch, RefusesARingOfAnotherSize) {
   TRingBatch batch(1);
