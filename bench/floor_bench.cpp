@@ -1,9 +1,14 @@
 // The batched step per ring-step, beside the arithmetic floor: the step's
 // operations counted by kind (the reference's stages over a counting scalar
-// type) and timed as independent operations at each vector width, so that
-// only the throughput of each kind counts.
+// type, with the quotients the way makes: through fused multiply-adds on
+// AVX2 and AVX-512, by the divider on SSE2), then timed as one stream of
+// independent operations of those kinds in those proportions at the way's
+// width. No operation waits for another and no value moves, so the stream
+// takes the time of the arithmetic alone: what the step could take if
+// nothing but its arithmetic cost anything.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -23,7 +28,7 @@ using namespace ringjump;
 
 // Operations of one step, by kind.
 struct TOpCounts {
-  std::int64_t Add = 0, Mul = 0, Div = 0, Sqrt = 0;
+  std::int64_t Add = 0, Mul = 0, Fma = 0, Div = 0, Sqrt = 0;
 };
 thread_local TOpCounts gCounts;
 
@@ -53,6 +58,22 @@ class TCounted {
   double v_ = 0;
 };
 
+// The fast steps' quotients (simd/dividers.h) as they count: a reciprocal by
+// the divider, a quotient from it as a multiplication and two fused
+// multiply-adds. (The value is the divider's, which theirs equals, so the
+// step takes the same branches as it runs.)
+template <typename S>
+struct TCountedFmaQuotients {
+  S Reciprocal(S b) { return 1.0 / b; }
+  S Quotient(S a, S b, S) {
+    ++gCounts.Mul;
+    gCounts.Fma += 2;
+    return static_cast<double>(a) / static_cast<double>(b);
+  }
+  S CheckedQuotient(S a, S b, S y) { return Quotient(a, b, y); }
+  bool Exact() const { return true; }
+};
+
 // A 40-node ring pressed under its load, as the step benchmarks use.
 TModel LoadedRing(int extraSteps = 0) {
   TModel m;
@@ -62,11 +83,20 @@ TModel LoadedRing(int extraSteps = 0) {
   return m;
 }
 
+template <template <typename> class D>
 TOpCounts StepCounts() {
   TModel m = LoadedRing();
   gCounts = {};
-  laws::RunStepStages<TCounted>(m);
+  laws::RunStepStages<TCounted, D>(m);
   return gCounts;
+}
+
+void ReportCounts(benchmark::State& state, const TOpCounts& c) {
+  state.counters["adds"] = static_cast<double>(c.Add);
+  state.counters["muls"] = static_cast<double>(c.Mul);
+  state.counters["fmas"] = static_cast<double>(c.Fma);
+  state.counters["divs"] = static_cast<double>(c.Div);
+  state.counters["roots"] = static_cast<double>(c.Sqrt);
 }
 
 // One step of a batch of loaded rings, each at its own point of the press;
@@ -81,46 +111,81 @@ void BM_BatchStep(benchmark::State& state, const std::string& way) {
 }
 
 #ifdef RINGJUMP_BENCH_FLOOR
-// One step's operations for W rings, as W-wide operations in twelve
-// independent chains of each kind; per_ring is the time per ring-step.
-#define RINGJUMP_ARITHMETIC_FLOOR(Name, Target, V, W, Set, AddOp, MulOp, DivOp, RootOp)                     \
-  Target void Name(benchmark::State& state) {                                                               \
-    const TOpCounts c = StepCounts();                                                                       \
-    V a[12], m[12], d[12], r[12];                                                                           \
-    for (int i = 0; i < 12; ++i) a[i] = m[i] = d[i] = r[i] = Set(1.25 + i / 16.0);                          \
-    const V b = Set(1.0000001), one = Set(0.9999999);                                                       \
-    for (auto _ : state) {                                                                                  \
-      for (std::int64_t k = 0; k < c.Add; k += 12)                                                          \
-        _Pragma("GCC unroll 12") for (int i = 0; i < 12; ++i) a[i] = AddOp(a[i], b);                        \
-      for (std::int64_t k = 0; k < c.Mul; k += 12)                                                          \
-        _Pragma("GCC unroll 12") for (int i = 0; i < 12; ++i) m[i] = MulOp(m[i], one);                      \
-      for (std::int64_t k = 0; k < c.Div; k += 12)                                                          \
-        _Pragma("GCC unroll 12") for (int i = 0; i < 12; ++i) d[i] = DivOp(b, d[i]);                        \
-      for (std::int64_t k = 0; k < c.Sqrt; k += 12)                                                         \
-        _Pragma("GCC unroll 12") for (int i = 0; i < 12; ++i) r[i] = RootOp(r[i]);                          \
-      for (int i = 0; i < 12; ++i) {                                                                        \
-        benchmark::DoNotOptimize(a[i]);                                                                     \
-        benchmark::DoNotOptimize(m[i]);                                                                     \
-        benchmark::DoNotOptimize(d[i]);                                                                     \
-        benchmark::DoNotOptimize(r[i]);                                                                     \
-      }                                                                                                     \
-    }                                                                                                       \
-    state.SetItemsProcessed(state.iterations() * (W));                                                      \
-    state.counters["per_ring"] =                                                                            \
-        benchmark::Counter(W, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert); \
-    state.counters["adds"] = static_cast<double>(c.Add);                                                    \
-    state.counters["muls"] = static_cast<double>(c.Mul);                                                    \
-    state.counters["divs"] = static_cast<double>(c.Div);                                                    \
-    state.counters["roots"] = static_cast<double>(c.Sqrt);                                                  \
+// The counted operations as one stream of rounds, each with its share of
+// every kind (some sixty operations of the commonest, eight to a loop
+// turn), so that any window of the stream holds them all; every branch but
+// a few closes a loop of fixed length, which the processor predicts. Each operation writes a
+// register that nothing reads, from two registers that never change:
+// independent of every other. (In asm, so that the compiler neither drops
+// nor chains them; the SSE2 forms overwrite a source, so they copy it
+// first, and a copy between registers takes no execution unit.) SSE2 has no
+// fused multiply-add: its count is zero.
+#define RINGJUMP_FLOOR_OP(Asm) asm volatile(Asm : [t] "=&" REG(t) : [a] REG(a), [b] REG(b))
+#define RINGJUMP_FLOOR_OPS(Asm, k)                          \
+  {                                                         \
+    std::int64_t n = share[k] + (round < extra[k] ? 1 : 0); \
+    for (; n >= 8; n -= 8) {                                \
+      RINGJUMP_FLOOR_OP(Asm);                               \
+      RINGJUMP_FLOOR_OP(Asm);                               \
+      RINGJUMP_FLOOR_OP(Asm);                               \
+      RINGJUMP_FLOOR_OP(Asm);                               \
+      RINGJUMP_FLOOR_OP(Asm);                               \
+      RINGJUMP_FLOOR_OP(Asm);                               \
+      RINGJUMP_FLOOR_OP(Asm);                               \
+      RINGJUMP_FLOOR_OP(Asm);                               \
+    }                                                       \
+    for (; n > 0; --n) RINGJUMP_FLOOR_OP(Asm);              \
   }
 
-#define RINGJUMP_SQRT512(x) _mm512_maskz_sqrt_pd(0xff, x)
-RINGJUMP_ARITHMETIC_FLOOR(BM_ArithmeticFloorAvx512, __attribute__((target("avx512f"))), __m512d, 8, _mm512_set1_pd,
-                          _mm512_add_pd, _mm512_mul_pd, _mm512_div_pd, RINGJUMP_SQRT512)
-RINGJUMP_ARITHMETIC_FLOOR(BM_ArithmeticFloorAvx2, __attribute__((target("avx2"))), __m256d, 4, _mm256_set1_pd,
-                          _mm256_add_pd, _mm256_mul_pd, _mm256_div_pd, _mm256_sqrt_pd)
-RINGJUMP_ARITHMETIC_FLOOR(BM_ArithmeticFloorSse2, , __m128d, 2, _mm_set1_pd, _mm_add_pd, _mm_mul_pd, _mm_div_pd,
-                          _mm_sqrt_pd)
+#define RINGJUMP_FLOOR_STREAM(Name, Target, V, Set, AddAsm, MulAsm, FmaAsm, DivAsm, SqrtAsm) \
+  Target void Name(const TOpCounts& c) {                                                     \
+    const V a = Set(1.25), b = Set(1.0000001);                                               \
+    V t;                                                                                     \
+    const std::int64_t counts[] = {c.Add, c.Mul, c.Fma, c.Div, c.Sqrt};                      \
+    std::int64_t most = 1;                                                                   \
+    for (std::int64_t n : counts) most = std::max(most, n);                                  \
+    const std::int64_t rounds = (most + 63) / 64;                                            \
+    std::int64_t share[5], extra[5];                                                         \
+    for (int k = 0; k < 5; ++k) {                                                            \
+      share[k] = counts[k] / rounds;                                                         \
+      extra[k] = counts[k] % rounds;                                                         \
+    }                                                                                        \
+    for (std::int64_t round = 0; round < rounds; ++round) {                                  \
+      RINGJUMP_FLOOR_OPS(AddAsm, 0);                                                         \
+      RINGJUMP_FLOOR_OPS(MulAsm, 1);                                                         \
+      RINGJUMP_FLOOR_OPS(FmaAsm, 2);                                                         \
+      RINGJUMP_FLOOR_OPS(DivAsm, 3);                                                         \
+      RINGJUMP_FLOOR_OPS(SqrtAsm, 4);                                                        \
+    }                                                                                        \
+  }
+
+#define REG "v"
+RINGJUMP_FLOOR_STREAM(StreamAvx512, __attribute__((target("avx512f"))), __m512d, _mm512_set1_pd,
+                      "vaddpd %[b], %[a], %[t]", "vmulpd %[b], %[a], %[t]",
+                      "vmovapd %[a], %[t]\n\tvfmadd231pd %[b], %[a], %[t]", "vdivpd %[b], %[a], %[t]",
+                      "vsqrtpd %[a], %[t]")
+#undef REG
+#define REG "x"
+RINGJUMP_FLOOR_STREAM(StreamAvx2, __attribute__((target("avx2,fma"))), __m256d, _mm256_set1_pd,
+                      "vaddpd %[b], %[a], %[t]", "vmulpd %[b], %[a], %[t]",
+                      "vmovapd %[a], %[t]\n\tvfmadd231pd %[b], %[a], %[t]", "vdivpd %[b], %[a], %[t]",
+                      "vsqrtpd %[a], %[t]")
+RINGJUMP_FLOOR_STREAM(StreamSse2, , __m128d, _mm_set1_pd, "movapd %[a], %[t]\n\taddpd %[b], %[t]",
+                      "movapd %[a], %[t]\n\tmulpd %[b], %[t]", "movapd %[a], %[t]\n\tmulpd %[b], %[t]",
+                      "movapd %[a], %[t]\n\tdivpd %[b], %[t]", "sqrtpd %[a], %[t]")
+#undef REG
+
+// The floor of one way: its step's counts as a stream of W-wide operations;
+// per_ring is the time per ring-step.
+template <template <typename> class D>
+void BM_ArithmeticFloor(benchmark::State& state, void (*stream)(const TOpCounts&), int width) {
+  const TOpCounts c = StepCounts<D>();
+  for (auto _ : state) stream(c);
+  state.SetItemsProcessed(state.iterations() * width);
+  state.counters["per_ring"] = benchmark::Counter(
+      static_cast<double>(width), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  ReportCounts(state, c);
+}
 #endif
 
 void Register() {
@@ -128,10 +193,14 @@ void Register() {
     benchmark::RegisterBenchmark(("BM_BatchStep/" + way).c_str(), BM_BatchStep, way);
 #ifdef RINGJUMP_BENCH_FLOOR
   __builtin_cpu_init();
+  // (The ways' quotients: through fused multiply-adds on AVX-512 and AVX2,
+  // by the divider on SSE2.)
   if (__builtin_cpu_supports("avx512f"))
-    benchmark::RegisterBenchmark("BM_ArithmeticFloor/avx512f", BM_ArithmeticFloorAvx512);
-  if (__builtin_cpu_supports("avx2")) benchmark::RegisterBenchmark("BM_ArithmeticFloor/avx2", BM_ArithmeticFloorAvx2);
-  benchmark::RegisterBenchmark("BM_ArithmeticFloor/sse2", BM_ArithmeticFloorSse2);
+    benchmark::RegisterBenchmark("BM_ArithmeticFloor/avx512f", BM_ArithmeticFloor<TCountedFmaQuotients>, StreamAvx512,
+                                 8);
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+    benchmark::RegisterBenchmark("BM_ArithmeticFloor/avx2", BM_ArithmeticFloor<TCountedFmaQuotients>, StreamAvx2, 4);
+  benchmark::RegisterBenchmark("BM_ArithmeticFloor/sse2", BM_ArithmeticFloor<TDivider>, StreamSse2, 2);
 #endif
 }
 

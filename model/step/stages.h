@@ -46,9 +46,12 @@ void AddJointPushes(TModel& m, int a, int b, int c, const TJointPushes<S>& q) {
 // reaches it, right after its stretch push (a stretch law that faults thus
 // faults first); the two edges that only joints use, (n-4, n-3) and
 // (n-2, n-1), mirror segments that the stretch pass measured already.
-template <typename S>
+//
+// D is the division policy: the divider here; a benchmark counts the
+// operations of the fast steps' policies through it.
+template <typename S, template <typename> class D = TDivider>
 void RunForcePasses(TModel& m) {
-  TDivider<S> d;
+  D<S> d;
   const TLawParams<S> p = LawParamsOf<S>(m);
   const int n = m.NodeCount;
   // edge[s]: from slot s to the next slot in ring order.
@@ -75,10 +78,10 @@ void RunForcePasses(TModel& m) {
     AddJointPushes(m, n - 2, n - 1, 0, pushes(edge[n - 2], edge[n - 1], p, d));
     AddJointPushes(m, n - 1, 0, 1, pushes(edge[n - 1], edge[0], p, d));
   };
-  joints(BendPushes<S, S, TDivider<S>>);
+  joints(BendPushes<S, S, D<S>>);
   for (int i = 0; i <= n - 5; ++i) AddSegmentPush(m, i, i + 1, StretchDampingPush(edge[i], p, d));
   AddSegmentPush(m, n - 1, 0, StretchDampingPush(edge[n - 1], p, d));
-  joints(BendDampingPushes<S, S, TDivider<S>>);
+  joints(BendDampingPushes<S, S, D<S>>);
 }
 
 // Velocities, then positions, of the integrated nodes.
@@ -93,11 +96,11 @@ void Integrate(TModel& m) {
 
 // Everything of one step but the clock: gravity, mirror slots, the four
 // force passes, load, settling damping, DisForce, integration, constraints.
-template <typename S>
+template <typename S, template <typename> class D = TDivider>
 void RunStepStages(TModel& m) {
   SetGravity(m);
   UpdateMirrorSlots(m);
-  RunForcePasses<S>(m);
+  RunForcePasses<S, D>(m);
   ApplyLoad<S>(m);
   if (m.StartPosForceOn)
     for (int i = 0; i <= m.NodeCount - 5; ++i) SettleNode<S>(m, i);
