@@ -1,8 +1,10 @@
 #include "batch_runs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -218,11 +220,26 @@ bool Batchable(const TMeasureOptions& options) {
 
 void MeasureBatched(int rings, const TTakeRun& take, const TMeasureOptions& options, const std::atomic<bool>& stop,
                     const TRunDone& done, std::string_view way) {
-  TRingBatch batch(rings, way);
-  std::vector<std::optional<TLaneRun>> lanes(batch.Lanes());
+  std::optional<TRingBatch> batch(std::in_place, rings, way);
+  // The runs under way, at most `rings` (one per lane of the batch): each in a lane,
+  // or stepped alone (a ring that cannot join the batch, or one of the few
+  // left at the end, when a step of the batch would cost more than theirs).
+  struct TUnderWay {
+    TLaneRun Run;
+    int Lane = -1;  // the batch's lane, or -1: alone, in Alone
+    TModel Alone;
+  };
+  std::vector<std::optional<TUnderWay>> runs(std::max(1, std::min(rings, batch->Lanes())));
+  std::vector<bool> laneTaken(batch->Lanes(), false);
+  int inBatch = 0;
   bool more = true;
-  // Fills the lane with the next run that can join; false when none is left.
-  const auto fill = [&](int l) {
+
+  const auto freeLane = [&]() {
+    const auto l = std::find(laneTaken.begin(), laneTaken.end(), false);
+    return l == laneTaken.end() ? -1 : static_cast<int>(l - laneTaken.begin());
+  };
+  // Fills the slot with the next run that can start; false when none is left.
+  const auto fill = [&](std::optional<TUnderWay>& slot) {
     while (more) {
       const auto next = take();
       if (!next) {
@@ -235,48 +252,82 @@ void MeasureBatched(int rings, const TTakeRun& take, const TMeasureOptions& opti
         done(run.Index(), std::move(run.Outcome()));
         continue;
       }
-      if (!batch.Fits(m)) {
-        done(next->first, MeasureRun(*next->second, options, stop));
-        continue;
+      // A batch left empty takes rings of any size.
+      if (inBatch == 0 && !batch->Fits(m)) batch.emplace(rings, way);
+      slot.emplace(TUnderWay{std::move(run), -1, {}});
+      const int lane = batch->Fits(m) ? freeLane() : -1;
+      if (lane < 0) {
+        slot->Alone = m;
+        return true;
       }
-      batch.Put(l, m);
-      lanes[l].emplace(std::move(run));
+      batch->Put(lane, m);
+      laneTaken[lane] = true;
+      slot->Lane = lane;
+      ++inBatch;
       return true;
     }
     return false;
   };
-  const auto finish = [&](int l) {
-    done(lanes[l]->Index(), std::move(lanes[l]->Outcome()));
-    lanes[l].reset();
-    batch.Free(l);
+  // The batch's rings go on alone.
+  const auto leaveBatch = [&] {
+    for (auto& slot : runs)
+      if (slot && slot->Lane >= 0) {
+        slot->Alone = batch->Ring(slot->Lane);
+        batch->Free(slot->Lane);
+        laneTaken[slot->Lane] = false;
+        slot->Lane = -1;
+      }
+    inBatch = 0;
+  };
+  // After a step of the run's ring: whether its run has ended.
+  const auto advance = [&](TUnderWay& u) {
+    TLaneRun& run = u.Run;
+    if (u.Lane >= 0 && !batch->Busy(u.Lane)) {
+      run.Faulted(batch->Ring(u.Lane), batch->Fault(u.Lane));
+      return true;
+    }
+    if (run.Stepped() == TLaneRun::TNext::Step) return false;
+    if (u.Lane < 0) {
+      if (run.Flying()) return run.AfterFlight(u.Alone);
+      bool changed = false;
+      return run.After(u.Alone, changed);
+    }
+    if (run.Flying()) return run.AfterFlight(batch->Ring(u.Lane));
+    TModel m = batch->Ring(u.Lane);
+    bool changed = false;
+    const bool ended = run.After(m, changed);
+    if (!ended && changed) batch->Put(u.Lane, m);
+    return ended;
   };
 
-  int busy = 0;
-  for (int l = 0; l < batch.Lanes(); ++l) busy += fill(l) ? 1 : 0;
-  while (busy > 0) {
-    batch.Step();
-    for (int l = 0; l < batch.Lanes(); ++l) {
-      if (!lanes[l]) continue;
-      TLaneRun& run = *lanes[l];
-      bool ended;
-      if (!batch.Busy(l)) {
-        run.Faulted(batch.Ring(l), batch.Fault(l));
-        ended = true;
-      } else if (run.Stepped() == TLaneRun::TNext::Step) {
-        continue;
-      } else if (run.Flying()) {
-        ended = run.AfterFlight(batch.Ring(l));
-      } else {
-        TModel m = batch.Ring(l);
-        bool changed = false;
-        ended = run.After(m, changed);
-        if (!ended && changed) batch.Put(l, m);
+  int underWay = 0;
+  for (auto& slot : runs) underWay += fill(slot) ? 1 : 0;
+  while (underWay > 0) {
+    // Once no run is left to start, a batch less than half full costs more
+    // per step than its rings alone.
+    if (!more && inBatch > 0 && 2 * inBatch <= batch->Lanes()) leaveBatch();
+    if (inBatch > 0) batch->Step();
+    for (auto& slot : runs) {
+      if (!slot) continue;
+      bool faulted = false;
+      if (slot->Lane < 0) {
+        try {
+          options.Step(slot->Alone);
+        } catch (const std::exception& e) {
+          slot->Run.Faulted(slot->Alone, e.what());
+          faulted = true;
+        }
       }
-      if (ended) {
-        finish(l);
-        --busy;
-        if (fill(l)) ++busy;
+      if (!faulted && !advance(*slot)) continue;
+      done(slot->Run.Index(), std::move(slot->Run.Outcome()));
+      if (slot->Lane >= 0) {
+        batch->Free(slot->Lane);
+        laneTaken[slot->Lane] = false;
+        --inBatch;
       }
+      slot.reset();
+      --underWay;
+      if (fill(slot)) ++underWay;
     }
   }
 }

@@ -24,9 +24,11 @@ using TTakeRun = std::function<std::optional<std::pair<std::size_t, const TRunJo
 // A run's outcome, with its index.
 using TRunDone = std::function<void(std::size_t, TRunOutcome)>;
 
-// Measures the runs that `take` hands out on a batch of `rings` rings until
-// it hands out no more and every lane's run has ended. A run whose ring
-// cannot join the batch (another node count or bend law) is measured alone.
+// Measures the runs that `take` hands out, up to `rings` at a time, on a
+// batch of rings until it hands out no more and every run has ended. A run
+// whose ring cannot join the batch (another node count or bend law) steps
+// alone meanwhile, and so do the last few once a step of the batch would
+// cost more than theirs.
 // `way` names the batched step's instruction set (TRingBatch), empty for
 // the widest.
 void MeasureBatched(int rings, const TTakeRun& take, const TMeasureOptions& options, const std::atomic<bool>& stop,

@@ -1,9 +1,12 @@
 #include "runner.h"
 
+#include <algorithm>
 #include <system_error>
 
+#include "batch_runs.h"
 #include "model/arith/fault.h"
 #include "model/ring.h"
+#include "model/ring_batch.h"
 #include "text/number_text.h"
 
 namespace ringjump {
@@ -75,6 +78,7 @@ TSweepRunner::~TSweepRunner() {
 std::string TSweepRunner::Start(unsigned jobs) {
   const std::size_t wanted = std::min<std::size_t>(std::max(1u, jobs), runs_.size());
   threads_.reserve(wanted);
+  workersWanted_ = std::max<std::size_t>(1, wanted);
   for (std::size_t j = 0; j < wanted; ++j) {
     try {
       threads_.emplace_back(&TSweepRunner::Work, this);
@@ -86,6 +90,26 @@ std::string TSweepRunner::Start(unsigned jobs) {
 }
 
 void TSweepRunner::Work() {
+  // The worker's runs share a batch of rings, one a lane; a worker takes no
+  // more runs at a time than its share of them, so that a few runs still
+  // spread over the workers.
+  if (Batchable(options_)) {
+    const std::size_t share = (runs_.size() + workersWanted_ - 1) / workersWanted_;
+    const auto take = [this]() -> std::optional<std::pair<std::size_t, const TRunJob*>> {
+      std::lock_guard lock(mutex_);
+      if (next_ >= runs_.size() || stopStarting_) return std::nullopt;
+      const std::size_t index = next_++;
+      return std::make_pair(index, &runs_[index]);
+    };
+    const auto done = [this](std::size_t index, TRunOutcome outcome) {
+      std::lock_guard lock(mutex_);
+      results_[index] = std::move(outcome);
+      changed_.notify_all();
+    };
+    MeasureBatched(static_cast<int>(std::min<std::size_t>(share, TRingBatch::PreferredLanes())), take, options_,
+                   abandon_, done);
+    return;
+  }
   for (;;) {
     std::size_t index;
     {

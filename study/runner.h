@@ -105,6 +105,7 @@ class TSweepRunner {
   std::vector<std::optional<TRunOutcome>> results_;
   std::size_t next_ = 0;       // next run to start
   std::size_t delivered_ = 0;  // runs handed back
+  std::size_t workersWanted_ = 1;
   bool stopStarting_ = false;
   std::atomic<bool> abandon_ = false;
   std::vector<std::thread> threads_;

@@ -217,14 +217,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, StopSignals, testing::Values(StopCase{"TERM", 14
 
 #ifndef _WIN32
 TEST_F(SweepFiles, InterruptLeavesTheFinishedRowsIntact) {
-  // Interrupt once the first row is in the file.
+  // Interrupt once a first row is in the file (the runs of a batch of rings
+  // may end together).
   const std::string out = Path("1.txt");
   const std::string script = "env LC_ALL=C " + std::string(RINGJUMP_CLI) + " sweep --quiet --jobs 1 -o " + out + " 2>" +
                              Path("err") +
                              " & pid=$!; "
-                             "while [ \"$(grep -c 500 " +
+                             "until grep -q 500 " +
                              out +
-                             " 2>/dev/null)\" != 1 ]; do sleep 0.05; done; "
+                             " 2>/dev/null; do sleep 0.05; done; "
                              "kill -INT $pid; wait $pid; echo $? >" +
                              Path("status");
   ASSERT_EQ(std::system(("sh -c '" + script + "'").c_str()), 0);

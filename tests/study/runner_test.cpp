@@ -2,11 +2,13 @@
 // stopping and abandoning.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <vector>
 
 #include "../model/fixtures.h"
+#include "model/ring_batch.h"
 #include "study/runner.h"
 #include "study/sweep_plan.h"
 
@@ -44,20 +46,28 @@ TEST(SweepRunner, HandsBackEveryRunInOrderAsASerialRunWouldEndIt) {
 }
 
 TEST(SweepRunner, StopStartingLetsTheRunningFinishAndCancelsTheRest) {
-  TSweepRunner runner(JobsAt(kRuns, {}), Quick());
+  // More runs than two workers' batches hold: each worker takes a batch's
+  // worth at once, and the rest wait.
+  std::vector<TParameters> runs;
+  while (runs.size() < 4u * TRingBatch::PreferredLanes() + 1) runs.insert(runs.end(), kRuns.begin(), kRuns.end());
+  TSweepRunner runner(JobsAt(runs, {}), Quick());
   runner.Start(2);
-  std::this_thread::sleep_for(50ms);  // both workers have taken a run, each takes some 0.5 s
+  std::this_thread::sleep_for(50ms);  // both workers have taken their runs, which take some 0.5 s
   runner.StopStarting();
-  std::optional<TRunOutcome> first, second, third;
-  while (!(first = runner.Next(50ms))) {
+  std::vector<TRunEnd> ends;
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    std::optional<TRunOutcome> r;
+    while (!(r = runner.Next(50ms))) {
+    }
+    ends.push_back(r->End);
   }
-  while (!(second = runner.Next(50ms))) {
-  }
-  while (!(third = runner.Next(50ms))) {
-  }
-  EXPECT_EQ(first->End, TRunEnd::LiftedOff);
-  EXPECT_EQ(second->End, TRunEnd::LiftedOff);
-  EXPECT_EQ(third->End, TRunEnd::Cancelled);
+  // The runs under way, the first in sweep order, finish; the others are cancelled.
+  const auto finished = std::count(ends.begin(), ends.end(), TRunEnd::LiftedOff);
+  EXPECT_GE(finished, 2);
+  EXPECT_LE(finished, 2 * TRingBatch::PreferredLanes());
+  EXPECT_EQ(std::count(ends.begin(), ends.begin() + finished, TRunEnd::LiftedOff), finished);
+  EXPECT_EQ(std::count(ends.begin() + finished, ends.end(), TRunEnd::Cancelled),
+            static_cast<std::ptrdiff_t>(runs.size()) - finished);
 }
 
 TEST(SweepRunner, AbandonEndsRunsInProgressPromptly) {
