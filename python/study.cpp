@@ -186,9 +186,11 @@ TStudyPlan PlanFromState(const py::tuple& state) {
 // values, the toggles it started with and how it ended.
 // Measures the plan's runs `indices` on up to `workers` threads into their
 // rows, in the order given, calling progress(1) (with the GIL) as each row
-// is taken. A signal's exception (KeyboardInterrupt for Ctrl-C), or one the
-// progress callback raises, leaves with the attribute `partial`: the rows
-// finished before it, in order. Either way the runs still going are
+// is taken and progress(0) at every slice without one (the runs of a batch
+// of rings end together, so a caller that stops the study must not wait for
+// a row to ask). A signal's exception (KeyboardInterrupt for Ctrl-C), or
+// one the progress callback raises, leaves with the attribute `partial`: the
+// rows finished before it, in order. Either way the runs still going are
 // abandoned and their threads joined before the call returns.
 py::array RunStudy(const TStudyPlan& plan, const std::vector<std::size_t>& indices, unsigned workers,
                    const py::object& progress) {
@@ -235,7 +237,7 @@ py::array RunStudy(const TStudyPlan& plan, const std::vector<std::size_t>& indic
                         *status});
       }
       CheckSignals();
-      if (outcome && !progress.is_none()) progress(1);
+      if (!progress.is_none()) progress(outcome ? 1 : 0);
     } catch (py::error_already_set& e) {
       finish();
       // Exceptions that take no attributes (none of Python's own) go on without the rows.
@@ -283,7 +285,8 @@ void BindStudy(py::module_& m) {
           py::arg("name"), "One parameter's value in every run, as float64 (mode 0/1, toggles 0/1).")
       .def("run", &RunStudy, py::arg("indices"), py::arg("jobs"), py::arg("progress") = py::none(),
            "Measures the runs `indices` on up to `jobs` C++ threads into the study table's rows, in\n"
-           "that order; progress(1) is called as each row is taken. KeyboardInterrupt carries the\n"
+           "that order; progress(1) is called as each row is taken, progress(0) at each slice of\n"
+           "some 20 ms without one. KeyboardInterrupt carries the\n"
            "rows finished before it as `partial`.")
       .def("__eq__", [](const TStudyPlan& a, const TStudyPlan& b) { return a == b; })
       .def(py::pickle(&PlanState, &PlanFromState));

@@ -40,6 +40,7 @@ import numbers
 import operator
 import os as _os
 import sys
+import time
 import uuid
 
 try:
@@ -493,8 +494,8 @@ def study(vary, jobs=None, client=None, progress=True, **fixed):
     varied and fixed, more than a million runs), before any run. On Ctrl-C
     the KeyboardInterrupt carries the rows finished before it (the first
     runs of the plan, in order) as its attribute `partial`, an array of the
-    same fields; with a client, the chunks still running stop after their
-    current runs.
+    same fields; with a client, the chunks still running stop within about a
+    tenth of a second, leaving their runs under way.
     """
     if not isinstance(vary, collections.abc.Mapping):
         raise TypeError(f"vary must be a dict of name: values, not {type(vary).__name__}")
@@ -565,7 +566,8 @@ def _study_chunk(plan, indices, jobs, shares, stop, version):
     """A Dask task: the plan's runs `indices` on this worker, as the study table's rows.
 
     jobs threads, or this worker's share of its machine's cores; ends early
-    with the rows so far when the event `stop` is set.
+    with the rows so far when the event `stop` is set (asked every tenth of a
+    second).
     """
     from distributed import Event, get_client, get_worker
 
@@ -575,8 +577,14 @@ def _study_chunk(plan, indices, jobs, shares, stop, version):
     if jobs is None:
         jobs = shares.get(get_worker().address, 1)
     event = Event(stop, client=get_client())
+    # (Asking the scheduler takes a round trip: at most every tenth of a second.)
+    asked = [time.monotonic()]
 
     def check(_rows):
+        now = time.monotonic()
+        if now - asked[0] < 0.1:
+            return
+        asked[0] = now
         if event.is_set():
             raise _Stopped
 
@@ -629,7 +637,7 @@ def _study_on(client, plan, jobs, bar):
                         rows[number] = future.result(timeout=10)
                     except Exception:  # noqa: BLE001 - a chunk that cannot be fetched is not kept
                         pass
-        # The chunks not started are dropped; those running end after their current runs.
+        # The chunks not started are dropped; those running stop at their next check.
         client.cancel(futures)
         Event(stop, client=client).set()
         if isinstance(error, KeyboardInterrupt):

@@ -67,15 +67,16 @@ SWEEP_SCRIPT = """
 import json, os, signal, threading, time
 import ringjump
 
-LENGTHS = [0.42, 0.40, 0.38, 0.36, 0.34, 0.32]
-# Timed on this machine as it is now: a loaded one takes seconds a run. The
-# interrupt comes after about two and a half runs, well after the first row
-# and well before the last.
+# Twelve runs on one thread: more than a batch of rings holds, so that rows
+# end at several times (a batch's runs end together). Timed on this machine
+# as it is now, the interrupt comes at 60 % of the whole sweep: after the
+# first rows and before the last, whatever the batch's width.
+LENGTHS = [round(0.42 - 0.01 * i, 2) for i in range(12)]
 start = time.monotonic()
-ringjump.run(LENGTHS[0])
-one_run = time.monotonic() - start
+ringjump.sweep(LENGTHS, jobs=1)
+whole = time.monotonic() - start
 def interrupt():
-    time.sleep(2.5 * one_run)
+    time.sleep(0.6 * whole)
     os.kill(os.getpid(), signal.SIGINT)
 
 threading.Thread(target=interrupt).start()
@@ -91,10 +92,10 @@ except KeyboardInterrupt as interrupt:
 
 
 def test_an_interrupted_sweep_keeps_the_rows_finished_before_it():
-    done = subprocess.run([sys.executable, "-c", SWEEP_SCRIPT], capture_output=True, text=True, timeout=120)
+    done = subprocess.run([sys.executable, "-c", SWEEP_SCRIPT], capture_output=True, text=True, timeout=240)
     assert done.returncode == 0, done.stderr
     report = json.loads(done.stdout)
     assert report["outcome"] == "interrupted", report
-    assert 0 < report["rows"] < 6, report
+    assert 0 < report["rows"] < 12, report
     assert report["names"][-1] == "status"
     assert report["same"], report

@@ -140,8 +140,15 @@ print(json.dumps(dict(outcome="interrupted", latency=latency, rows=len(partial),
                       runs=partial["run"].tolist(), same=partial.tobytes() == again.tobytes(), idle=idle)))
 """
 
-# Six runs on one thread, interrupted during the third.
-LOCAL = dict(lengths=[0.42, 0.40, 0.38, 0.36, 0.34, 0.32], setup="kwargs = dict(jobs=1)", wait="time.sleep(1.2)",
+# Twelve runs on one thread, more than a batch of rings holds, so that rows
+# end at several times (a batch's runs end together): interrupted at 60 % of
+# the whole study, timed first, after the first rows and before the last.
+LOCAL = dict(lengths=[round(0.42 - 0.01 * i, 2) for i in range(12)], setup="""
+kwargs = dict(jobs=1)
+begin = time.monotonic()
+ringjump.study({"length": LENGTHS}, **kwargs)
+whole = time.monotonic() - begin
+""", wait="time.sleep(0.6 * whole)",
              check_idle="""
 threads = len(os.listdir("/proc/self/task")) if os.path.isdir("/proc/self/task") else 1
 cpu = time.process_time()
