@@ -40,7 +40,7 @@ import numbers
 import operator
 import os as _os
 import sys
-import time
+import time as _time
 import uuid
 
 try:
@@ -578,10 +578,10 @@ def _study_chunk(plan, indices, jobs, shares, stop, version):
         jobs = shares.get(get_worker().address, 1)
     event = Event(stop, client=get_client())
     # (Asking the scheduler takes a round trip: at most every tenth of a second.)
-    asked = [time.monotonic()]
+    asked = [_time.monotonic()]
 
     def check(_rows):
-        now = time.monotonic()
+        now = _time.monotonic()
         if now - asked[0] < 0.1:
             return
         asked[0] = now
