@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <type_traits>
 #include <utility>
@@ -198,7 +197,7 @@ B Gather(const double* base, const TListOfSlots<TShape<B>::kSlots>& at) {
   } else {
     B r;
     for (int g = 0; g < TShape<B>::kSlots; ++g)
-      std::memcpy(&r.v[g], base + static_cast<std::ptrdiff_t>(at.Slots[g]) * W, sizeof r.v[g]);
+      r.v[g] = B::LoadVector(base + static_cast<std::ptrdiff_t>(at.Slots[g]) * W);
     return r;
   }
 }
@@ -213,7 +212,7 @@ void Scatter(const B& x, double* base, const TListOfSlots<TShape<B>::kSlots>& at
     base[at.Slots[0]] = x;
   } else {
     for (int g = 0; g < TShape<B>::kSlots; ++g)
-      std::memcpy(base + static_cast<std::ptrdiff_t>(at.Slots[g]) * W, &x.v[g], sizeof x.v[g]);
+      B::StoreVector(x.v[g], base + static_cast<std::ptrdiff_t>(at.Slots[g]) * W);
   }
 }
 
