@@ -303,9 +303,9 @@ void MeasureBatched(int rings, const TTakeRun& take, const TMeasureOptions& opti
   int underWay = 0;
   for (auto& slot : runs) underWay += fill(slot) ? 1 : 0;
   while (underWay > 0) {
-    // Once no run is left to start, a batch less than half full costs more
-    // per step than its rings alone.
-    if (!more && inBatch > 0 && 2 * inBatch <= batch->Lanes()) leaveBatch();
+    // Every slot is taken here, or no run is left to start: a batch at most
+    // half full costs more per step than its rings alone.
+    if (inBatch > 0 && 2 * inBatch <= batch->Lanes()) leaveBatch();
     if (inBatch > 0) batch->Step();
     for (auto& slot : runs) {
       if (!slot) continue;
