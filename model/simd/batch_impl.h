@@ -7,7 +7,7 @@
 // the reference on a ring's state or toggles is a mask per lane.
 //
 // The laws are long chains of dependent operations (the bending law's runs
-// to some 250 cycles), far longer than the processor's window of
+// to some 220 cycles), far longer than the processor's window of
 // instructions in flight can cover: a kernel that takes one joint at a time
 // waits on each chain. So the edges are measured first, into the work area;
 // then each law takes a block of G segments or joints at once (the block
