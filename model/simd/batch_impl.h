@@ -78,7 +78,7 @@ class TBatchChunk {
         velY_(b.VelY + block * b.BlockStride),
         accX_(b.AccX + block * b.BlockStride),
         accY_(b.AccY + block * b.BlockStride),
-        first_(block * W) {}
+        first_(static_cast<std::ptrdiff_t>(block) * W) {}
 
   TVec2Of<L> Pos(int s) const { return {Get(posX_, s), Get(posY_, s)}; }
   TVec2Of<L> Vel(int s) const { return {Get(velX_, s), Get(velY_, s)}; }
