@@ -115,9 +115,11 @@ class TBatchChunk {
   std::ptrdiff_t first_;
 };
 
-template <typename L>
-laws::TLawParams<L> LawParamsOf(const TBatchArrays& b, const TBatchChunk<L>& c) {
-  laws::TLawParams<L> p;
+// The laws' per-ring parameters, in every slot of a block of type B (each
+// register of B holds the same rings' values).
+template <typename B, typename L>
+laws::TLawParams<B> LawParamsOf(const TBatchArrays& b, const TBatchChunk<L>& c) {
+  laws::TLawParams<B> p;
   p.SegLen = c.Ring(b.SegLen);
   p.InvSegLen = c.Ring(b.InvSegLen);
   p.NodeMass = c.Ring(b.NodeMass);
@@ -132,26 +134,6 @@ laws::TLawParams<L> LawParamsOf(const TBatchArrays& b, const TBatchChunk<L>& c) 
   p.RampInvBand = c.Ring(b.RampInvBand);
   p.Ramp = b.Ramp;
   return p;
-}
-
-// The per-ring parameters in every slot of a block.
-template <typename B, typename L>
-laws::TLawParams<B> BlockParams(const laws::TLawParams<L>& p) {
-  laws::TLawParams<B> q;
-  q.SegLen = p.SegLen;
-  q.InvSegLen = p.InvSegLen;
-  q.NodeMass = p.NodeMass;
-  q.InvNodeMass = p.InvNodeMass;
-  q.BendCoeff = p.BendCoeff;
-  q.Dissip = p.Dissip;
-  q.DissipArea = p.DissipArea;
-  q.StraightBound = p.StraightBound;
-  q.SegLenSq = p.SegLenSq;
-  q.ClampedCross = p.ClampedCross;
-  q.StandInCross = p.StandInCross;
-  q.RampInvBand = p.RampInvBand;
-  q.Ramp = p.Ramp;
-  return q;
 }
 
 // --- The work area ----------------------------------------------------------
@@ -228,6 +210,12 @@ laws::TEdge<B> GatherEdges(const TChunkScratch<W>& w, const At& at) {
 }
 
 template <typename B, int W, typename At>
+void ScatterEdges(const TChunkScratch<W>& w, const laws::TEdge<B>& e, const At& at) {
+  const B* const values[kEdgeValues] = {&e.D.X, &e.D.Y, &e.Len, &e.Inv, &e.U.X, &e.U.Y, &e.DV.X, &e.DV.Y};
+  for (int k = 0; k < kEdgeValues; ++k) Scatter(*values[k], w.Edge(k), at);
+}
+
+template <typename B, int W, typename At>
 void ScatterPush(const TChunkScratch<W>& w, int kind, const TVec2Of<B>& push, const At& at) {
   Scatter(push.X, w.Push(kind, 0), at);
   Scatter(push.Y, w.Push(kind, 1), at);
@@ -274,16 +262,14 @@ void JointBlock(const TChunkScratch<W>& w, const laws::TLawParams<P>& p, D& d, c
 template <typename L, typename B, template <typename> class D>
 [[gnu::flatten]] bool LawPasses(const TBatchArrays& b, const TBatchChunk<L>& c, const laws::TLawParams<B>& pb,
                                 const TChunkScratch<TShape<L>::kWidth>& w) {
-  constexpr int G = TShape<B>::kSlots, W = TShape<L>::kWidth;
+  constexpr int G = TShape<B>::kSlots;
   const TBatchPlan& plan = b.Plan;
   const int n = b.Slots;
   {
     D<L> d;  // the edges' reciprocals: by the divider in every policy
     for (int k = 0; k < plan.EdgeCount; ++k) {
       const int s = plan.Edges[k], next = s == n - 1 ? 0 : s + 1;
-      const laws::TEdge<L> e = laws::EdgeOf(c.Pos(s), c.Pos(next), c.Vel(s), c.Vel(next), d);
-      const L values[kEdgeValues] = {e.D.X, e.D.Y, e.Len, e.Inv, e.U.X, e.U.Y, e.DV.X, e.DV.Y};
-      for (int v = 0; v < kEdgeValues; ++v) StoreLanes(values[v], w.Edge(v) + static_cast<std::ptrdiff_t>(s) * W);
+      ScatterEdges(w, laws::EdgeOf(c.Pos(s), c.Pos(next), c.Vel(s), c.Vel(next), d), TRunOfSlots{s});
     }
   }
   D<B> d;
@@ -354,7 +340,7 @@ bool StepChunk(const TBatchArrays& b, int block) {
 
   // The per-ring parameters for every slot of a block, laid out once (a
   // conversion at each use would copy them into place at each use).
-  const laws::TLawParams<B> pb = BlockParams<B>(LawParamsOf(b, c));
+  const laws::TLawParams<B> pb = LawParamsOf<B>(b, c);
   if (!b.Moderate || !LawPasses<L, B, D>(b, c, pb, w)) {
     // Flags raised by quotients the divider would not have made.
     ClearFpFaults();
