@@ -75,10 +75,13 @@ struct TPlanTables {
 
     // Each pass in turn, each segment (a, b) pushing a and then b, each
     // joint (a, b, c) a, b, c and b again.
+    // A term: the push's x in the work area, doubled, plus 1 to subtract it.
+    const auto term = [n, blockLanes](int kind, int element, bool subtract) {
+      return ((kEdgeValues + 2 * kind) * n + element) * blockLanes * 2 + (subtract ? 1 : 0);
+    };
     std::vector<std::vector<std::int32_t>> terms(n);
     const auto add = [&](int slot, int kind, int element, bool subtract) {
-      const int offset = ((kEdgeValues + 2 * kind) * n + element) * blockLanes;
-      terms[slot].push_back(offset * 2 + (subtract ? 1 : 0));
+      terms[slot].push_back(term(kind, element, subtract));
     };
     const auto segments = [&](int kind) {
       for (int e : Segments) {
@@ -110,8 +113,7 @@ struct TPlanTables {
     RegularLast = n - 5;
     for (int slot = RegularFirst; slot <= RegularLast; ++slot) {
       std::vector<std::int32_t> regular;
-      for (const TSumTerm& q : kRegularSum)
-        regular.push_back(((kEdgeValues + 2 * q.Kind) * n + slot + q.Element) * blockLanes * 2 + (q.Subtract ? 1 : 0));
+      for (const TSumTerm& q : kRegularSum) regular.push_back(term(q.Kind, slot + q.Element, q.Subtract));
       if (regular != terms[slot]) throw std::logic_error("the batched step's regular sum is not the reference's");
     }
   }
