@@ -90,38 +90,28 @@ std::string TSweepRunner::Start(unsigned jobs) {
 }
 
 void TSweepRunner::Work() {
+  // The next run to start, and a finished run handed back.
+  const auto take = [this]() -> std::optional<std::pair<std::size_t, const TRunJob*>> {
+    std::lock_guard lock(mutex_);
+    if (next_ >= runs_.size() || stopStarting_) return std::nullopt;
+    const std::size_t index = next_++;
+    return std::make_pair(index, &runs_[index]);
+  };
+  const auto done = [this](std::size_t index, TRunOutcome outcome) {
+    std::lock_guard lock(mutex_);
+    results_[index] = std::move(outcome);
+    changed_.notify_all();
+  };
   // The worker's runs share a batch of rings, one a lane; a worker takes no
   // more runs at a time than its share of them, so that a few runs still
   // spread over the workers.
   if (Batchable(options_)) {
     const std::size_t share = (runs_.size() + workersWanted_ - 1) / workersWanted_;
-    const auto take = [this]() -> std::optional<std::pair<std::size_t, const TRunJob*>> {
-      std::lock_guard lock(mutex_);
-      if (next_ >= runs_.size() || stopStarting_) return std::nullopt;
-      const std::size_t index = next_++;
-      return std::make_pair(index, &runs_[index]);
-    };
-    const auto done = [this](std::size_t index, TRunOutcome outcome) {
-      std::lock_guard lock(mutex_);
-      results_[index] = std::move(outcome);
-      changed_.notify_all();
-    };
     MeasureBatched(static_cast<int>(std::min<std::size_t>(share, TRingBatch::PreferredLanes())), take, options_,
                    abandon_, done);
     return;
   }
-  for (;;) {
-    std::size_t index;
-    {
-      std::lock_guard lock(mutex_);
-      if (next_ >= runs_.size() || stopStarting_) return;
-      index = next_++;
-    }
-    TRunOutcome outcome = MeasureRun(runs_[index], options_, abandon_);
-    std::lock_guard lock(mutex_);
-    results_[index] = std::move(outcome);
-    changed_.notify_all();
-  }
+  while (const auto run = take()) done(run->first, MeasureRun(*run->second, options_, abandon_));
 }
 
 std::optional<TRunOutcome> TSweepRunner::Next(std::chrono::milliseconds wait) {
