@@ -230,15 +230,22 @@ void MeasureBatched(int rings, const TTakeRun& take, const TMeasureOptions& opti
     TModel Alone;
   };
   std::vector<std::optional<TUnderWay>> runs(std::max(1, std::min(rings, batch->Lanes())));
+  // A lane stays taken until its run has ended, also when a fault freed it.
   std::vector<bool> laneTaken(batch->Lanes(), false);
-  int inBatch = 0;
   bool more = true;
 
+  const auto inBatch = [&] { return static_cast<int>(std::count(laneTaken.begin(), laneTaken.end(), true)); };
   const auto freeLane = [&]() {
     const auto l = std::find(laneTaken.begin(), laneTaken.end(), false);
     return l == laneTaken.end() ? -1 : static_cast<int>(l - laneTaken.begin());
   };
-  // Fills the slot with the next run that can start; false when none is left.
+  // The run's lane given back to the batch.
+  const auto release = [&](TUnderWay& u) {
+    batch->Free(u.Lane);
+    laneTaken[u.Lane] = false;
+    u.Lane = -1;
+  };
+  // Fills the slot with the next run that can start, if one is left.
   const auto fill = [&](std::optional<TUnderWay>& slot) {
     while (more) {
       const auto next = take();
@@ -253,31 +260,26 @@ void MeasureBatched(int rings, const TTakeRun& take, const TMeasureOptions& opti
         continue;
       }
       // A batch left empty takes rings of any size.
-      if (inBatch == 0 && !batch->Fits(m)) batch.emplace(rings, way);
+      if (inBatch() == 0 && !batch->Fits(m)) batch.emplace(rings, way);
       slot.emplace(TUnderWay{std::move(run), -1, {}});
       const int lane = batch->Fits(m) ? freeLane() : -1;
       if (lane < 0) {
         slot->Alone = m;
-        return true;
+        return;
       }
       batch->Put(lane, m);
       laneTaken[lane] = true;
       slot->Lane = lane;
-      ++inBatch;
-      return true;
+      return;
     }
-    return false;
   };
   // The batch's rings go on alone.
   const auto leaveBatch = [&] {
     for (auto& slot : runs)
       if (slot && slot->Lane >= 0) {
         slot->Alone = batch->Ring(slot->Lane);
-        batch->Free(slot->Lane);
-        laneTaken[slot->Lane] = false;
-        slot->Lane = -1;
+        release(*slot);
       }
-    inBatch = 0;
   };
   // After a step of the run's ring: whether its run has ended.
   const auto advance = [&](TUnderWay& u) {
@@ -300,13 +302,12 @@ void MeasureBatched(int rings, const TTakeRun& take, const TMeasureOptions& opti
     return ended;
   };
 
-  int underWay = 0;
-  for (auto& slot : runs) underWay += fill(slot) ? 1 : 0;
-  while (underWay > 0) {
+  for (auto& slot : runs) fill(slot);
+  while (std::any_of(runs.begin(), runs.end(), [](const auto& slot) { return slot.has_value(); })) {
     // Every slot is taken here, or no run is left to start: a batch at most
     // half full costs more per step than its rings alone.
-    if (inBatch > 0 && 2 * inBatch <= batch->Lanes()) leaveBatch();
-    if (inBatch > 0) batch->Step();
+    if (const int n = inBatch(); n > 0 && 2 * n <= batch->Lanes()) leaveBatch();
+    if (inBatch() > 0) batch->Step();
     for (auto& slot : runs) {
       if (!slot) continue;
       bool faulted = false;
@@ -320,14 +321,9 @@ void MeasureBatched(int rings, const TTakeRun& take, const TMeasureOptions& opti
       }
       if (!faulted && !advance(*slot)) continue;
       done(slot->Run.Index(), std::move(slot->Run.Outcome()));
-      if (slot->Lane >= 0) {
-        batch->Free(slot->Lane);
-        laneTaken[slot->Lane] = false;
-        --inBatch;
-      }
+      if (slot->Lane >= 0) release(*slot);
       slot.reset();
-      --underWay;
-      if (fill(slot)) ++underWay;
+      fill(slot);
     }
   }
 }
