@@ -114,9 +114,9 @@ void BM_BatchStep(benchmark::State& state, const std::string& way) {
 // The counted operations as one stream of rounds, each with its share of
 // every kind (some sixty operations of the commonest, eight to a loop
 // turn), so that any window of the stream holds them all; every branch but
-// a few closes a loop of fixed length, which the processor predicts. Each operation writes a
-// register that nothing reads, from two registers that never change:
-// independent of every other. (In asm, so that the compiler neither drops
+// a few closes a loop of fixed length, which the processor predicts. Each
+// operation writes a register that nothing reads, from two registers that
+// never change: independent of every other. (In asm, so that the compiler neither drops
 // nor chains them; the SSE2 forms overwrite a source, so they copy it
 // first, and a copy between registers takes no execution unit.) SSE2 has no
 // fused multiply-add: its count is zero.
