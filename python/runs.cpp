@@ -55,12 +55,15 @@ struct TRunsOf {
 }
 
 // Measures `jobs` on up to `workers` threads and hands each outcome to
-// `take` in sweep order. A failed run raises ringjump.ArithmeticFault
-// (unless keepFaults: then it is handed over as the others), a signal
-// (Ctrl-C) its exception; either way the runs still going are abandoned and
-// their threads joined before the call returns.
+// `take` in sweep order, calling progress(1) (with the GIL) after each and
+// progress(0) at every slice without one, when it is given. A failed run
+// raises ringjump.ArithmeticFault (unless keepFaults: then it is handed over
+// as the others), a signal (Ctrl-C) or the progress callback its exception;
+// either way the runs still going are abandoned and their threads joined
+// before the call returns.
 void MeasureAll(std::vector<TRunJob> jobs, const TMeasureOptions& options, unsigned workers, bool nameRuns,
-                const std::function<void(TRunOutcome&&)>& take, bool keepFaults = false) {
+                const std::function<void(TRunOutcome&&)>& take, bool keepFaults = false,
+                const py::object& progress = py::none()) {
   for (const TRunJob& job : jobs)
     if (const auto refused = RefusedResolution(job.Params, job.Resolution, ".")) throw py::value_error(*refused);
   auto runner = std::make_unique<TSweepRunner>(std::move(jobs), options);
@@ -91,6 +94,7 @@ void MeasureAll(std::vector<TRunJob> jobs, const TMeasureOptions& options, unsig
         ++index;
       }
       CheckSignals();
+      if (!progress.is_none()) progress(outcome ? 1 : 0);
     } catch (...) {
       finish();
       throw;
@@ -110,7 +114,8 @@ py::dict Run(double length, const TRunsOf& p) {
 // that faulted is its row (its measured values NaN), and the others go on.
 // A signal's exception (KeyboardInterrupt) leaves with the attribute
 // `partial`: the rows finished before it, in order.
-py::array Sweep(const std::vector<double>& lengths, unsigned jobs, const TRunsOf& p, bool flight) {
+py::array Sweep(const std::vector<double>& lengths, unsigned jobs, const TRunsOf& p, bool flight,
+                const py::object& progress) {
   std::vector<TRunJob> runs;
   runs.reserve(lengths.size());
   for (const double length : lengths) runs.push_back({p.At(length), p.Resolution});
@@ -127,7 +132,7 @@ py::array Sweep(const std::vector<double>& lengths, unsigned jobs, const TRunsOf
     statuses.push_back(*status);
   };
   try {
-    MeasureAll(std::move(runs), options, jobs, true, take, true);
+    MeasureAll(std::move(runs), options, jobs, true, take, true, progress);
   } catch (py::error_already_set& e) {
     // Exceptions that take no attributes (none of Python's own) go on without the rows.
     if (PyObject_SetAttrString(e.value().ptr(), "partial", TableArray(rows, &statuses).ptr()) != 0) PyErr_Clear();
@@ -167,13 +172,15 @@ void BindRuns(py::module_& m) {
   m.def(
       "sweep",
       [params](const std::vector<double>& lengths, unsigned jobs, double bend, double dissip, double weight,
-               double mode, int nodes, double dt,
-               bool flight) { return Sweep(lengths, jobs, params(bend, dissip, weight, mode, nodes, dt), flight); },
+               double mode, int nodes, double dt, bool flight, const py::object& progress) {
+        return Sweep(lengths, jobs, params(bend, dissip, weight, mode, nodes, dt), flight, progress);
+      },
       py::arg("lengths"), py::arg("jobs"), py::arg("bend"), py::arg("dissip"), py::arg("weight"), py::arg("mode"),
-      py::arg("nodes"), py::arg("dt"), py::arg("flight") = true,
+      py::arg("nodes"), py::arg("dt"), py::arg("flight") = true, py::arg("progress") = py::none(),
       "Measurement runs on C++ threads (checked core of ringjump.sweep), a row and a status\n"
-      "for each. Without the flight to the apex they do the work of ringjump-cli sweep, for\n"
-      "benchmarks.");
+      "for each; progress(1) is called as each row is taken, progress(0) at each slice of\n"
+      "some 20 ms without one. Without the flight to the apex they do the work of\n"
+      "ringjump-cli sweep, for benchmarks.");
   m.def(
       "run_trace",
       [params](double length, std::int64_t every, double bend, double dissip, double weight, double mode, int nodes,

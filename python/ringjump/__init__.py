@@ -315,7 +315,8 @@ run.__doc__ = run.__doc__.format(resolution=_RESOLUTION_DOC, table=_TABLE_DOC)
 
 
 def sweep(lengths=None, jobs=None, *, bend=_MEASUREMENT["bend"], dissip=_MEASUREMENT["dissip"],
-          weight=_MEASUREMENT["weight"], mode=_MEASUREMENT["mode"], nodes=_core.DEFAULT_NODES, dt=_core.DEFAULT_DT):
+          weight=_MEASUREMENT["weight"], mode=_MEASUREMENT["mode"], nodes=_core.DEFAULT_NODES, dt=_core.DEFAULT_DT,
+          progress=True):
     """Measurement experiments for many ring lengths, run in parallel on C++ threads.
 
     lengths  ring lengths in m (each > 0); default: default_lengths(), the 36
@@ -324,6 +325,9 @@ def sweep(lengths=None, jobs=None, *, bend=_MEASUREMENT["bend"], dissip=_MEASURE
              this process may use
     bend, dissip, weight, mode: as for run(), by keyword only
 {resolution}
+    progress a tqdm progress bar on stderr when stderr is a terminal (True),
+             none (False), or a function called as progress(rows_done, runs)
+             after each row
 
     Returns a numpy structured array, one row per length in the given order:
     the jump-analysis table's columns (TABLE_COLUMNS; nodes int64, the rest
@@ -348,7 +352,8 @@ def sweep(lengths=None, jobs=None, *, bend=_MEASUREMENT["bend"], dissip=_MEASURE
         raise TypeError(f"lengths must be an iterable of numbers, not {type(lengths).__name__}") from None
     lengths = [_length(length, "lengths") for length in lengths]
     jobs = _core.cpu_count() if jobs is None else _count(jobs, "jobs", 1)
-    return _core.sweep(lengths, min(jobs, max(1, len(lengths))), **params)
+    with _progress(len(lengths), progress, "sweep") as update:
+        return _core.sweep(lengths, min(jobs, max(1, len(lengths))), progress=update, **params)
 
 
 sweep.__doc__ = sweep.__doc__.format(resolution=_RESOLUTION_DOC, table=_TABLE_DOC)
@@ -460,7 +465,9 @@ def study(vary, jobs=None, client=None, progress=True, **fixed):
     client    a dask.distributed.Client: the runs go to its workers in
               chunks of consecutive runs, as tasks (the workers must import
               the same ringjump, e.g. through PYTHONPATH)
-    progress  a tqdm progress bar on stderr when stderr is a terminal
+    progress  a tqdm progress bar on stderr when stderr is a terminal (True),
+              none (False), or a function called as progress(rows_done,
+              runs) after each row
 
     The parameters, with their units and defaults:
 
@@ -507,11 +514,11 @@ def study(vary, jobs=None, client=None, progress=True, **fixed):
     if jobs is not None:
         jobs = _count(jobs, "jobs", 1)
     try:
-        with _progress_bar(plan.runs, progress) as bar:
+        with _progress(plan.runs, progress, "study") as update:
             if client is None:
                 jobs = _core.cpu_count() if jobs is None else jobs
-                return plan.run(range(plan.runs), min(jobs, plan.runs), bar.update if bar else None)
-            return _study_on(client, plan, jobs, bar)
+                return plan.run(range(plan.runs), min(jobs, plan.runs), update)
+            return _study_on(client, plan, jobs, update)
     except KeyboardInterrupt as interrupt:
         # Interrupted before the first row: none.
         if not hasattr(interrupt, "partial"):
@@ -523,8 +530,27 @@ study.__doc__ = study.__doc__.format(**_core.STUDY_DEFAULTS)
 
 
 @contextlib.contextmanager
-def _progress_bar(total, wanted):
-    """A tqdm bar of `total` runs on stderr when wanted and stderr is a terminal; else None."""
+def _progress(total, wanted, what):
+    """What to call with the number of rows each time some finish (0 at a slice without one), or None.
+
+    wanted: True for a tqdm bar of `total` runs on stderr when stderr is a
+    terminal; False for none; or a function called as wanted(rows_done, total)
+    after each row.
+    """
+    if callable(wanted):
+        done = [0]
+
+        def update(rows):
+            if rows:
+                done[0] += rows
+                wanted(done[0], total)
+
+        yield update
+        return
+    if wanted is None:
+        wanted = False
+    if not isinstance(wanted, bool):
+        raise TypeError(f"progress must be True, False or a function, not {type(wanted).__name__}")
     isatty = getattr(sys.stderr, "isatty", None)
     if not (wanted and isatty and isatty()):
         yield None
@@ -534,8 +560,8 @@ def _progress_bar(total, wanted):
     except ImportError:
         yield None
         return
-    with tqdm(total=total, unit="run", desc="study", file=sys.stderr) as bar:
-        yield bar
+    with tqdm(total=total, unit="run", desc=what, file=sys.stderr) as bar:
+        yield bar.update
 
 
 # Chunks per worker thread: enough that a thread that drew short runs takes
@@ -594,7 +620,7 @@ def _study_chunk(plan, indices, jobs, shares, stop, version):
         return stopped.partial
 
 
-def _study_on(client, plan, jobs, bar):
+def _study_on(client, plan, jobs, update):
     """The plan's runs on the client's workers, in chunks of consecutive runs: the rows in plan order."""
     import numpy as np
     from distributed import Event, as_completed
@@ -625,8 +651,8 @@ def _study_on(client, plan, jobs, bar):
         for future in as_completed(futures):
             number = number_of[future.key]
             rows[number] = future.result()
-            if bar is not None:
-                bar.update(len(rows[number]))
+            if update is not None:
+                update(len(rows[number]))
     except BaseException as error:
         if isinstance(error, KeyboardInterrupt):
             # Chunks that finished while the loop above had not yet taken

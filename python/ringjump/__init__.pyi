@@ -2,7 +2,7 @@
 # The docstrings (help(ringjump)) give the units and ranges.
 import builtins
 import os
-from collections.abc import Iterable, Mapping
+from collections.abc import Callable, Iterable, Mapping
 from typing import Any, Literal, Union
 
 import numpy as np
@@ -22,6 +22,8 @@ _Real = Union[float, int, np.floating[Any], np.integer[Any]]
 _Count = Union[int, np.integer[Any]]
 _Mode = Union[Literal["load", "disforce"], _Real]
 _StudyValue = Union[_Real, str, bool, np.bool_]
+# A bar on a terminal (True), none (False), or a function called as f(rows_done, runs).
+_Progress = Union[bool, Callable[[int, int], object]]
 
 class ArithmeticFault(builtins.ArithmeticError):
     """An arithmetic fault of the model (see help(ringjump.ArithmeticFault))."""
@@ -69,6 +71,7 @@ def sweep(
     mode: _Mode = ...,
     nodes: _Count = ...,
     dt: _Real = ...,
+    progress: _Progress = ...,
 ) -> npt.NDArray[np.void]: ...
 def run_video(
     length: _Real,
@@ -101,6 +104,6 @@ def study(
     vary: Mapping[str, str | Iterable[_StudyValue]],
     jobs: _Count | None = ...,
     client: Any = ...,
-    progress: bool = ...,
+    progress: _Progress = ...,
     **fixed: _StudyValue,
 ) -> npt.NDArray[np.void]: ...

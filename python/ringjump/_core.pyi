@@ -90,6 +90,7 @@ def sweep(
     nodes: int,
     dt: float,
     flight: bool = ...,
+    progress: Callable[[int], object] | None = ...,
 ) -> npt.NDArray[np.void]: ...
 def run_trace(
     length: float, every: int, bend: float, dissip: float, weight: float, mode: float, nodes: int, dt: float

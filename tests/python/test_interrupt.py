@@ -68,20 +68,19 @@ import json, os, signal, threading, time
 import ringjump
 
 # Twelve runs on one thread: more than a batch of rings holds, so that rows
-# end at several times (a batch's runs end together). Timed on this machine
-# as it is now, the interrupt comes at 60 % of the whole sweep: after the
-# first rows and before the last, whatever the batch's width.
+# end at several times (a batch's runs end together). The interrupt comes
+# as the first row is in, whenever that is: after the first rows and
+# before the last, whatever the batch's width and the machine's speed.
 LENGTHS = [round(0.42 - 0.01 * i, 2) for i in range(12)]
-start = time.monotonic()
-ringjump.sweep(LENGTHS, jobs=1)
-whole = time.monotonic() - start
+first_row = threading.Event()
+
 def interrupt():
-    time.sleep(0.6 * whole)
+    first_row.wait()
     os.kill(os.getpid(), signal.SIGINT)
 
-threading.Thread(target=interrupt).start()
+threading.Thread(target=interrupt, daemon=True).start()
 try:
-    ringjump.sweep(LENGTHS, jobs=1)
+    ringjump.sweep(LENGTHS, jobs=1, progress=lambda done, runs: first_row.set())
     print(json.dumps(dict(outcome="finished")))
 except KeyboardInterrupt as interrupt:
     partial = interrupt.partial

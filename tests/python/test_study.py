@@ -141,14 +141,12 @@ print(json.dumps(dict(outcome="interrupted", latency=latency, rows=len(partial),
 """
 
 # Twelve runs on one thread, more than a batch of rings holds, so that rows
-# end at several times (a batch's runs end together): interrupted at 60 % of
-# the whole study, timed first, after the first rows and before the last.
+# end at several times (a batch's runs end together): interrupted as the
+# first row is in, after the first rows and before the last.
 LOCAL = dict(lengths=[round(0.42 - 0.01 * i, 2) for i in range(12)], setup="""
-kwargs = dict(jobs=1)
-begin = time.monotonic()
-ringjump.study({"length": LENGTHS}, **kwargs)
-whole = time.monotonic() - begin
-""", wait="time.sleep(0.6 * whole)",
+first_row = threading.Event()
+kwargs = dict(jobs=1, progress=lambda done, runs: first_row.set())
+""", wait="first_row.wait()",
              check_idle="""
 threads = len(os.listdir("/proc/self/task")) if os.path.isdir("/proc/self/task") else 1
 cpu = time.process_time()
@@ -228,3 +226,21 @@ def test_dask_gives_the_local_rows_bit_for_bit(client, local_rows, jobs):
     got = ringjump.study(DASK_PLAN, client=client, jobs=jobs)
     assert "fault:overflow" in local_rows["status"]
     assert same_rows(got, local_rows)
+
+
+# Both many-run calls report each row once, in order, to a function given
+# as progress; anything else but True and False is refused.
+PROGRESS_CALLS = {
+    "sweep": lambda progress: ringjump.sweep([0.42, 0.37, 0.32], jobs=2, progress=progress),
+    "study": lambda progress: ringjump.study({"length": [0.42, 0.37, 0.32]}, jobs=2, progress=progress),
+}
+
+
+@pytest.mark.parametrize("call", PROGRESS_CALLS.values(), ids=PROGRESS_CALLS.keys())
+def test_progress_function_hears_of_every_row_in_turn(call):
+    calls = []
+    rows = call(lambda done, runs: calls.append((done, runs)))
+    assert len(rows) == 3
+    assert calls == [(1, 3), (2, 3), (3, 3)]
+    with pytest.raises(TypeError, match="progress"):
+        call("yes")
