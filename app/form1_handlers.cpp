@@ -29,8 +29,7 @@ QString FaultAdvice(const TModel& m) {
   QString advice = QStringLiteral("The window steps the ring at a fixed time step of 1 \u00b5s.");
   double limit = 0;
   try {
-    limit = StableTimeStep(TParameters{m.RingLength, m.LoadMass, m.BendCoeff, m.Dissip, TPress::DisForce},
-                           ResolutionInUse(m));
+    limit = StableTimeStep(m, ResolutionInUse(m));
     if (limit < ResolutionInUse(m).TimeStep)
       advice += QStringLiteral(
                     " For Length %1 m, BendCoeff %2 N\u00b7m and Dissip %3 Pa\u00b7s the step holds "

@@ -210,7 +210,7 @@ void TForm1::RunSweep() {
         }
         RunMeasurement(*run);
         files.text.WriteLine(MeasurementRow(Model, run->Params, RowApex(Model, run->End), sep));
-        const TJumpRow row = JumpRowOf(Model, run->Params, run->Metrics);
+        const TJumpRow row = JumpRowOf(Model, run->Metrics);
         files.table.WriteLine(JumpTableLine(row));
         const std::optional<TRunStatus> status = StatusOf(*run);
         if (Results) Results->AddRow(row, status ? StatusName(*status) : "");

@@ -105,7 +105,7 @@ std::vector<TConvergeResult> RunConvergence(
   const auto resultOf = [&](const TRunOutcome& r, std::size_t i) {
     TConvergeResult result{grid[i], r.Metrics, {}, r.Fault.empty() ? "" : FaultText(r, sep), "", StatusOf(r)};
     if (r.Fault.empty() && r.End == TRunEnd::Cancelled) result.Fault = "interrupted";
-    result.Row = result.Status ? StudyJumpRow(r, *result.Status) : JumpRowOf(r.Model, r.Params, r.Metrics);
+    result.Row = result.Status ? StudyJumpRow(r, *result.Status) : JumpRowOf(r.Model, r.Metrics);
     return result;
   };
   const std::vector<TRunOutcome> outcomes =

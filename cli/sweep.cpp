@@ -37,7 +37,7 @@ class TRunProgress {
     // The press runs with the settling damping on; the release sets the clock to 0.
     if (m.StartPosForceOn)
       std::fprintf(err_, "ringjump-cli: pressing, %s of %s s simulated\n",
-                   FormatSignificant(m.SimTime, 3, sep_).c_str(), FormatGeneral(PressDuration, sep_).c_str());
+                   FormatSignificant(m.SimTime, 3, sep_).c_str(), FormatGeneral(m.PressTime, sep_).c_str());
     else
       std::fprintf(err_, "ringjump-cli: released, %s s simulated since\n",
                    FormatSignificant(m.SimTime, 3, sep_).c_str());
@@ -131,7 +131,7 @@ int RunSweep(const TSweepOptions& options, const std::string& sep, const std::at
     }
     try {
       file->WriteLine(MeasurementRow(run->Model, run->Params, RowApex(run->Model, run->End), sep));
-      if (table) table->WriteLine(JumpTableLine(JumpRowOf(run->Model, run->Params, run->Metrics)));
+      if (table) table->WriteLine(JumpTableLine(JumpRowOf(run->Model, run->Metrics)));
       if (const char* why = NoJumpReason(run->Metrics))
         std::fprintf(err, "ringjump-cli: run %zu (length %s m) made no jump: %s\n", written + 1,
                      FormatGeneral(runs[written].RingLength, sep).c_str(), why);
@@ -240,7 +240,7 @@ int RunSingle(const TRunOptions& options, const std::string& sep, std::FILE* out
                    why);
     if (table) {
       table->WriteLine(JumpTableHeader());
-      table->WriteLine(JumpTableLine(JumpRowOf(outcome.Model, run, outcome.Metrics)));
+      table->WriteLine(JumpTableLine(JumpRowOf(outcome.Model, outcome.Metrics)));
     }
     if (options.Then) {
       const int status = options.Then();

@@ -6,7 +6,7 @@
 
 namespace ringjump {
 
-TJumpRow JumpRowOf(const TModel& m, const TParameters& run, const TJumpMetrics& metrics) {
+TJumpRow JumpRowOf(const TModel& m, const TJumpMetrics& metrics) {
   TJumpMetrics shown = metrics;
   if (metrics.Folded || metrics.Unstable) {
     // No jump of an elastic ring: nothing it measured means what its name
@@ -16,7 +16,7 @@ TJumpRow JumpRowOf(const TModel& m, const TParameters& run, const TJumpMetrics& 
         metrics.LoadAttached, kNone,           kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone,
         metrics.Folded,       metrics.Unstable};
   }
-  return TJumpRow{TParameters{m.RingLength, m.LoadMass, m.BendCoeff, m.Dissip, run.Press}, ResolutionInUse(m), shown};
+  return TJumpRow{m, ResolutionInUse(m), shown};
 }
 
 const char* NoJumpReason(const TJumpMetrics& metrics) {

@@ -20,10 +20,10 @@ struct TJumpRow {
   TJumpMetrics Metrics;
 };
 
-// The row of a run of `run` whose model `m` was reset for it (the
-// parameters as the reset used them). A run that folded or was unstable
-// made no jump: its measured fields are NaN (empty in the table).
-TJumpRow JumpRowOf(const TModel& m, const TParameters& run, const TJumpMetrics& metrics);
+// The row of a run whose model `m` was reset for it (the parameters as the
+// reset used them). A run that folded or was unstable made no jump: its
+// measured fields are NaN (empty in the table).
+TJumpRow JumpRowOf(const TModel& m, const TJumpMetrics& metrics);
 
 // Why a run made no jump, for a message: its ring folded, or its step did
 // not hold; null for a run that did.

@@ -74,27 +74,32 @@ ordered_json BendLawJson(TResolution r) {
 // slenderness for the lengths and bending coefficient the record names
 // (a study's varied ones are in its table).
 ordered_json StiffnessJson(const TRunRecordInfo& info) {
-  double bend = info.Params.BendCoeff;
+  TParameters ring = info.Params;
   std::vector<double> lengths = info.Lengths;
   if (info.Study) {
     const TStudyPlan& plan = *info.Study;
-    bend =
+    ring.BendCoeff =
         plan.Varies(TStudyParameter::Bend) ? std::nan("") : plan.Fixed[static_cast<std::size_t>(TStudyParameter::Bend)];
     lengths.clear();
     if (!plan.Varies(TStudyParameter::Length))
       lengths.push_back(plan.Fixed[static_cast<std::size_t>(TStudyParameter::Length)]);
   }
+  const auto of = [&ring](double length) {
+    TParameters p = ring;
+    p.RingLength = length;
+    return RingStiffnessOf(p);
+  };
   ordered_json out = {
       {"description",
        "EA = Thickness^2 StretchModulus; EI = |bend| NaturalBendRadius, the bending law's stiffness; slenderness "
        "= EI / (EA R^2) with R = length / 2 pi, one per length: 0 for a thin ring (a real strip of the ring's "
        "thickness has t^2 / (12 R^2)), and the further from 0, the further the ring is from the thin ring's theory"},
-      {"EA_n", RingStiffnessOf(1, 0).StretchStiffness}};
-  if (!std::isnan(bend)) {
-    out["EI_n_m2"] = RingStiffnessOf(1, bend).BendingStiffness;
+      {"EA_n", of(1).StretchStiffness}};
+  if (!std::isnan(ring.BendCoeff)) {
+    out["EI_n_m2"] = of(1).BendingStiffness;
     std::vector<double> slenderness;
     slenderness.reserve(lengths.size());
-    for (double length : lengths) slenderness.push_back(RingStiffnessOf(length, bend).Slenderness);
+    for (double length : lengths) slenderness.push_back(of(length).Slenderness);
     out["slenderness"] = slenderness;
   }
   return out;
@@ -168,7 +173,7 @@ std::string RunRecordJson(const TRunRecordInfo& info) {
   }
   if (!info.Warnings.empty()) record["warnings"] = info.Warnings;
   record["ring_stiffness"] = StiffnessJson(info);
-  record["press"] = {{"duration_s", PressDuration},
+  record["press"] = {{"duration_s", info.Params.PressTime},
                      {"description",
                       "mode 0 hangs the weight on the top node, any other mode switches the DisForce on; "
                       "the settling damping acts throughout"}};
@@ -256,8 +261,10 @@ TReadRecord ReadRunRecord(const std::filesystem::path& path) {
       return r;
     }
     const nlohmann::json& args = j.at("arguments");
-    info.Params = {0.0, args.at("weight_kg").get<double>(), args.at("bend_n_m").get<double>(),
-                   args.at("dissip_pa_s").get<double>(), PressOfMode(args.at("mode").get<double>())};
+    info.Params.LoadMass = args.at("weight_kg").get<double>();
+    info.Params.BendCoeff = args.at("bend_n_m").get<double>();
+    info.Params.Dissip = args.at("dissip_pa_s").get<double>();
+    info.Params.Press = PressOfMode(args.at("mode").get<double>());
     info.Lengths = j.at("lengths_m").get<std::vector<double>>();
     const nlohmann::json& toggles = j.at("toggles_at_start");
     info.LoadAttachedAtStart = toggles.at("load_attached_kg").get<double>();

@@ -32,7 +32,7 @@ TJumpRow StudyJumpRow(const TRunOutcome& outcome, TRunStatus status) {
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     metrics = TJumpMetrics{kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone};
   }
-  return JumpRowOf(outcome.Model, outcome.Params, metrics);
+  return JumpRowOf(outcome.Model, metrics);
 }
 
 std::string StudyTableLine(std::size_t run, bool loadOn, bool disForceOn, const TRunOutcome& outcome,

@@ -106,7 +106,7 @@ void MeasureAll(std::vector<TRunJob> jobs, const TMeasureOptions& options, unsig
 py::dict Run(double length, const TRunsOf& p) {
   std::optional<TJumpRow> row;
   MeasureAll({{p.At(length), p.Resolution}}, TMeasureOptions{}, 1, false,
-             [&row](TRunOutcome&& run) { row = JumpRowOf(run.Model, run.Params, run.Metrics); });
+             [&row](TRunOutcome&& run) { row = JumpRowOf(run.Model, run.Metrics); });
   return TableDict(*row);
 }
 
@@ -160,7 +160,8 @@ py::array DefaultLengths() {
 void BindRuns(py::module_& m) {
   // The press comes as the table's mode number: 0 for the load, 1 for the DisForce.
   const auto params = [](double bend, double dissip, double weight, double mode, int nodes, double dt) {
-    return TRunsOf{TParameters{0.0, weight, bend, dissip, PressOfMode(mode)}, TResolution{nodes, dt}};
+    return TRunsOf{TParameters{.LoadMass = weight, .BendCoeff = bend, .Dissip = dissip, .Press = PressOfMode(mode)},
+                   TResolution{nodes, dt}};
   };
   m.def(
       "run",

@@ -55,7 +55,12 @@ void BindVideo(py::module_& m) {
       [](double length, const std::string& path, int fps, double speed, int width, int height, bool fromRelease,
          double to, double bend, double dissip, double weight, double mode, int nodes, double dt) {
         EnsureGuiApplication();
-        TRunJob job{TParameters{length, weight, bend, dissip, PressOfMode(mode)}, TResolution{nodes, dt}};
+        TRunJob job{TParameters{.RingLength = length,
+                                .LoadMass = weight,
+                                .BendCoeff = bend,
+                                .Dissip = dissip,
+                                .Press = PressOfMode(mode)},
+                    TResolution{nodes, dt}};
         if (const auto refused = RefusedResolution(job.Params, job.Resolution, ".")) throw py::value_error(*refused);
         TVideoSettings settings;
         settings.Output = path;

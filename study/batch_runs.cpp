@@ -99,7 +99,7 @@ class TLaneRun {
     stepsLeft_ = batchSteps_;
     out.MinHeight = std::min(out.MinHeight, HeightOf(m));
     if (Poll(m)) return Cancel(m);
-    if (!(m.SimTime > PressDuration)) return false;
+    if (!(m.SimTime > m.PressTime)) return false;
     const TReleaseEnergies energies = MeasureAtRelease(m, out);
     resetPotential_ = energies.ResetPotential;
     releaseEnergy_ = energies.Release;

@@ -81,7 +81,7 @@ bool FollowFlight(const TModel& liftoff, TStepper& stepper, const TRunHooks& hoo
 double ResetPotentialEnergy(const TModel& m) {
   TModel reset;
   reset.Resolution = ResolutionInUse(m);
-  ResetModel(reset, TParameters{m.RingLength, m.LoadMass, m.BendCoeff, m.Dissip});
+  ResetModel(reset, static_cast<const TParameters&>(m));
   return PotentialEnergy(ComputeEnergies(reset));
 }
 
@@ -90,7 +90,7 @@ double PressPhaseEnd(const TModel& m) {
   double t = 0;
   do {
     for (int k = 0; k < batchSteps; ++k) t = t + m.TimeStep;
-  } while (!(t > PressDuration));
+  } while (!(t > m.PressTime));
   return t;
 }
 
@@ -106,7 +106,7 @@ TReleaseEnergies MeasureAtRelease(const TModel& m, TJumpMetrics& out) {
   out.Folded = RingFolded(m);
   // The press can store at most what its forces (the DisForce, the load
   // and the ring's own weight) do over the ring's diameter.
-  const double force = (m.DisForceOn ? DisForceScale / m.RingLength : 0.0) + (m.AttachedLoad + m.RingMass) * Gravity;
+  const double force = (m.DisForceOn ? m.DisForceScale / m.RingLength : 0.0) + (m.AttachedLoad + m.RingMass) * Gravity;
   out.Unstable = out.StoredEnergy > force * (2 * m.Radius + Thickness);
   return energies;
 }
@@ -152,7 +152,7 @@ TRunEnd PressAndRelease(TModel& m, const TParameters& run, const TRunHooks& hook
     stepper.Run(m, batchSteps);
     if (metrics) out.MinHeight = std::min(out.MinHeight, HeightOf(m));
     if (hooks.Poll && hooks.Poll(m)) return TRunEnd::Cancelled;
-  } while (!(m.SimTime > PressDuration));
+  } while (!(m.SimTime > m.PressTime));
   const TReleaseEnergies energies = metrics ? MeasureAtRelease(m, out) : TReleaseEnergies{};
   const double releaseEnergy = energies.Release, resetPotential = energies.ResetPotential;  // J
 

@@ -11,7 +11,7 @@
 namespace ringjump {
 
 inline constexpr double RunBatchDuration = 100e-6;  // s between the tests of a run (100 steps of 1 us)
-inline constexpr double PressDuration = 1.5;        // s of pressing before the release
+inline constexpr double kMaxPressTime = 100.0;      // s, the longest press a run may have (TParameters::PressTime)
 inline constexpr double LiftOffClearance = 0.003;   // m the bottom node must clear its contact height by
 inline constexpr double LiftOffTimeout = 1.0;       // s after the release without lift-off ends the run
 inline constexpr double FlightTimeout = 3.0;        // s after lift-off that the flight to the apex is followed
@@ -68,7 +68,7 @@ struct TRunHooks {
 };
 
 // The clock's reading when the press phase of a run on m ends: the running
-// sum of time steps after the first batch that passes PressDuration.
+// sum of time steps after the first batch that passes its PressTime.
 double PressPhaseEnd(const TModel& m);
 
 // Potential energy of the ring as reset with m's parameters and resolution.

@@ -206,8 +206,11 @@ TRunJob TStudyPlan::Run(std::size_t run) const {
   const TStudyValues v = ValuesOf(run);
   const auto at = [&v](TStudyParameter p) { return v[Index(p)]; };
   TRunJob job;
-  job.Params = {at(TStudyParameter::Length), at(TStudyParameter::Weight), at(TStudyParameter::Bend),
-                at(TStudyParameter::Dissip), PressOfMode(at(TStudyParameter::Mode))};
+  job.Params = {.RingLength = at(TStudyParameter::Length),
+                .LoadMass = at(TStudyParameter::Weight),
+                .BendCoeff = at(TStudyParameter::Bend),
+                .Dissip = at(TStudyParameter::Dissip),
+                .Press = PressOfMode(at(TStudyParameter::Mode))};
   job.Resolution = {static_cast<std::int32_t>(at(TStudyParameter::Nodes)), at(TStudyParameter::Dt), BendLaw, RampWidth};
   // As ToggleLoad attaches it after the run's reset: LoadMass as the reset
   // reads it from its entry.

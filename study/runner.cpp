@@ -12,8 +12,10 @@
 namespace ringjump {
 
 TParameters ThroughEntries(const TParameters& p) {
-  return TParameters{ThroughEntry(p.RingLength), ThroughEntry(p.LoadMass), ThroughEntry(p.BendCoeff),
-                     ThroughEntry(p.Dissip), p.Press};
+  TParameters typed = p;
+  for (double* entry : {&typed.RingLength, &typed.LoadMass, &typed.BendCoeff, &typed.Dissip})
+    *entry = ThroughEntry(*entry);
+  return typed;
 }
 
 std::string ResetForJob(TModel& m, const TRunJob& job) {

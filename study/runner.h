@@ -16,18 +16,10 @@
 
 #include "experiment.h"
 #include "model/ring.h"
+#include "run_job.h"
 #include "run_series.h"
 
 namespace ringjump {
-
-// One run: its parameters, its ring's resolution, and the toggles it starts
-// with.
-struct TRunJob {
-  TParameters Params;
-  TResolution Resolution;
-  double AttachedLoad = 0;  // kg, a load left on the top node before the run
-  bool DisForceOn = false;  // a DisForce left on before the run
-};
 
 // How each run is measured besides its job.
 struct TMeasureOptions {

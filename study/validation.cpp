@@ -14,7 +14,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 double RadiusOf(double ringLength) { return ringLength / 2 / Pi; }
 double MassPerLength(double ringLength) {
   TModel m;
-  ResetModel(m, TParameters{ringLength, 0, 0, 0});
+  ResetModel(m, TParameters{.RingLength = ringLength});
   return m.RingMass / ringLength;
 }
 
@@ -51,11 +51,11 @@ double ModeAmplitude(const TModel& m, int n) {
 // The tangential over the radial amplitude, U / W, of mode n's flexural
 // branch in the extensible ring with the model's law: from the row of U,
 // U / W = -K_UW / (K_UU - w^2). A thin ring's is -1 / n, the inextensible shape.
-double FlexuralShape(double ringLength, double bendCoeff, int n) {
-  const TRingStiffness s = RingStiffnessOf(ringLength, bendCoeff);
-  const double r = RadiusOf(ringLength), mu = MassPerLength(ringLength);
+double FlexuralShape(const TParameters& p, int n) {
+  const TRingStiffness s = RingStiffnessOf(p);
+  const double r = RadiusOf(p.RingLength), mu = MassPerLength(p.RingLength);
   const double a = s.StretchStiffness / (mu * r * r), b = s.BendingStiffness / (mu * r * r * r * r);
-  const double w = 2 * Pi * ExtensibleFrequency(ringLength, bendCoeff, n, true);
+  const double w = 2 * Pi * ExtensibleFrequency(p, n, true);
   return -(a * n + b * n * (n * n + 2)) / (a * n * n + 3 * b * n * n - w * w);
 }
 
@@ -65,7 +65,7 @@ double FlexuralShape(double ringLength, double bendCoeff, int n) {
 // extensional branch hardly rings, and timed over some periods by the zero
 // crossings of its amplitude.
 double MeasureFrequency(const TParameters& base, int nodes, double dt, int n, double expected) {
-  const double shape = FlexuralShape(base.RingLength, base.BendCoeff, n);
+  const double shape = FlexuralShape(base, n);
   TParameters p = base;
   p.Dissip = 0;
   p.LoadMass = 0;
@@ -209,14 +209,14 @@ double Order(const std::vector<double>& f) {
 
 }  // namespace
 
-double ThinRingFrequency(double ringLength, double bendCoeff, int n) {
-  const double r = RadiusOf(ringLength), ei = RingStiffnessOf(ringLength, bendCoeff).BendingStiffness;
-  return n * (n * n - 1) / (2 * Pi * r * r) * std::sqrt(ei / (MassPerLength(ringLength) * (n * n + 1)));
+double ThinRingFrequency(const TParameters& p, int n) {
+  const double r = RadiusOf(p.RingLength), ei = RingStiffnessOf(p).BendingStiffness;
+  return n * (n * n - 1) / (2 * Pi * r * r) * std::sqrt(ei / (MassPerLength(p.RingLength) * (n * n + 1)));
 }
 
-double ExtensibleFrequency(double ringLength, double bendCoeff, int n, bool modelLaw) {
-  const TRingStiffness s = RingStiffnessOf(ringLength, bendCoeff);
-  const double r = RadiusOf(ringLength), mu = MassPerLength(ringLength);
+double ExtensibleFrequency(const TParameters& p, int n, bool modelLaw) {
+  const TRingStiffness s = RingStiffnessOf(p);
+  const double r = RadiusOf(p.RingLength), mu = MassPerLength(p.RingLength);
   const double a = s.StretchStiffness / (mu * r * r), b = s.BendingStiffness / (mu * r * r * r * r);
   const double nn = n * n;
   const double trace = a * (nn + 1) + b * (modelLaw ? nn * nn + 5 * nn : nn * (nn + 1));
@@ -226,9 +226,9 @@ double ExtensibleFrequency(double ringLength, double bendCoeff, int n, bool mode
   return std::sqrt(w2) / (2 * Pi);
 }
 
-double CompressionOf(double ringLength, double bendCoeff, double force, double coupling) {
-  const TRingStiffness s = RingStiffnessOf(ringLength, bendCoeff);
-  const double r = RadiusOf(ringLength), k = Pi / 4 - 2 / Pi;
+double CompressionOf(const TParameters& p, double force, double coupling) {
+  const TRingStiffness s = RingStiffnessOf(p);
+  const double r = RadiusOf(p.RingLength), k = Pi / 4 - 2 / Pi;
   const double factor = coupling == 0 ? k : k * (1 + coupling * s.Slenderness) + 2 * s.Slenderness / Pi;
   return factor * force * r * r * r / s.BendingStiffness;
 }
@@ -244,20 +244,20 @@ TValidation Validate(const TValidationOptions& options) {
   std::sort(v.Nodes.begin(), v.Nodes.end());
   if (v.Nodes.empty() || std::adjacent_find(v.Nodes.begin(), v.Nodes.end()) != v.Nodes.end())
     throw std::invalid_argument("validate needs different node counts");
-  v.Stiffness = RingStiffnessOf(p.RingLength, p.BendCoeff);
+  v.Stiffness = RingStiffnessOf(p);
   const double r = RadiusOf(p.RingLength);
   v.StripSlenderness = Thickness * Thickness / (12 * r * r);
   // A force that compresses the thin ring by a thousandth of its radius.
   v.ForceN = 1e-3 * r * v.Stiffness.BendingStiffness / ((Pi / 4 - 2 / Pi) * r * r * r);
   for (int k = 0; k < 3; ++k) {
     const int n = k + 2;
-    v.Frequency[k].ThinRing = ThinRingFrequency(p.RingLength, p.BendCoeff, n);
-    v.Frequency[k].Extensible = ExtensibleFrequency(p.RingLength, p.BendCoeff, n, false);
-    v.Frequency[k].ModelLaw = ExtensibleFrequency(p.RingLength, p.BendCoeff, n, true);
+    v.Frequency[k].ThinRing = ThinRingFrequency(p, n);
+    v.Frequency[k].Extensible = ExtensibleFrequency(p, n, false);
+    v.Frequency[k].ModelLaw = ExtensibleFrequency(p, n, true);
   }
-  v.Compression.ThinRing = CompressionOf(p.RingLength, p.BendCoeff, v.ForceN, 0);
-  v.Compression.Extensible = CompressionOf(p.RingLength, p.BendCoeff, v.ForceN, 1);
-  v.Compression.ModelLaw = CompressionOf(p.RingLength, p.BendCoeff, v.ForceN, 3);
+  v.Compression.ThinRing = CompressionOf(p, v.ForceN, 0);
+  v.Compression.Extensible = CompressionOf(p, v.ForceN, 1);
+  v.Compression.ModelLaw = CompressionOf(p, v.ForceN, 3);
   for (int nodes : v.Nodes) {
     TParameters undamped = p;
     undamped.Dissip = 0;

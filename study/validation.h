@@ -67,8 +67,9 @@ struct TValidation {
 TValidation Validate(const TValidationOptions& options);
 
 // The theories alone.
-double ThinRingFrequency(double ringLength, double bendCoeff, int n);
-double ExtensibleFrequency(double ringLength, double bendCoeff, int n, bool modelLaw);
-double CompressionOf(double ringLength, double bendCoeff, double force, double coupling);  // coupling: 0, 1, 3
+// (The ring's RingLength, BendCoeff and StretchModulus.)
+double ThinRingFrequency(const TParameters& p, int n);
+double ExtensibleFrequency(const TParameters& p, int n, bool modelLaw);
+double CompressionOf(const TParameters& p, double force, double coupling);  // coupling: 0, 1, 3
 
 }  // namespace ringjump

@@ -88,7 +88,7 @@ void DrawLoad(QPainter& p, const TModel& m, const TViewState& view) {
 // arrow above the top node pointing the way it pushes (none when the node
 // is exactly at the target).
 void DrawDisForce(QPainter& p, const TModel& m, const TViewState& view) {
-  const double target = 2 * m.Radius * (1 - DisForceFraction);
+  const double target = 2 * m.Radius * (1 - m.DisForceFraction);
   const int x = ScreenX(view, m.Pos[0].X);
   const int y = ScreenY(view, m.Pos[0].Y);
   const int targetRow = ScreenY(view, target);

@@ -21,16 +21,13 @@ inline constexpr double kMinTimeStep = 5e-8;      // s
 inline constexpr double kMaxTimeStep = 5e-6;      // s
 inline constexpr double kMaxRampWidth = 100.0;    // dead zones, the widest band of the ramp bending law
 
-// Constants of the model (SI units).
+// Constants of the model (SI units); the parameters are in parameters.h.
 inline constexpr double Thickness = 0.00605;          // m, side of the square cross-section
 inline constexpr double HalfThickness = 0.003025;     // m, floor contact level of a node centre
 inline constexpr double TopFloorLevel = 0.009075;     // m, lowest level of node 0 (HalfThickness + Thickness)
-inline constexpr double StretchModulus = 1718800.0;   // N/m^2, tension per unit strain and area
 inline constexpr double NaturalBendRadius = 0.15875;  // m, radius at which the bending moment vanishes
 inline constexpr double AreaMomentValue = 1.1164525052083334e-10;  // m^4, 0.00605^4 / 12
 inline constexpr double Gravity = 9.81;                            // m/s^2
-inline constexpr double DisForceFraction = 0.3333;                 // DisForce target 2 Radius (1 - fraction)
-inline constexpr double DisForceScale = 5.0;           // N m, the DisForce is DisForceScale / RingLength newtons
 inline constexpr double SettleCoeffAt40Nodes = 0.005;  // kg/s per node of a 40-node ring, the settling damping
 inline constexpr double LoadOffThreshold = 0.0001;     // kg, a load at or below counts as none
 inline constexpr double BatchDuration = 0.5e-3;        // s of simulated time per StepBatch (500 steps of 1 us)

@@ -87,7 +87,7 @@ TEnergies ComputeEnergies(const TModel& m) {
   e.KineticCom = 0.5 * m.RingMass * v * v;
 
   // Segments (i, i + 1) of the half ring, each also in the mirror half.
-  const double stiffness = Thickness * Thickness * StretchModulus / m.SegLen;  // E A / SegLen, N/m
+  const double stiffness = Thickness * Thickness * m.StretchModulus / m.SegLen;  // E A / SegLen, N/m
   for (int i = 0; i < last; ++i) {
     const double stretch = VecLength(VecSub(m.Pos[i + 1], m.Pos[i])) - m.SegLen;
     e.Stretch += 2 * 0.5 * stiffness * stretch * stretch;

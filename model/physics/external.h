@@ -15,7 +15,7 @@ namespace ringjump::laws {
 template <typename S>
 void ApplyLoad(TModel& m) {
   const S nodeMass = m.NodeMass, load = m.AttachedLoad;
-  const S a = S(m.Acc[0].Y) - 9.81 * load / nodeMass;
+  const S a = S(m.Acc[0].Y) - Gravity * load / nodeMass;
   m.Acc[0].Y = static_cast<double>(a);
   m.Acc[0].Y = static_cast<double>(a * nodeMass / (load + nodeMass));
 }
@@ -38,8 +38,8 @@ void SettleNode(TModel& m, int i) {
 template <typename S>
 void ApplyDisForce(TModel& m) {
   const S radius = m.Radius, ringLength = m.RingLength, nodeMass = m.NodeMass;
-  const S s = Sign(2 * radius * (1 - DisForceFraction) - m.Pos[0].Y);
-  m.Acc[0].Y = static_cast<double>(DisForceScale * s / ringLength / nodeMass + m.Acc[0].Y);
+  const S s = Sign(2 * radius * (1 - m.DisForceFraction) - m.Pos[0].Y);
+  m.Acc[0].Y = static_cast<double>(m.DisForceScale * s / ringLength / nodeMass + m.Acc[0].Y);
 }
 
 // Floor, top node, axis and the flattening of the contact zone, after the

@@ -29,6 +29,7 @@ struct TLawParams {
   L InvNodeMass;      // 1/kg, 1 / NodeMass, likewise
   L BendCoeff;        // N m
   L Dissip;           // Pa s
+  L StretchModulus;   // N/m^2
   L DissipArea;       // Pa s m^4, Dissip * AreaMoment
   L StraightBound;    // m^2, SegLen^2 / 1000: a joint whose edges' cross product is no larger is straight
   L SegLenSq;         // m^2, SegLen^2: the largest cross product taken as it is
@@ -51,8 +52,8 @@ struct TStraightRule {
 };
 
 template <typename L>
-TLawParams<L> LawParams(double segLen, double nodeMass, double bendCoeff, double dissip, double areaMoment,
-                        TStraightRule rule = {}) {
+TLawParams<L> LawParams(double segLen, double nodeMass, double bendCoeff, double dissip, double stretchModulus,
+                        double areaMoment, TStraightRule rule = {}) {
   TLawParams<L> p;
   p.SegLen = segLen;
   p.InvSegLen = 0.0;
@@ -60,6 +61,7 @@ TLawParams<L> LawParams(double segLen, double nodeMass, double bendCoeff, double
   p.InvNodeMass = 0.0;
   p.BendCoeff = bendCoeff;
   p.Dissip = dissip;
+  p.StretchModulus = stretchModulus;
   p.DissipArea = p.Dissip * L(areaMoment);
   p.StraightBound = p.SegLen * p.SegLen / rule.StraightDivisor;
   p.SegLenSq = p.SegLen * p.SegLen;
@@ -112,7 +114,7 @@ TEdge<L> EdgeOf(TVec2Of<L> a, TVec2Of<L> b, TVec2Of<L> velA, TVec2Of<L> velB, D&
 // T / NodeMass.
 template <typename L, typename P, typename D>
 TVec2Of<L> StretchPush(const TEdge<L>& e, const TLawParams<P>& p, D& d) {
-  const L tension = d.Quotient(e.Len - p.SegLen, p.SegLen, p.InvSegLen) * Thickness * Thickness * StretchModulus;
+  const L tension = d.Quotient(e.Len - p.SegLen, p.SegLen, p.InvSegLen) * Thickness * Thickness * p.StretchModulus;
   const L g = d.Quotient(d.Quotient(tension, e.Len, e.Inv), p.NodeMass, p.InvNodeMass);
   return VecScale(e.D, g);
 }

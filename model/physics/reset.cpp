@@ -70,6 +70,13 @@ void ResetModel(TModel& m, const TReadParameter& read) {
 }
 
 void ResetModel(TModel& m, const TParameters& p) {
+  // The parameters that no entry gives, then the entries' four in their order.
+  TParameters others = p;
+  others.RingLength = m.RingLength;
+  others.LoadMass = m.LoadMass;
+  others.BendCoeff = m.BendCoeff;
+  others.Dissip = m.Dissip;
+  static_cast<TParameters&>(m) = others;
   ResetModel(m, [&p](TParameter which) {
     switch (which) {
       case TParameter::RingLength: return p.RingLength;

@@ -13,11 +13,12 @@ enum class TParameter { RingLength, LoadMass, BendCoeff, Dissip };
 // Supplies one parameter's value, or throws to abort the reset.
 using TReadParameter = std::function<double(TParameter)>;
 
-// Reads the four parameters in the order RingLength, LoadMass, BendCoeff,
-// Dissip (each stored before the next is asked for), derives the quantities
-// the force laws need and stands the ring upright and at rest on the floor.
-// An exception from read leaves the parameters read so far stored and
-// everything after them untouched. AttachedLoad, DisForceOn and the
+// Reads the four parameters of the window's entries in the order
+// RingLength, LoadMass, BendCoeff, Dissip (each stored before the next is
+// asked for), derives the quantities the force laws need and stands the ring
+// upright and at rest on the floor; the model's other parameters stay as
+// they are. An exception from read leaves the parameters read so far stored
+// and everything after them untouched. AttachedLoad, DisForceOn and the
 // observables are left as they were.
 void ResetModel(TModel& m, const TReadParameter& read);
 
@@ -34,8 +35,8 @@ struct TStraightJoint {
 };
 TStraightJoint StraightJointOf(double radius, TResolution res);
 
-// ResetModel with a source that returns the given values, for callers that
-// have no entries to read.
+// ResetModel with every parameter from p: the four of the entries through a
+// source that returns them, the others stored first.
 void ResetModel(TModel& m, const TParameters& p);
 
 }  // namespace ringjump

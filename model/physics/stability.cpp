@@ -7,11 +7,11 @@
 
 namespace ringjump {
 
-TRingStiffness RingStiffnessOf(double ringLength, double bendCoeff) {
+TRingStiffness RingStiffnessOf(const TParameters& p) {
   TRingStiffness s;
-  const double radius = ringLength / 2 / Pi;
-  s.BendingStiffness = std::fabs(bendCoeff) * NaturalBendRadius;
-  s.StretchStiffness = Thickness * Thickness * StretchModulus;
+  const double radius = p.RingLength / 2 / Pi;
+  s.BendingStiffness = std::fabs(p.BendCoeff) * NaturalBendRadius;
+  s.StretchStiffness = Thickness * Thickness * p.StretchModulus;
   s.Slenderness = s.BendingStiffness / (s.StretchStiffness * radius * radius);
   return s;
 }
@@ -29,7 +29,7 @@ double StableTimeStep(const TParameters& p, TResolution res) {
   const auto limit = [](double w2, double g) {
     return std::min(2 / (g + std::sqrt(g * g + 4 * w2)), kMaxStiffPhase / std::sqrt(w2));
   };
-  const double stretch = limit(4 * area * StretchModulus / (l * mass), 4 * area * dissip / (l * mass) + settle);
+  const double stretch = limit(4 * area * m.StretchModulus / (l * mass), 4 * area * dissip / (l * mass) + settle);
   const double bend =
       limit(16 * bending / (l * l * l * mass), 16 * dissip * m.AreaMoment / (l * l * l * mass) + settle);
   return std::min(stretch, bend);

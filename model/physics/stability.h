@@ -39,7 +39,8 @@ struct TRingStiffness {
   double StretchStiffness = 0;  // N, EA = Thickness^2 StretchModulus
   double Slenderness = 0;       // EI / (EA R^2): 0 for a thin ring; a real strip has t^2 / (12 R^2)
 };
-TRingStiffness RingStiffnessOf(double ringLength, double bendCoeff);
+// (Of the ring's RingLength, BendCoeff and StretchModulus.)
+TRingStiffness RingStiffnessOf(const TParameters& p);
 
 // The largest stable time step (s) for a ring of these parameters at this
 // many nodes with this bending law.

@@ -1,13 +1,15 @@
 #pragma once
-// The ring's whole state: node arrays, parameters, derived quantities, clock,
-// switches and observables. One TModel is one ring; the window owns one, and
-// the headless sweep owns one per worker thread.
+// The ring's whole state: its model (parameters and the quantities a reset
+// derives from them) apart from its data (node arrays, clock, switches and
+// observables). One TModel is one ring; the window owns one, and the
+// headless sweep owns one per worker thread.
 
 #include <array>
 #include <cstdint>
 
 #include "constants.h"
 #include "model/arith/vec2.h"
+#include "parameters.h"
 
 namespace ringjump {
 
@@ -34,22 +36,12 @@ struct TResolution {
 // Whether a ring can be built with this resolution.
 bool ValidResolution(TResolution r);
 
-struct TModel {
-  // The resolution the next reset builds the ring with.
-  TResolution Resolution;
-
-  // Node arrays. NodeCount is 0 until the first reset (the arrays count as
-  // empty), Resolution.Nodes / 2 + 5 from then on (25 for 40 nodes).
+// The ring's model: its parameters, the resolution it was reset with and what
+// the reset derives from them; constant from one reset to the next.
+struct TRingModel : TParameters {
+  // Slots of the node arrays: 0 until the first reset (the arrays count as
+  // empty), Nodes / 2 + 5 from then on (25 for 40 nodes).
   std::int32_t NodeCount = 0;
-  TNodeArray Pos{};  // m
-  TNodeArray Vel{};  // m/s
-  TNodeArray Acc{};  // m/s^2, accumulated during the current step
-
-  // Parameters (BendCoeff and Dissip hold values even before the first reset).
-  double RingLength = 0.0;      // m, circumference
-  double LoadMass = 0.0;        // kg, mass of the load that ToggleLoad attaches
-  double BendCoeff = 0.001675;  // N m, bending force coefficient
-  double Dissip = 5000.0;       // Pa s, stretch and bending damping coefficient
 
   // Derived quantities (ResetModel).
   double Radius = 0.0;      // m
@@ -64,7 +56,7 @@ struct TModel {
   double StraightDivisor = 1000.0;
   double RampInvBand = 0.0;  // m
 
-  // Resolution in use, set by the reset from Resolution.
+  // Resolution in use, set by the reset from TModel::Resolution.
   std::int32_t Nodes = kDefaultNodes;         // nodes of the whole ring
   double TimeStep = kDefaultTimeStep;         // s
   double HalfTimeStepSq = 5e-13;              // s^2, TimeStep^2 / 2
@@ -72,6 +64,13 @@ struct TModel {
   double SettleCoeff = SettleCoeffAt40Nodes;  // kg/s per node, scaled by 40 / Nodes
   TBendLaw BendLaw = TBendLaw::Notch;
   double RampWidth = 1.0;  // dead zones
+};
+
+// The ring's state: node arrays, clock, switches and observables.
+struct TRingData {
+  TNodeArray Pos{};  // m
+  TNodeArray Vel{};  // m/s
+  TNodeArray Acc{};  // m/s^2, accumulated during the current step
 
   // Clock and switches.
   double SimTime = 0.0;       // s
@@ -85,8 +84,20 @@ struct TModel {
   double ApexEstimate = 0.0;  // m
 };
 
+// One ring: its model and its state.
+struct TModel : TRingModel, TRingData {
+  // BendCoeff and Dissip hold values even before the first reset.
+  TModel() {
+    BendCoeff = 0.001675;  // N m
+    Dissip = 5000.0;       // Pa s
+  }
+
+  // The resolution the next reset builds the ring with.
+  TResolution Resolution;
+};
+
 // The resolution the ring was last reset with (Resolution is the next one's).
-inline TResolution ResolutionInUse(const TModel& m) { return {m.Nodes, m.TimeStep, m.BendLaw, m.RampWidth}; }
+inline TResolution ResolutionInUse(const TRingModel& m) { return {m.Nodes, m.TimeStep, m.BendLaw, m.RampWidth}; }
 
 // Refreshes the four mirror slots from nodes 1, 2, N-7 and N-6 (Pos and Vel).
 void UpdateMirrorSlots(TModel& m);

@@ -53,7 +53,7 @@ bool ModerateRing(const TModel& m) {
   const auto moderate = [](double x) { return std::fabs(x) >= 1e-30 && std::fabs(x) <= 1e30; };
   const auto zeroOrModerate = [&](double x) { return x == 0.0 || moderate(x); };
   return m.SegLen > 0 && moderate(m.SegLen) && m.NodeMass > 0 && moderate(m.NodeMass) && zeroOrModerate(m.BendCoeff) &&
-         zeroOrModerate(m.Dissip) && zeroOrModerate(m.AreaMoment);
+         zeroOrModerate(m.Dissip) && zeroOrModerate(m.StretchModulus) && zeroOrModerate(m.AreaMoment);
 }
 
 // The order of the reference's force passes (laws::RunForcePasses) for a
@@ -147,6 +147,7 @@ struct TRingBatch::TStore {
     Arrays.NodeMass = NodeMass.data();
     Arrays.BendCoeff = BendCoeff.data();
     Arrays.Dissip = Dissip.data();
+    Arrays.StretchModulus = StretchModulus.data();
     Arrays.DissipArea = DissipArea.data();
     Arrays.StraightBound = StraightBound.data();
     Arrays.SegLenSq = SegLenSq.data();
@@ -157,6 +158,8 @@ struct TRingBatch::TStore {
     Arrays.AttachedLoad = AttachedLoad.data();
     Arrays.Radius = Radius.data();
     Arrays.RingLength = RingLength.data();
+    Arrays.DisForceFraction = DisForceFraction.data();
+    Arrays.DisForceScale = DisForceScale.data();
     Arrays.TimeStep = TimeStep.data();
     Arrays.HalfTimeStepSq = HalfTimeStepSq.data();
     Arrays.Settle = Settle.data();
@@ -187,9 +190,10 @@ struct TRingBatch::TStore {
         std::any_of(busy.begin() + first, busy.begin() + first + BlockLanes, [](bool b) { return b; });
   }
   std::vector<std::vector<double>*> Params() {
-    return {&SegLen,       &InvSegLen,     &InvNodeMass, &Moderate,     &NodeMass,       &BendCoeff,   &Dissip,
-            &DissipArea,   &StraightBound, &SegLenSq,    &ClampedCross, &StandInCross,   &RampInvBand, &SettleRate,
-            &AttachedLoad, &Radius,        &RingLength,  &TimeStep,     &HalfTimeStepSq, &Settle,      &DisForce};
+    return {&SegLen,           &InvSegLen,      &InvNodeMass, &Moderate,       &NodeMass, &BendCoeff,
+            &Dissip,           &StretchModulus, &DissipArea,  &StraightBound,  &SegLenSq, &ClampedCross,
+            &StandInCross,     &RampInvBand,    &SettleRate,  &AttachedLoad,   &Radius,   &RingLength,
+            &DisForceFraction, &DisForceScale,  &TimeStep,    &HalfTimeStepSq, &Settle,   &DisForce};
   }
 
   // Doubles of one component of a lane block.
@@ -214,8 +218,9 @@ struct TRingBatch::TStore {
       *Component(4, s, l) = m.Acc[s].X;
       *Component(5, s, l) = m.Acc[s].Y;
     }
-    const laws::TLawParams<double> p = laws::LawParams<double>(m.SegLen, m.NodeMass, m.BendCoeff, m.Dissip,
-                                                               m.AreaMoment, {m.StraightDivisor, m.RampInvBand});
+    const laws::TLawParams<double> p =
+        laws::LawParams<double>(m.SegLen, m.NodeMass, m.BendCoeff, m.Dissip, m.StretchModulus, m.AreaMoment,
+                                {m.StraightDivisor, m.RampInvBand});
     SegLen[l] = p.SegLen;
     InvSegLen[l] = 1.0 / m.SegLen;
     InvNodeMass[l] = 1.0 / m.NodeMass;
@@ -223,6 +228,7 @@ struct TRingBatch::TStore {
     NodeMass[l] = p.NodeMass;
     BendCoeff[l] = p.BendCoeff;
     Dissip[l] = p.Dissip;
+    StretchModulus[l] = p.StretchModulus;
     DissipArea[l] = p.DissipArea;
     StraightBound[l] = p.StraightBound;
     SegLenSq[l] = p.SegLenSq;
@@ -233,6 +239,8 @@ struct TRingBatch::TStore {
     AttachedLoad[l] = m.AttachedLoad;
     Radius[l] = m.Radius;
     RingLength[l] = m.RingLength;
+    DisForceFraction[l] = m.DisForceFraction;
+    DisForceScale[l] = m.DisForceScale;
     TimeStep[l] = m.TimeStep;
     HalfTimeStepSq[l] = m.HalfTimeStepSq;
     Settle[l] = m.StartPosForceOn ? 1.0 : 0.0;
@@ -280,9 +288,9 @@ struct TRingBatch::TStore {
   double* Nodes = nullptr;
   double* Start = nullptr;
   std::vector<unsigned char> BlockBusy;
-  std::vector<double> SegLen, InvSegLen, InvNodeMass, Moderate, NodeMass, BendCoeff, Dissip, DissipArea, StraightBound,
-      SegLenSq, ClampedCross, StandInCross, RampInvBand, SettleRate, AttachedLoad, Radius, RingLength, TimeStep,
-      HalfTimeStepSq, Settle, DisForce;
+  std::vector<double> SegLen, InvSegLen, InvNodeMass, Moderate, NodeMass, BendCoeff, Dissip, StretchModulus, DissipArea,
+      StraightBound, SegLenSq, ClampedCross, StandInCross, RampInvBand, SettleRate, AttachedLoad, Radius, RingLength,
+      DisForceFraction, DisForceScale, TimeStep, HalfTimeStepSq, Settle, DisForce;
 };
 
 TRingBatch::TRingBatch(int rings, std::string_view way) : kernels_(&WayNamed(way).Kernels) {

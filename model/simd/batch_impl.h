@@ -126,6 +126,7 @@ laws::TLawParams<B> LawParamsOf(const TBatchArrays& b, const TBatchChunk<L>& c) 
   p.InvNodeMass = c.Ring(b.InvNodeMass);
   p.BendCoeff = c.Ring(b.BendCoeff);
   p.Dissip = c.Ring(b.Dissip);
+  p.StretchModulus = c.Ring(b.StretchModulus);
   p.DissipArea = c.Ring(b.DissipArea);
   p.StraightBound = c.Ring(b.StraightBound);
   p.SegLenSq = c.Ring(b.SegLenSq);
@@ -352,7 +353,7 @@ bool StepChunk(const TBatchArrays& b, int block) {
   {
     // laws::ApplyLoad
     const L load = c.Ring(b.AttachedLoad);
-    const L a = c.AccY(0) - 9.81 * load / nodeMass;
+    const L a = c.AccY(0) - Gravity * load / nodeMass;
     c.SetAccY(0, a * nodeMass / (load + nodeMass));
   }
   const auto settle = c.Ring(b.Settle) > 0.0;
@@ -367,9 +368,9 @@ bool StepChunk(const TBatchArrays& b, int block) {
   if (Any(disForce)) {
     // laws::ApplyDisForce
     const L radius = c.Ring(b.Radius), ringLength = c.Ring(b.RingLength);
-    const L s = Sign(2 * radius * (1 - DisForceFraction) - c.PosY(0));
+    const L s = Sign(2 * radius * (1 - c.Ring(b.DisForceFraction)) - c.PosY(0));
     const L acc = c.AccY(0);
-    c.SetAccY(0, Select(disForce, DisForceScale * s / ringLength / nodeMass + acc, acc));
+    c.SetAccY(0, Select(disForce, c.Ring(b.DisForceScale) * s / ringLength / nodeMass + acc, acc));
   }
 
   const L dt = c.Ring(b.TimeStep), halfDtSq = c.Ring(b.HalfTimeStepSq);

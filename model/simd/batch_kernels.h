@@ -94,23 +94,26 @@ struct TBatchArrays {
 
   // The laws' parameters per ring (laws::TLawParams, as the reference's
   // scalar LawParams computes them).
-  const double* SegLen;         // m
-  const double* InvSegLen;      // 1/m, by the divider
-  const double* InvNodeMass;    // 1/kg, by the divider
-  const double* NodeMass;       // kg
-  const double* BendCoeff;      // N m
-  const double* Dissip;         // Pa s
-  const double* DissipArea;     // Pa s m^4
-  const double* StraightBound;  // m^2
-  const double* SegLenSq;       // m^2
-  const double* ClampedCross;   // m^2
-  const double* StandInCross;   // m^2
-  const double* RampInvBand;    // 1/m
+  const double* SegLen;          // m
+  const double* InvSegLen;       // 1/m, by the divider
+  const double* InvNodeMass;     // 1/kg, by the divider
+  const double* NodeMass;        // kg
+  const double* BendCoeff;       // N m
+  const double* Dissip;          // Pa s
+  const double* StretchModulus;  // N/m^2
+  const double* DissipArea;      // Pa s m^4
+  const double* StraightBound;   // m^2
+  const double* SegLenSq;        // m^2
+  const double* ClampedCross;    // m^2
+  const double* StandInCross;    // m^2
+  const double* RampInvBand;     // 1/m
 
-  const double* SettleRate;      // 1/s, -SettleCoeff / NodeMass
-  const double* AttachedLoad;    // kg
-  const double* Radius;          // m
-  const double* RingLength;      // m
+  const double* SettleRate;    // 1/s, -SettleCoeff / NodeMass
+  const double* AttachedLoad;  // kg
+  const double* Radius;        // m
+  const double* RingLength;    // m
+  const double* DisForceFraction;
+  const double* DisForceScale;   // N m
   const double* TimeStep;        // s
   const double* HalfTimeStepSq;  // s^2
   const double* Settle;          // 1 where StartPosForceOn, else 0

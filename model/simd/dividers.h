@@ -16,7 +16,8 @@ namespace {
 // The lanes that QuotientOf cannot vouch for are collected; if there are
 // any, the caller runs the kernel again with TDivider. With the parameters
 // that the fast step accepts (SegLen and NodeMass in [1e-30, 1e30],
-// BendCoeff, Dissip and AreaMoment zero or of a magnitude in [1e-30, 1e30])
+// BendCoeff, Dissip, StretchModulus and AreaMoment zero or of a magnitude in
+// [1e-30, 1e30])
 // every unchecked numerator of the laws is zero or far above 2^-300, and each
 // quotient's remainder stays normal: (len - SegLen) differs from zero by an
 // ulp of SegLen at least, the tension grows with the length it is divided

@@ -27,7 +27,7 @@ bool FastStepApplies(const TModel& m) {
   const auto zeroOrModerate = [&](double x) { return x == 0.0 || moderate(x); };
   return m.NodeCount >= kMinNodes / 2 + 5 && m.NodeCount <= kMaxSlots && m.SegLen > 0 && moderate(m.SegLen) &&
          m.NodeMass > 0 && moderate(m.NodeMass) && zeroOrModerate(m.BendCoeff) && zeroOrModerate(m.Dissip) &&
-         zeroOrModerate(m.AreaMoment);
+         zeroOrModerate(m.StretchModulus) && zeroOrModerate(m.AreaMoment);
 }
 
 // The model's arrays and the parameters, as the kernels take them.
@@ -36,7 +36,7 @@ void Prepare(TModel& m, TStepScratch& w) {
   w.Vel = reinterpret_cast<unsigned char*>(m.Vel.data());
   w.Acc = reinterpret_cast<unsigned char*>(m.Acc.data());
   w.Slots = m.NodeCount;
-  w.Law = laws::LawParams<double>(m.SegLen, m.NodeMass, m.BendCoeff, m.Dissip, m.AreaMoment,
+  w.Law = laws::LawParams<double>(m.SegLen, m.NodeMass, m.BendCoeff, m.Dissip, m.StretchModulus, m.AreaMoment,
                                   {m.StraightDivisor, m.RampInvBand});
   w.Law.InvSegLen = 1.0 / m.SegLen;
   w.Law.InvNodeMass = 1.0 / m.NodeMass;

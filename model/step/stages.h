@@ -20,7 +20,8 @@ inline void SetGravity(TModel& m) {
 // The model's values for the laws; the reference divides, so no reciprocal.
 template <typename S>
 TLawParams<S> LawParamsOf(const TModel& m) {
-  return LawParams<S>(m.SegLen, m.NodeMass, m.BendCoeff, m.Dissip, m.AreaMoment, {m.StraightDivisor, m.RampInvBand});
+  return LawParams<S>(m.SegLen, m.NodeMass, m.BendCoeff, m.Dissip, m.StretchModulus, m.AreaMoment,
+                      {m.StraightDivisor, m.RampInvBand});
 }
 
 // Segment (a, b): push on a, its negative on b.

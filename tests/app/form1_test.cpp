@@ -535,7 +535,7 @@ void Form1Test::togglesShowTheirActions() {
   QCOMPARE(f.Label1->text(), QString("Time: 0s"));
   const QImage& now = f.Image1->Canvas();
   const int x0 = ScreenX(f.View, 0.0), y0 = ScreenY(f.View, f.Model.Pos[0].Y);
-  const int targetRow = ScreenY(f.View, 2 * f.Model.Radius * (1 - DisForceFraction));
+  const int targetRow = ScreenY(f.View, 2 * f.Model.Radius * (1 - 0.3333));
   const QRect nearTop(QPoint(x0 - 20, y0 - 40), QPoint(x0 + 20, std::max(y0 + 20, targetRow + 2)));
   int changed = 0;
   for (int y = 0; y < picture.height(); ++y)

@@ -150,7 +150,8 @@ void PlotsWindowTest::nothingClippedAtTheSmallestSize() {
   QVERIFY(QTest::qWaitForWindowExposed(&w));
   for (int i = 1; i <= 5; ++i) w.AddLivePoint(1e-3 * i, 0.13, 0.1 * i, 0.2);
   TJumpRow row;
-  row.Params = TParameters{0.32, 500, 0.14, 500, TPress::DisForce};
+  row.Params =
+      TParameters{.RingLength = 0.32, .LoadMass = 500, .BendCoeff = 0.14, .Dissip = 500, .Press = TPress::DisForce};
   row.Metrics.LiftoffVel = 5.2;
   row.Metrics.ApexSim = 1.37;
   row.Metrics.ApexEstimate = 1.27;

@@ -26,7 +26,10 @@ std::vector<std::string> Fields(const std::string& line, char sep) {
 }
 
 TEST(JumpTable, RowHasOneRoundTripFieldPerColumnAndEmptyForMissing) {
-  TJumpRow row{{0.995000000000001, 500, 0.14, 500, TPress::DisForce}, {40, 1e-6}, {}};
+  TJumpRow row{
+      {.RingLength = 0.995000000000001, .LoadMass = 500, .BendCoeff = 0.14, .Dissip = 500, .Press = TPress::DisForce},
+      {40, 1e-6},
+      {}};
   TJumpMetrics& x = row.Metrics;
   x = {0.12,    -0.0163371, -0.0232676, 0.0066,   5.17622,   1.26676,
        1.37237, 0.534246,   0.18225,    0.205884, 0.1 + 0.2, std::numeric_limits<double>::quiet_NaN()};
@@ -59,7 +62,7 @@ TEST(JumpTable, RunsThatMadeNoJumpHaveEmptyMeasurements) {
   for (const auto& [folded, unstable] : {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}}) {
     x.Folded = folded;
     x.Unstable = unstable;
-    const std::vector<std::string> fields = Fields(JumpTableLine(JumpRowOf(m, kWindowParameters, x)), ',');
+    const std::vector<std::string> fields = Fields(JumpTableLine(JumpRowOf(m, x)), ',');
     const bool jumped = !folded && !unstable;
     EXPECT_EQ(fields[0], "0.255");
     EXPECT_EQ(fields[5], "0.12");  // load_attached_kg

@@ -22,7 +22,8 @@ namespace {
 
 TEST(MeasurementRow, SevenFieldsUnderSixNames) {
   TModel m;
-  const TParameters run{0.995000000000001, 500, 0.14, 500, TPress::DisForce};
+  const TParameters run{
+      .RingLength = 0.995000000000001, .LoadMass = 500, .BendCoeff = 0.14, .Dissip = 500, .Press = TPress::DisForce};
   ResetModel(m, TParameters{ThroughEntry(run.RingLength), ThroughEntry(run.LoadMass), ThroughEntry(run.BendCoeff),
                             ThroughEntry(run.Dissip)});
   EXPECT_EQ(MeasurementHeader(), "thick\tbend\tdamp\tlength\tweight\theigth");
@@ -30,8 +31,10 @@ TEST(MeasurementRow, SevenFieldsUnderSixNames) {
   EXPECT_EQ(MeasurementRow(m, run, 0.5, ","), "0,00605\t0,14\t500\t0,995000000000001\t1\t500\t0,5");
   EXPECT_TRUE(MeasurementRow(m, run, RowApex(m, TRunEnd::TimedOut), ".").ends_with("\t500\tNaN"));
   // The load press writes mode 0.
-  EXPECT_EQ(MeasurementRow(m, {0.5, 0.12, 0.14, 500, TPress::Load}, 0.5, "."),
-            "0.00605\t0.14\t500\t0.995000000000001\t0\t0.12\t0.5");
+  EXPECT_EQ(
+      MeasurementRow(m, {.RingLength = 0.5, .LoadMass = 0.12, .BendCoeff = 0.14, .Dissip = 500, .Press = TPress::Load},
+                     0.5, "."),
+      "0.00605\t0.14\t500\t0.995000000000001\t0\t0.12\t0.5");
 }
 
 std::string ReadBytes(const std::filesystem::path& p) {

@@ -9,8 +9,10 @@ namespace ringjump {
 namespace {
 
 TEST(RunRecord, HoldsArgumentsResolutionAndToggles) {
-  TRunRecordInfo info = RecordOfRuns({"ringjump-cli", "ringjump-cli run --table \"a b.csv\""}, "out/a b.csv",
-                                     TParameters{0.5, 0.3, 0.14, 500, TPress::Load}, {0.5}, {80, 5e-7});
+  TRunRecordInfo info = RecordOfRuns(
+      {"ringjump-cli", "ringjump-cli run --table \"a b.csv\""}, "out/a b.csv",
+      TParameters{.RingLength = 0.5, .LoadMass = 0.3, .BendCoeff = 0.14, .Dissip = 500, .Press = TPress::Load}, {0.5},
+      {80, 5e-7});
   info.LoadAttachedAtStart = 0.12;
   info.DisForceOnAtStart = true;
   const auto j = nlohmann::json::parse(RunRecordJson(info));

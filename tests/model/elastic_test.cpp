@@ -47,7 +47,7 @@ TEST(StretchForce, DoubleLengthPullsWithFullModulusEitherOrder) {
       StretchForce(m, 1, 0);
     else
       StretchForce(m, 0, 1);
-    const double expected = Thickness * Thickness * StretchModulus / m.NodeMass;
+    const double expected = Thickness * Thickness * 1718800.0 / m.NodeMass;
     EXPECT_NEAR(m.Acc[0].X, expected, expected * 1e-14) << reversed;
     EXPECT_EQ(m.Acc[0].Y, 0.0);
     EXPECT_EQ(m.Acc[1].X, -m.Acc[0].X);

@@ -83,7 +83,7 @@ TEST(Step, DisForceDrivesTopNodeTowardsTwoThirdsOfTheDiameter) {
   };
   for (const Case c : {Case{0.001, -1}, Case{-0.001, 1}, Case{0, 0}}) {
     TModel m = DefaultRing();
-    const double target = 2 * m.Radius * (1 - DisForceFraction);
+    const double target = 2 * m.Radius * (1 - 0.3333);
     m.Pos[0].Y = target + c.offset;
     m.Acc[0].Y = 3.0;
     laws::ApplyDisForce<double>(m);

@@ -41,12 +41,20 @@ TEST(BatchedRuns, EachOutcomeAsMeasuredAlone) {
   const TResolution coarse{40, 4e-6};
   std::vector<TRunJob> jobs;
   for (double length : {0.345, 0.32, 0.37, 0.4})
-    for (TPress press : {TPress::DisForce, TPress::Load}) jobs.push_back({{length, 500, 0.14, 500, press}, coarse});
-  jobs.push_back({ParametersAt(TSweepPlan{}, 0.0), coarse});                  // faults in its first step
-  jobs.push_back({{0.345, 500, 0.14, 500, TPress::DisForce}, {80, 4e-6}});    // another size: alone
-  jobs.push_back({{0.345, 500, 0.14, 500, TPress::DisForce}, {41, 4e-6}});    // no ring at all
-  jobs.push_back({{0.35, 500, 0.14, 500, TPress::DisForce}, {40, 5e-6}});     // its own time step
-  jobs.push_back({{0.33, 500, 0.14, 500, TPress::Load}, coarse, 300, true});  // toggles left on
+    for (TPress press : {TPress::DisForce, TPress::Load})
+      jobs.push_back(
+          {{.RingLength = length, .LoadMass = 500, .BendCoeff = 0.14, .Dissip = 500, .Press = press}, coarse});
+  jobs.push_back({ParametersAt(TSweepPlan{}, 0.0), coarse});  // faults in its first step
+  jobs.push_back({{.RingLength = 0.345, .LoadMass = 500, .BendCoeff = 0.14, .Dissip = 500, .Press = TPress::DisForce},
+                  {80, 4e-6}});  // another size: alone
+  jobs.push_back({{.RingLength = 0.345, .LoadMass = 500, .BendCoeff = 0.14, .Dissip = 500, .Press = TPress::DisForce},
+                  {41, 4e-6}});  // no ring at all
+  jobs.push_back({{.RingLength = 0.35, .LoadMass = 500, .BendCoeff = 0.14, .Dissip = 500, .Press = TPress::DisForce},
+                  {40, 5e-6}});  // its own time step
+  jobs.push_back({{.RingLength = 0.33, .LoadMass = 500, .BendCoeff = 0.14, .Dissip = 500, .Press = TPress::Load},
+                  coarse,
+                  300,
+                  true});  // toggles left on
   const std::atomic<bool> never = false;
   // Fewer lanes than runs (SSE2's batch of four), and more.
   for (const auto& [way, flight] : {std::pair{"sse2", false}, std::pair{"", true}}) {
@@ -71,7 +79,9 @@ TEST(BatchedRuns, EachOutcomeAsMeasuredAlone) {
 }
 
 TEST(BatchedRuns, AStopCancelsEveryLane) {
-  std::vector<TRunJob> jobs(3, TRunJob{{0.345, 500, 0.14, 500, TPress::DisForce}, {}});
+  std::vector<TRunJob> jobs(
+      3,
+      TRunJob{{.RingLength = 0.345, .LoadMass = 500, .BendCoeff = 0.14, .Dissip = 500, .Press = TPress::DisForce}, {}});
   const std::atomic<bool> stop = true;
   std::size_t next = 0;
   std::vector<TRunEnd> ends;

@@ -31,7 +31,8 @@ class Jump : public testing::TestWithParam<JumpCase> {};
 
 TEST_P(Jump, SweepRingsLaunchShortlyAfterRelease) {
   TModel m;
-  const TParameters run{GetParam().length, 500, 0.14, 500, TPress::DisForce};
+  const TParameters run{
+      .RingLength = GetParam().length, .LoadMass = 500, .BendCoeff = 0.14, .Dissip = 500, .Press = TPress::DisForce};
   ResetModel(m, run);
   EXPECT_EQ(PressAndRelease(m, run), TRunEnd::LiftedOff);
   // Lift-off comes after the ring has sprung up, not in the first batch.
@@ -47,7 +48,8 @@ TEST_P(Jump, SweepRingsLaunchShortlyAfterRelease) {
 // Observing a run measures it without changing it: the same end state bit
 // for bit, and metrics that agree with that state.
 TEST_P(Jump, MetricsObserveTheRunWithoutChangingIt) {
-  const TParameters run{GetParam().length, 500, 0.14, 500, TPress::DisForce};
+  const TParameters run{
+      .RingLength = GetParam().length, .LoadMass = 500, .BendCoeff = 0.14, .Dissip = 500, .Press = TPress::DisForce};
   TModel plain, observed;
   ResetModel(plain, run);
   observed = plain;
@@ -95,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, Jump, testing::Values(JumpCase{1.195, 0.13, 0.
 TEST(Jump, RingThatNeverLeavesTheFloorTimesOut) {
   // A load press with no load: nothing presses the ring, so it never jumps.
   TModel m;
-  const TParameters run{0.5, 0, 0.14, 500, TPress::Load};
+  const TParameters run{.RingLength = 0.5, .LoadMass = 0, .BendCoeff = 0.14, .Dissip = 500, .Press = TPress::Load};
   ResetModel(m, run);
   int polls = 0;
   EXPECT_EQ(PressAndRelease(m, run, [&](const TModel&) { return ++polls < 0; }), TRunEnd::TimedOut);
@@ -106,7 +108,7 @@ TEST(Jump, RingThatNeverLeavesTheFloorTimesOut) {
 
 TEST(Jump, NoLiftOffLeavesTheFlightEmpty) {
   TModel m;
-  const TParameters run{0.5, 0, 0.14, 500, TPress::Load};
+  const TParameters run{.RingLength = 0.5, .LoadMass = 0, .BendCoeff = 0.14, .Dissip = 500, .Press = TPress::Load};
   ResetModel(m, run);
   TJumpMetrics x;
   EXPECT_EQ(PressAndRelease(m, run, TRunHooks{}, &x), TRunEnd::TimedOut);
@@ -118,7 +120,8 @@ TEST(Jump, NoLiftOffLeavesTheFlightEmpty) {
 
 TEST(Jump, LoadLeftOnBeforeTheRunIsReported) {
   TModel m;
-  const TParameters run{1.195, 500, 0.14, 500, TPress::DisForce};
+  const TParameters run{
+      .RingLength = 1.195, .LoadMass = 500, .BendCoeff = 0.14, .Dissip = 500, .Press = TPress::DisForce};
   ResetModel(m, TParameters{run.RingLength, 0.05, run.BendCoeff, run.Dissip});
   ToggleLoad(m);
   TJumpMetrics x;
@@ -131,7 +134,8 @@ TEST(Jump, LoadLeftOnBeforeTheRunIsReported) {
 
 TEST(Jump, LoadModePressesWithTheWeightAndTakesItOff) {
   TModel m = test::DefaultRing();
-  const TParameters run{0.255, 0.12, 0.00165, 3900, TPress::Load};
+  const TParameters run{
+      .RingLength = 0.255, .LoadMass = 0.12, .BendCoeff = 0.00165, .Dissip = 3900, .Press = TPress::Load};
   bool sawLoad = false;
   const TRunEnd end = PressAndRelease(m, run, [&](const TModel& s) {
     sawLoad = sawLoad || s.AttachedLoad == 0.12;
@@ -145,9 +149,12 @@ TEST(Jump, LoadModePressesWithTheWeightAndTakesItOff) {
 
 TEST(Jump, PollCanAbandonTheRun) {
   TModel m = test::DefaultRing();
-  EXPECT_EQ(PressAndRelease(m, TParameters{0.5, 500, 0.14, 500, TPress::DisForce},
-                            [](const TModel& s) { return s.SimTime > 0.01; }),
-            TRunEnd::Cancelled);
+  EXPECT_EQ(
+      PressAndRelease(
+          m,
+          TParameters{.RingLength = 0.5, .LoadMass = 500, .BendCoeff = 0.14, .Dissip = 500, .Press = TPress::DisForce},
+          [](const TModel& s) { return s.SimTime > 0.01; }),
+      TRunEnd::Cancelled);
   EXPECT_LT(m.SimTime, 0.0102);
 }
 
@@ -155,7 +162,8 @@ TEST(Jump, PollCanAbandonTheRun) {
 // as the press and the release.
 TEST(Jump, PollCanAbandonTheFlight) {
   TModel m;
-  const TParameters run{0.32, 500, 0.14, 500, TPress::DisForce};
+  const TParameters run{
+      .RingLength = 0.32, .LoadMass = 500, .BendCoeff = 0.14, .Dissip = 500, .Press = TPress::DisForce};
   ResetModel(m, run);
   TRunPhase phase = TRunPhase::Press;
   int flightSteps = 0;

@@ -23,9 +23,10 @@ TMeasureOptions Quick() {
   return o;
 }
 
-const std::vector<TParameters> kRuns = {{0.345, 500, 0.14, 500, TPress::DisForce},
-                                        {0.32, 500, 0.14, 500, TPress::DisForce},
-                                        {0.37, 500, 0.14, 500, TPress::DisForce}};
+const std::vector<TParameters> kRuns = {
+    {.RingLength = 0.345, .LoadMass = 500, .BendCoeff = 0.14, .Dissip = 500, .Press = TPress::DisForce},
+    {.RingLength = 0.32, .LoadMass = 500, .BendCoeff = 0.14, .Dissip = 500, .Press = TPress::DisForce},
+    {.RingLength = 0.37, .LoadMass = 500, .BendCoeff = 0.14, .Dissip = 500, .Press = TPress::DisForce}};
 
 TEST(SweepRunner, HandsBackEveryRunInOrderAsASerialRunWouldEndIt) {
   TSweepRunner runner(JobsAt(kRuns, {}), Quick());

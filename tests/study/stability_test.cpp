@@ -101,7 +101,9 @@ TEST(RunsThatMadeNoJump, AreFoldedOrUnstable) {
       {"a load left on under the DisForce", loadLeftOn, TRunStatus::Folded},
       {"negative damping", {pumping, {}}, TRunStatus::Unstable},
       {"the measurement's ring", {Measurement(0.67), {}}, TRunStatus::Ok},
-      {"the window's ring pressed by its load", {{0.255, 0.12, 0.00165, 3900, TPress::Load}, {}}, TRunStatus::Ok},
+      {"the window's ring pressed by its load",
+       {{.RingLength = 0.255, .LoadMass = 0.12, .BendCoeff = 0.00165, .Dissip = 3900, .Press = TPress::Load}, {}},
+       TRunStatus::Ok},
   };
   std::atomic<bool> stop{false};
   for (const Case& c : cases) {

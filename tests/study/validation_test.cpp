@@ -19,14 +19,13 @@ TEST(RingTheory, TheMeasurementsRingIsNoThinRing) {
     double length, f2BelowThin, deltaAboveThin;  // m, %, %
   };
   for (const Case& c : {Case{0.255, -36, 156}, Case{0.32, -27, 99}}) {
-    EXPECT_NEAR(Percent(ExtensibleFrequency(c.length, 0.14, 2, true), ThinRingFrequency(c.length, 0.14, 2)),
-                c.f2BelowThin, 1)
-        << c.length;
-    EXPECT_NEAR(Percent(CompressionOf(c.length, 0.14, 1, 3), CompressionOf(c.length, 0.14, 1, 0)), c.deltaAboveThin, 2)
-        << c.length;
+    const TParameters p{.RingLength = c.length, .BendCoeff = 0.14};
+    EXPECT_NEAR(Percent(ExtensibleFrequency(p, 2, true), ThinRingFrequency(p, 2)), c.f2BelowThin, 1) << c.length;
+    EXPECT_NEAR(Percent(CompressionOf(p, 1, 3), CompressionOf(p, 1, 0)), c.deltaAboveThin, 2) << c.length;
   }
   // A slender ring: the three theories agree.
-  EXPECT_NEAR(Percent(ExtensibleFrequency(0.255, 1e-6, 3, true), ThinRingFrequency(0.255, 1e-6, 3)), 0, 0.01);
+  const TParameters slender{.RingLength = 0.255, .BendCoeff = 1e-6};
+  EXPECT_NEAR(Percent(ExtensibleFrequency(slender, 3, true), ThinRingFrequency(slender, 3)), 0, 0.01);
 }
 
 TEST(Validation, RefusesRingsBeyondTheNaturalCurvature) {

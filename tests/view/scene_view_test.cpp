@@ -272,7 +272,7 @@ void SceneViewTest::actionsDrawn() {
   if (disForce) {
     QCOMPARE(canvas.pixel(x, y - 4), SceneDisForceColour);  // the head, just above the node
     QCOMPARE(canvas.pixel(x, y - 30), SceneDisForceColour);
-    const int targetRow = ScreenY(view, 2 * m.Radius * (1 - DisForceFraction));
+    const int targetRow = ScreenY(view, 2 * m.Radius * (1 - 0.3333));
     QVERIFY(AnyPixel(canvas, QRect(x - 14, targetRow, 29, 1), SceneDisForceColour));
   }
   DrawScenePicture(m, view, canvas, TSceneExtras{true, false});
