@@ -63,10 +63,10 @@ QString LoadLeftOnWarning(const QString& kg) {
 }  // namespace
 
 void TForm1::RunMeasurement(const TRunOutcome& run) {
-  LengthEntry->setText(DoubleToEntry(run.Params.RingLength));
-  WeightEntry->setText(DoubleToEntry(run.Params.LoadMass));
-  BendEntry->setText(DoubleToEntry(run.Params.BendCoeff));
-  DissipEntry->setText(DoubleToEntry(run.Params.Dissip));
+  LengthEntry->setText(DoubleToEntry(run.Job.Params.RingLength));
+  WeightEntry->setText(DoubleToEntry(run.Job.Params.LoadMass));
+  BendEntry->setText(DoubleToEntry(run.Job.Params.BendCoeff));
+  DissipEntry->setText(DoubleToEntry(run.Job.Params.Dissip));
   MarkEntriesApplied();
   // The reset every run begins with stops the timer.
   StopTimer();
@@ -209,8 +209,8 @@ void TForm1::RunSweep() {
           break;
         }
         RunMeasurement(*run);
-        files.text.WriteLine(MeasurementRow(Model, run->Params, RowApex(Model, run->End), sep));
-        const TJumpRow row = JumpRowOf(Model, run->Metrics);
+        files.text.WriteLine(MeasurementRow(Model, run->Job.Params, RowApex(Model, run->End), sep));
+        const TJumpRow row = JumpRowOf(*run);
         files.table.WriteLine(JumpTableLine(row));
         const std::optional<TRunStatus> status = StatusOf(*run);
         if (Results) Results->AddRow(row, status ? StatusName(*status) : "");

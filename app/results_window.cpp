@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,29 +43,21 @@ QString CopyText(double v, const std::string& sep) {
   return text;
 }
 
-// The header a person reads for a column of the table: its name and unit.
-QString ColumnTitle(const std::string& column) {
-  static const std::map<std::string, const char*> titles = {{"length_m", "length, m"},
-                                                            {"bend_n_m", "bend, N\u00b7m"},
-                                                            {"dissip_pa_s", "dissip, Pa\u00b7s"},
-                                                            {"weight_kg", "weight, kg"},
-                                                            {"mode", "mode"},
-                                                            {"load_attached_kg", "load attached, kg"},
-                                                            {"pressed_height_m", "pressed height, m"},
-                                                            {"min_height_m", "min. height, m"},
-                                                            {"liftoff_time_s", "take-off time, s"},
-                                                            {"liftoff_vel_m_s", "take-off speed, m/s"},
-                                                            {"apex_estimate_m", "apex (estimate), m"},
-                                                            {"apex_sim_m", "apex (sim.), m"},
-                                                            {"apex_time_s", "apex time, s"},
-                                                            {"ke_com_liftoff_j", "KE of centre at take-off, J"},
-                                                            {"ke_total_liftoff_j", "KE total at take-off, J"},
-                                                            {"stored_energy_j", "stored energy, J"},
-                                                            {"efficiency", "efficiency"},
-                                                            {"nodes", "nodes"},
-                                                            {"dt_s", "time step, s"}};
-  const auto found = titles.find(column);
-  return found == titles.end() ? QString::fromStdString(column) : QString::fromUtf8(found->second);
+// The header a person reads for a column of the table: its title and unit.
+QString ColumnTitle(const TColumn& column) {
+  if (column.Kind == TColumn::TKind::Status) return QString::fromLatin1(column.Name());
+  const bool param = column.Kind == TColumn::TKind::Param;
+  QString title = QString::fromLatin1(param ? InfoOf(column.Param).Title : InfoOf(column.Result).Title);
+  QString unit = QString::fromLatin1(param ? InfoOf(column.Param).Unit : InfoOf(column.Result).Unit);
+  unit.replace(QLatin1Char(' '), QChar(0x00b7));  // N·m, Pa·s
+  return unit.isEmpty() ? title : title + QStringLiteral(", ") + unit;
+}
+
+// A choice written by its name, in the table as in 1.csv.
+bool ByName(const TColumn& column) {
+  if (column.Kind != TColumn::TKind::Param) return false;
+  const TParamInfo& info = InfoOf(column.Param);
+  return info.Type == TParamType::Choice && !info.Numbers;
 }
 
 constexpr const char* kStatusColumn = "status";
@@ -149,12 +140,14 @@ class TFrozenFirstColumnTable : public QTableView {
 TResultsWindow::TResultsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setWindowTitle(QStringLiteral("ringjump: results"));
   // The file's columns, then how each run ended, as a study's table has it.
-  std::vector<std::string> columns = JumpTableColumns();
-  columns.emplace_back(kStatusColumn);
+  TTableLayout shown = JumpLayout();
+  shown.push_back({TColumn::TKind::Status});
+  const std::vector<std::string> columns = ColumnNames(shown);
   Rows = new QStandardItemModel(0, static_cast<int>(columns.size()), this);
   for (std::size_t c = 0; c < columns.size(); ++c) {
-    auto* header = new QStandardItem(ColumnTitle(columns[c]));
+    auto* header = new QStandardItem(ColumnTitle(shown[c]));
     header->setData(QString::fromStdString(columns[c]), kCopyRole);
+    header->setToolTip(QString::fromStdString(columns[c]));
     Rows->setHorizontalHeaderItem(static_cast<int>(c), header);
   }
 
@@ -201,10 +194,18 @@ void TResultsWindow::Clear() { Rows->removeRows(0, Rows->rowCount()); }
 void TResultsWindow::AddRow(const TJumpRow& row, const std::string& status) {
   const std::string sep = UserDecimalSeparator();
   QList<QStandardItem*> items;
-  for (double v : JumpTableValues(row)) {
-    auto* item = new QStandardItem(CellText(v, sep));
-    item->setData(CopyText(v, sep), kCopyRole);
-    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  for (const TColumn& c : JumpLayout()) {
+    QStandardItem* item = nullptr;
+    if (ByName(c)) {
+      const QString name = QString::fromStdString(ringjump::CellText(c, row));
+      item = new QStandardItem(name);
+      item->setData(name, kCopyRole);
+    } else {
+      const double v = CellNumber(c, row);
+      item = new QStandardItem(CellText(v, sep));
+      item->setData(CopyText(v, sep), kCopyRole);
+      item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
     items << item;
   }
   auto* statusItem = new QStandardItem(QString::fromStdString(status));

@@ -78,10 +78,10 @@ void Estimate(std::string& out, const char* title, const std::vector<double>& h,
 
 }  // namespace
 
-std::string ConvergeTableHeader() { return JumpTableHeader() + ",status"; }
+std::string ConvergeTableHeader(const TTableLayout& layout) { return JumpTableHeader(layout) + ",status"; }
 
-std::string ConvergeTableLine(const TConvergeResult& r) {
-  return JumpTableLine(r.Row) + "," + (r.Status ? StatusName(*r.Status) : "");
+std::string ConvergeTableLine(const TConvergeResult& r, const TTableLayout& layout) {
+  return JumpTableLine(r.Row, layout) + "," + (r.Status ? StatusName(*r.Status) : "");
 }
 
 std::vector<TConvergeResult> RunConvergence(
@@ -105,7 +105,7 @@ std::vector<TConvergeResult> RunConvergence(
   const auto resultOf = [&](const TRunOutcome& r, std::size_t i) {
     TConvergeResult result{grid[i], r.Metrics, {}, r.Fault.empty() ? "" : FaultText(r, sep), "", StatusOf(r)};
     if (r.Fault.empty() && r.End == TRunEnd::Cancelled) result.Fault = "interrupted";
-    result.Row = result.Status ? StudyJumpRow(r, *result.Status) : JumpRowOf(r.Model, r.Metrics);
+    result.Row = result.Status ? StudyJumpRow(r, *result.Status) : JumpRowOf(r);
     return result;
   };
   const std::vector<TRunOutcome> outcomes =
@@ -214,9 +214,9 @@ int RunConverge(const TConvergeOptions& options, const std::string& sep, const s
       record.reset();
     }
     if (table) {
-      table->WriteLine(ConvergeTableHeader());
+      table->WriteLine(ConvergeTableHeader(options.Layout));
       for (const TConvergeResult& r : results)
-        if (r.Status) table->WriteLine(ConvergeTableLine(r));
+        if (r.Status) table->WriteLine(ConvergeTableLine(r, options.Layout));
       table->Close();
     }
     if (record) {
@@ -224,6 +224,8 @@ int RunConverge(const TConvergeOptions& options, const std::string& sep, const s
                                          {options.Params.RingLength}, options.Law);
       info.NodeList = options.Nodes;
       info.TimeStepList = options.TimeSteps;
+      info.Columns = ColumnNames(options.Layout);
+      info.Columns.emplace_back("status");
       info.Files = {options.Table};
       info.Status = faults > 0 && options.FaultIsFailure
                         ? RecordStatus(1, std::to_string(faults) + " of the runs faulted (their rows say how)")

@@ -27,6 +27,7 @@ struct TConvergeOptions {
   bool Report = true;          // print the report to out
   bool FaultIsFailure = true;  // a faulting combination makes the status 1
   bool Quiet = false;          // no progress on stderr
+  TTableLayout Layout = JumpLayout();  // the table's columns but status (a rerun keeps the recorded table's)
 };
 
 // The result of one combination.
@@ -40,8 +41,8 @@ struct TConvergeResult {
 };
 
 // The table's columns: the jump-analysis table's and "status".
-std::string ConvergeTableHeader();
-std::string ConvergeTableLine(const TConvergeResult& result);
+std::string ConvergeTableHeader(const TTableLayout& layout = JumpLayout());
+std::string ConvergeTableLine(const TConvergeResult& result, const TTableLayout& layout = JumpLayout());
 
 // Runs every combination, in the order nodes x time steps; `stop` abandons
 // them. Failed runs carry their fault; throws std::runtime_error only when

@@ -309,8 +309,9 @@ int Main(int argc, char** argv) {
       }
       for (const std::string& assignment : fixed) FixParameter(study.Plan, assignment, sep);
       for (const std::string& assignment : varied) AddAxis(study.Plan, assignment, sep);
-      if (studyCmd->count("--bend-law") > 0) study.Plan.BendLaw = studyLaw.BendLaw;
-      if (studyCmd->count("--ramp-width") > 0) study.Plan.RampWidth = studyLaw.RampWidth;
+      if (studyCmd->count("--bend-law") > 0)
+        FixParameter(study.Plan, TParam::BendLaw, static_cast<double>(studyLaw.BendLaw));
+      if (studyCmd->count("--ramp-width") > 0) FixParameter(study.Plan, TParam::RampWidth, studyLaw.RampWidth);
       CheckPlan(study.Plan);
     } catch (const PlanError& e) {
       return UsageError(e.what());

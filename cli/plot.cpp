@@ -158,7 +158,7 @@ bool StudyDrawable(const std::string& input, const TStudyData& study, const std:
     axes += (i == 0                       ? ""
              : i + 1 == study.Axes.size() ? " and "
                                           : ", ") +
-            std::string(StudyParameterName(study.Axes[i].Parameter));
+            std::string(InfoOf(study.Axes[i].Parameter).Name);
   if (study.Axes.empty()) {
     std::fprintf(err, "ringjump-cli: %s: the study varies no parameter, so there is nothing to plot against\n",
                  input.c_str());

@@ -99,6 +99,7 @@ int RunRerun(const TRerunOptions& o, const std::string& sep, const std::atomic<b
       study.Quiet = o.Quiet;
       study.Shard = info.Shard;
       study.Command = o.Command;
+      study.Layout = *LayoutNamed(info.Columns);
       status = RunStudy(study, stop, err);
       break;
     }
@@ -115,6 +116,7 @@ int RunRerun(const TRerunOptions& o, const std::string& sep, const std::atomic<b
       sweep.Command = o.Command;
       sweep.AttachedLoad = info.LoadAttachedAtStart;
       sweep.DisForceOn = info.DisForceOnAtStart;
+      sweep.Layout = *LayoutNamed(info.Columns);
       status = RunSweep(sweep, sep, stop, err);
       break;
     }
@@ -131,6 +133,7 @@ int RunRerun(const TRerunOptions& o, const std::string& sep, const std::atomic<b
       run.Command = o.Command;
       run.PrintRow = false;
       run.Quiet = o.Quiet;
+      run.Layout = *LayoutNamed(info.Columns);
       status = RunSingle(run, sep, out, err);
       break;
     }
@@ -153,6 +156,9 @@ int RunRerun(const TRerunOptions& o, const std::string& sep, const std::atomic<b
       // A faulting combination is part of what was recorded: its row
       // carries the fault there too.
       converge.FaultIsFailure = false;
+      std::vector<std::string> columns = info.Columns;
+      if (!columns.empty() && columns.back() == "status") columns.pop_back();
+      converge.Layout = *LayoutNamed(columns);
       status = RunConverge(converge, sep, stop, out, err);
       break;
     }

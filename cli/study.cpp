@@ -33,6 +33,7 @@ struct TResumed {
   std::uint64_t Keep = 0;  // bytes of the table to keep: its header and whole rows
   std::size_t Rows = 0;    // rows in them
   TStudySummary Summary;   // their statuses, and the wall time spent on them
+  std::optional<TTableLayout> Layout;  // the table's columns, as its record names them
 };
 
 // The table's whole lines (a row cut short by a kill is dropped), checked
@@ -52,23 +53,26 @@ TResumed Resume(const TStudyOptions& o, const std::vector<std::size_t>& runs) {
   const std::size_t end = text.rfind("\r\n");
   if (end == std::string::npos) return r;  // not even a whole header: start again
   r.Keep = end + 2;
-  const std::vector<TStudyRow> rows = ParseStudyRows(table, text.substr(0, r.Keep));
+  r.Layout = LayoutNamed(read.Info.Columns);
+  const std::vector<TStudyRow> rows = ParseStudyRows(table, text.substr(0, r.Keep), *r.Layout);
   if (rows.size() > runs.size()) throw TGivenError("--resume: " + table.string() + " has more rows than the plan runs");
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (rows[i].Run != runs[i])
       throw TGivenError("--resume: " + table.string() + ": row " + std::to_string(i + 1) + " is run " +
                         std::to_string(rows[i].Run) + ", where the plan has run " + std::to_string(runs[i]));
     ++r.Summary.Counts[static_cast<std::size_t>(rows[i].Status)];
+    if (rows[i].NotAtRest) ++r.Summary.NotAtRest;
   }
   r.Rows = rows.size();
   if (read.Info.Summary) r.Summary.WallTime = read.Info.Summary->WallTime;
   return r;
 }
 
-// The record of the study `o` runs, naming its table.
-TRunRecordInfo StudyRecord(const TRecordSource& source, const TStudyOptions& o) {
+// The record of the study `o` runs into a table of these columns.
+TRunRecordInfo StudyRecord(const TRecordSource& source, const TStudyOptions& o, const TTableLayout& layout) {
   TRunRecordInfo record = RecordOfStudy(source, o.Table, o.Plan, o.Shard);
   record.Files = {o.Table};
+  record.Columns = ColumnNames(layout);
   return record;
 }
 
@@ -80,14 +84,16 @@ int RunStudy(const TStudyOptions& o, const std::atomic<bool>& stop, std::FILE* e
   const TRecordSource source{"ringjump-cli", o.Command};
   TResumed resumed;
   std::optional<TMeasureFile> table;
+  TTableLayout layout = o.Layout;
   try {
     if (o.Resume) resumed = Resume(o, runs);
+    if (resumed.Layout) layout = *resumed.Layout;
     TPendingFile(RecordPathFor(o.Table)).Discard();  // can be written, before the table is touched
     table.emplace(o.Table, resumed.Keep);
-    if (resumed.Keep == 0) table->WriteLine(StudyTableHeader());
+    if (resumed.Keep == 0) table->WriteLine(StudyTableHeader(layout));
     // The plan goes into the record at once, so that an interrupted study
     // can be resumed and a killed one too.
-    WriteRunRecord(RecordPathFor(o.Table), StudyRecord(source, o));
+    WriteRunRecord(RecordPathFor(o.Table), StudyRecord(source, o, layout));
   } catch (const TGivenError& e) {
     std::fprintf(err, "ringjump-cli: %s\n", e.what());
     return 2;
@@ -107,8 +113,9 @@ int RunStudy(const TStudyOptions& o, const std::atomic<bool>& stop, std::FILE* e
   const auto finish = [&](int status, const std::string& why) {
     summary.Completed = status == 0;
     summary.WallTime = resumed.Summary.WallTime + Since(start);
-    TRunRecordInfo record = StudyRecord(source, o);
+    TRunRecordInfo record = StudyRecord(source, o, layout);
     record.Summary = summary;
+    record.NotAtRest = summary.NotAtRest;
     record.Status = RecordStatus(status, why);
     if (status != 1) table->Close();
     WriteRunRecord(RecordPathFor(o.Table), record);
@@ -144,10 +151,8 @@ int RunStudy(const TStudyOptions& o, const std::atomic<bool>& stop, std::FILE* e
         // The plan was checked: a run that cannot even start is a fault of the tool.
         throw std::runtime_error("run " + std::to_string(index) + ": " + run->Fault);
       }
-      const TStudyValues values = o.Plan.ValuesOf(index);
-      table->WriteLine(StudyTableLine(index, values[static_cast<std::size_t>(TStudyParameter::Load)] != 0,
-                                      values[static_cast<std::size_t>(TStudyParameter::DisForce)] != 0, *run,
-                                      *runStatus));
+      table->WriteLine(StudyTableLine(index, *run, *runStatus, layout));
+      if (run->Metrics.AtRest == 0 && !IsFault(*runStatus)) ++summary.NotAtRest;
       ++summary.Counts[static_cast<std::size_t>(*runStatus)];
       ++written;
       if (!o.Quiet) {
@@ -178,6 +183,7 @@ int RunStudy(const TStudyOptions& o, const std::atomic<bool>& stop, std::FILE* e
 int RunMerge(const TMergeOptions& o, std::FILE* err) {
   try {
     std::optional<TStudyPlan> plan;
+    std::vector<std::string> columns;
     std::size_t count = 0;
     std::vector<std::vector<TStudyRow>> shards;
     std::vector<bool> given;
@@ -190,17 +196,20 @@ int RunMerge(const TMergeOptions& o, std::FILE* err) {
       const TShard shard = read.Info.Shard;
       if (!plan) {
         plan = read.Info.Study;
+        columns = read.Info.Columns;
         count = shard.Count;
         shards.resize(count);
         given.resize(count);
       } else if (!(*read.Info.Study == *plan) || shard.Count != count) {
         throw TGivenError(path + " is a shard of another plan than " + o.Shards.front());
+      } else if (read.Info.Columns != columns) {
+        throw TGivenError(path + " has other columns than " + o.Shards.front() + " (a shard of another version)");
       }
       if (given[shard.Index - 1])
         throw TGivenError(path + ": shard " + std::to_string(shard.Index) + "/" + std::to_string(count) +
                           " is given twice");
       const std::vector<std::size_t> runs = ShardRuns(plan->Runs(), shard);
-      std::vector<TStudyRow> rows = ReadStudyRows(path);
+      std::vector<TStudyRow> rows = ReadStudyRows(path, *LayoutNamed(columns));
       const bool complete = read.Info.Summary && read.Info.Summary->Completed && rows.size() == runs.size();
       if (!complete)
         throw TGivenError(path + ": shard " + std::to_string(shard.Index) + "/" + std::to_string(count) +
@@ -212,6 +221,7 @@ int RunMerge(const TMergeOptions& o, std::FILE* err) {
         ++summary.Counts[static_cast<std::size_t>(rows[i].Status)];
       }
       summary.WallTime += read.Info.Summary->WallTime;
+      summary.NotAtRest += read.Info.Summary->NotAtRest;
       shards[shard.Index - 1] = std::move(rows);
       given[shard.Index - 1] = true;
     }
@@ -222,14 +232,16 @@ int RunMerge(const TMergeOptions& o, std::FILE* err) {
     // Both files appear whole, or the old ones stay.
     TPendingFile table(o.Output);
     TPendingFile recordFile(RecordPathFor(o.Output));
-    table.Write(StudyTableHeader() + "\r\n");
+    table.Write(StudyTableHeader(*LayoutNamed(columns)) + "\r\n");
     for (std::size_t run = 0; run < plan->Runs(); ++run) table.Write(shards[run % count][run / count].Line + "\r\n");
     TRunRecordInfo record = RecordOfStudy({"ringjump-cli", o.Command}, o.Output, *plan, TShard{});
     summary.Runs = plan->Runs();
     summary.Completed = true;
     record.Summary = summary;
+    record.NotAtRest = summary.NotAtRest;
     record.Status = "complete";
     record.Files = {o.Output};
+    record.Columns = columns;
     recordFile.Write(RunRecordJson(record));
     table.Commit();
     recordFile.Commit();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/table_layout.h"
 #include "study/plan.h"
 #include "study/study.h"
 
@@ -21,6 +22,8 @@ struct TStudyOptions {
   bool Resume = false;  // go on with the runs missing from an existing table
   TShard Shard;
   std::string Command;  // the command line as typed, for the record
+  // The table's columns; a resumed table keeps those its record names.
+  TTableLayout Layout = StudyLayout(JumpLayout());
 };
 
 // Runs the plan's runs (the shard's) into the table, a row for each in plan

@@ -89,6 +89,7 @@ int RunSweep(const TSweepOptions& options, const std::string& sep, const std::at
         RecordOfSweep({"ringjump-cli", options.Command}, options.Table, options.Plan, options.Jobs, options.Resolution);
     record.LoadAttachedAtStart = options.AttachedLoad;
     record.DisForceOnAtStart = options.DisForceOn;
+    record.Columns = ColumnNames(options.Layout);
     if (options.Output != "-") record.Files.push_back(options.Output.string());
     record.Files.push_back(options.Table);
   }
@@ -99,7 +100,7 @@ int RunSweep(const TSweepOptions& options, const std::string& sep, const std::at
     file->Begin();
     if (table) table->Begin();
     file->WriteLine(MeasurementHeader());
-    if (table) table->WriteLine(JumpTableHeader());
+    if (table) table->WriteLine(JumpTableHeader(options.Layout));
     // Beside the table at once: a sweep killed before its end leaves a
     // record that says so ("running").
     if (withRecord) WriteRunRecord(RecordPathFor(options.Table), record);
@@ -111,7 +112,7 @@ int RunSweep(const TSweepOptions& options, const std::string& sep, const std::at
   const auto start = std::chrono::steady_clock::now();
   int status = 0;
   std::string failure;
-  std::size_t written = 0;
+  std::size_t written = 0, notAtRest = 0;
   while (written < runs.size() && status == 0) {
     // Wake now and then to notice an interrupt even while every run is busy.
     if (stop) runner.Abandon();
@@ -130,8 +131,9 @@ int RunSweep(const TSweepOptions& options, const std::string& sep, const std::at
       break;
     }
     try {
-      file->WriteLine(MeasurementRow(run->Model, run->Params, RowApex(run->Model, run->End), sep));
-      if (table) table->WriteLine(JumpTableLine(JumpRowOf(run->Model, run->Metrics)));
+      file->WriteLine(MeasurementRow(run->Model, run->Job.Params, RowApex(run->Model, run->End), sep));
+      if (table) table->WriteLine(JumpTableLine(JumpRowOf(*run), options.Layout));
+      if (run->Metrics.AtRest == 0) ++notAtRest;
       if (const char* why = NoJumpReason(run->Metrics))
         std::fprintf(err, "ringjump-cli: run %zu (length %s m) made no jump: %s\n", written + 1,
                      FormatGeneral(runs[written].RingLength, sep).c_str(), why);
@@ -167,6 +169,7 @@ int RunSweep(const TSweepOptions& options, const std::string& sep, const std::at
   }
   if (withRecord) {
     record.Status = RecordStatus(status, failure);
+    record.NotAtRest = notAtRest;
     try {
       WriteRunRecord(RecordPathFor(options.Table), record);
     } catch (const std::exception& e) {
@@ -239,8 +242,8 @@ int RunSingle(const TRunOptions& options, const std::string& sep, std::FILE* out
       std::fprintf(err, "ringjump-cli: length %s m made no jump: %s\n", FormatGeneral(run.RingLength, sep).c_str(),
                    why);
     if (table) {
-      table->WriteLine(JumpTableHeader());
-      table->WriteLine(JumpTableLine(JumpRowOf(outcome.Model, outcome.Metrics)));
+      table->WriteLine(JumpTableHeader(options.Layout));
+      table->WriteLine(JumpTableLine(JumpRowOf(outcome), options.Layout));
     }
     if (options.Then) {
       const int status = options.Then();
@@ -252,6 +255,8 @@ int RunSingle(const TRunOptions& options, const std::string& sep, std::FILE* out
       TRunRecordInfo info =
           RecordOfRuns({"ringjump-cli", options.Command}, options.Table, run, {run.RingLength}, options.Resolution);
       info.Status = "complete";
+      info.Columns = ColumnNames(options.Layout);
+      info.NotAtRest = outcome.Metrics.AtRest == 0 ? 1 : 0;
       info.Files = {options.Table};
       if (!options.Trace.empty() && options.Trace != "-") info.Files.push_back(options.Trace);
       for (const std::string& f : options.AlsoWritten) info.Files.push_back(f);

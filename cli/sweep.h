@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "formats/result_file.h"
+#include "formats/table_layout.h"
 #include "model/ring.h"
 #include "study/runner.h"
 #include "study/sweep_plan.h"
@@ -30,6 +31,7 @@ struct TSweepOptions {
   std::string Command;             // the command line as typed, for the table's record
   double AttachedLoad = 0;         // kg, a load on the top node when each run starts (as the window may leave it)
   bool DisForceOn = false;         // the DisForce on when each run starts
+  TTableLayout Layout = JumpLayout();  // the table's columns (a rerun keeps the recorded table's)
 };
 
 // Runs the sweep into Output. Returns the exit status: 0 when done, 1 on a
@@ -54,6 +56,7 @@ struct TRunOptions {
   // every file as it was.
   std::function<int()> Then;
   std::vector<std::string> AlsoWritten;  // the files Then writes, for the record
+  TTableLayout Layout = JumpLayout();     // the table's columns (a rerun keeps the recorded table's)
 };
 
 // One run; prints its row of 1.txt (no header) to out, unless the table or

@@ -153,8 +153,8 @@ std::optional<TRunJob> RecordedRun(const std::string& path, std::optional<std::s
       }
     case TRecordKind::Sweep:
       if (!info.Sweep || !pick(info.Lengths.size())) return std::nullopt;
-      return TRunJob{ParametersAt(*info.Sweep, info.Lengths[*k]), info.Resolution, info.LoadAttachedAtStart,
-                     info.DisForceOnAtStart};
+      return TRunJob{ParametersAt(*info.Sweep, info.Lengths[*k]), info.Resolution, info.LoadAttachedAtStart != 0,
+                     info.LoadAttachedAtStart, info.DisForceOnAtStart};
     case TRecordKind::Study:
       if (!info.Study || !pick(info.Study->Runs())) return std::nullopt;
       return info.Study->Run(*k);

@@ -6,17 +6,18 @@
 
 namespace ringjump {
 
-TJumpRow JumpRowOf(const TModel& m, const TJumpMetrics& metrics) {
-  TJumpMetrics shown = metrics;
-  if (metrics.Folded || metrics.Unstable) {
-    // No jump of an elastic ring: nothing it measured means what its name
-    // says. The load that hung on it is still what it was.
-    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
-    shown = TJumpMetrics{
-        metrics.LoadAttached, kNone,           kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone,
-        metrics.Folded,       metrics.Unstable};
+TJumpRow JumpRowOf(const TRunOutcome& run) {
+  TJumpRow row;
+  static_cast<TRunJob&>(row) = run.Job;
+  row.Params = ThroughEntries(run.Job.Params);
+  row.Metrics = run.Metrics;
+  // No jump of an elastic ring: nothing it measured means what its name
+  // says. The load that hung on it is still what it was.
+  if (run.Metrics.Folded || run.Metrics.Unstable) {
+    static constexpr TResult kKept[] = {TResult::LoadAttached};
+    row.Metrics = NoResults(run.Metrics, kKept);
   }
-  return TJumpRow{m, ResolutionInUse(m), shown};
+  return row;
 }
 
 const char* NoJumpReason(const TJumpMetrics& metrics) {
@@ -25,34 +26,32 @@ const char* NoJumpReason(const TJumpMetrics& metrics) {
   return nullptr;
 }
 
-const std::vector<std::string>& JumpTableColumns() {
-  static const std::vector<std::string> columns = {"length_m",
-                                                   "bend_n_m",
-                                                   "dissip_pa_s",
-                                                   "weight_kg",
-                                                   "mode",
-                                                   "load_attached_kg",
-                                                   "pressed_height_m",
-                                                   "min_height_m",
-                                                   "liftoff_time_s",
-                                                   "liftoff_vel_m_s",
-                                                   "apex_estimate_m",
-                                                   "apex_sim_m",
-                                                   "apex_time_s",
-                                                   "ke_com_liftoff_j",
-                                                   "ke_total_liftoff_j",
-                                                   "stored_energy_j",
-                                                   "efficiency",
-                                                   "nodes",
-                                                   "dt_s"};
-  return columns;
+double CellNumber(const TColumn& column, const TJumpRow& row) {
+  constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+  switch (column.Kind) {
+    case TColumn::TKind::Param: {
+      const TRunValues values = ValuesOf(row);
+      return Applies(column.Param, values) ? values[IndexOf(column.Param)] : kNone;
+    }
+    case TColumn::TKind::Result: return row.Metrics.*InfoOf(column.Result).Field;
+    case TColumn::TKind::Run:
+    case TColumn::TKind::Status: break;
+  }
+  return kNone;
 }
 
-std::string JumpTableHeader() {
-  std::string line;
-  for (const std::string& name : JumpTableColumns()) line += (line.empty() ? "" : ",") + name;
-  return line;
+std::string CellText(const TColumn& column, const TJumpRow& row) {
+  const double v = CellNumber(column, row);
+  if (column.Kind == TColumn::TKind::Param && !std::isnan(v)) {
+    const TParamInfo& info = InfoOf(column.Param);
+    if (info.Type == TParamType::Choice && !info.Numbers) return ValueText(column.Param, v);
+  }
+  return RoundTripText(v);
 }
+
+std::vector<std::string> JumpTableColumns(const TTableLayout& layout) { return ColumnNames(layout); }
+
+std::string JumpTableHeader(const TTableLayout& layout) { return HeaderLine(layout); }
 
 std::string RoundTripText(double v) {
   if (std::isnan(v)) return {};
@@ -61,21 +60,9 @@ std::string RoundTripText(double v) {
   return std::string(buf, res.ptr);
 }
 
-std::vector<double> JumpTableValues(const TJumpRow& r) {
-  const TParameters& p = r.Params;
-  const TJumpMetrics& x = r.Metrics;
-  return {p.RingLength,         p.BendCoeff,         p.Dissip,
-          p.LoadMass,           ModeNumber(p.Press), x.LoadAttached,
-          x.PressedHeight,      x.MinHeight,         x.LiftoffTime,
-          x.LiftoffVel,         x.ApexEstimate,      x.ApexSim,
-          x.ApexTime,           x.KeComLiftoff,      x.KeTotalLiftoff,
-          x.StoredEnergy,       x.Efficiency,        double(r.Resolution.Nodes),
-          r.Resolution.TimeStep};
-}
-
-std::string JumpTableLine(const TJumpRow& r) {
+std::string JumpTableLine(const TJumpRow& row, const TTableLayout& layout) {
   std::string line;
-  for (double v : JumpTableValues(r)) line += RoundTripText(v) + ',';
+  for (const TColumn& c : layout) line += CellText(c, row) + ',';
   line.pop_back();  // the comma after the last field
   return line;
 }

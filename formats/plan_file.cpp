@@ -17,13 +17,14 @@ namespace {
 
 // One value of p as the file writes it: a number, a name, or a boolean
 // for a toggle.
-double ValueOf(TStudyParameter p, const toml::node& node, const std::filesystem::path& file) {
+double ValueOf(TParam p, const toml::node& node, const std::filesystem::path& file) {
+  const TParamInfo& info = InfoOf(p);
   std::optional<double> number = node.value_exact<double>();
   if (const auto whole = node.value_exact<std::int64_t>()) number = static_cast<double>(*whole);
-  if (number && !std::isfinite(*number))
-    Fail(file, node.source(), std::string(StudyParameterName(p)) + ": not a finite number");
-  if (number) return p == TStudyParameter::Mode ? ModeNumber(PressOfMode(*number)) : *number;
-  const bool toggle = p == TStudyParameter::Load || p == TStudyParameter::DisForce;
+  if (number && !std::isfinite(*number)) Fail(file, node.source(), std::string(info.Name) + ": not a finite number");
+  // A choice that numbers name takes any number: 0 the first, the rest the second.
+  if (number) return info.Numbers ? (*number == 0 ? 0.0 : 1.0) : *number;
+  const bool toggle = info.Type == TParamType::Toggle;
   if (const auto on = node.value_exact<bool>(); on && toggle) return *on ? 1.0 : 0.0;
   if (const auto text = node.value_exact<std::string>()) {
     std::vector<double> values;
@@ -32,14 +33,14 @@ double ValueOf(TStudyParameter p, const toml::node& node, const std::filesystem:
     } catch (const PlanError& e) {
       Fail(file, node.source(), e.what());
     }
-    if (values.size() != 1) Fail(file, node.source(), std::string(StudyParameterName(p)) + ": one value here");
+    if (values.size() != 1) Fail(file, node.source(), std::string(info.Name) + ": one value here");
     return values.front();
   }
-  Fail(file, node.source(), std::string(StudyParameterName(p)) + (toggle ? ": true or false" : ": a number") + " here");
+  Fail(file, node.source(), std::string(info.Name) + (toggle ? ": true or false" : ": a number") + " here");
 }
 
-TStudyParameter ParameterOf(std::string_view name, const toml::node& node, const std::filesystem::path& file) {
-  const std::optional<TStudyParameter> p = StudyParameterOf(name);
+TParam ParameterOf(std::string_view name, const toml::node& node, const std::filesystem::path& file) {
+  const std::optional<TParam> p = ParamNamed(name);
   if (!p) Fail(file, node.source(), Quoted(name) + " is no parameter of a study");
   return *p;
 }
@@ -73,9 +74,10 @@ TPlanFile ReadPlanFile(const std::filesystem::path& file) {
       const toml::table* t = set->as_table();
       if (!t) Fail(file, set->source(), "[set] is a table of NAME = VALUE");
       for (const auto& [key, node] : *t) {
-        const TStudyParameter p = ParameterOf(key.str(), node, file);
+        const TParam p = ParameterOf(key.str(), node, file);
+        const double value = ValueOf(p, node, file);  // its errors name the line already
         try {
-          FixParameter(out.Plan, p, ValueOf(p, node, file));
+          FixParameter(out.Plan, p, value);
         } catch (const PlanError& e) {
           Fail(file, node.source(), e.what());
         }
@@ -89,7 +91,7 @@ TPlanFile ReadPlanFile(const std::filesystem::path& file) {
         const auto name = t ? (*t)["name"].value_exact<std::string>() : std::nullopt;
         const toml::node* values = t ? t->get("values") : nullptr;
         if (!name || !values) Fail(file, axis.source(), "a [[vary]] needs a name and values");
-        const TStudyParameter p = ParameterOf(*name, axis, file);
+        const TParam p = ParameterOf(*name, axis, file);
         std::vector<double> list;
         if (const auto text = values->value_exact<std::string>()) {
           try {

@@ -19,15 +19,14 @@ TJumpOutcome OutcomeOf(double pressedHeight, double liftoffVel, double apexSim) 
 }
 
 TSweepPoint SweepPointOf(const TJumpRow& row, const std::vector<std::string>& columns) {
-  const std::vector<std::string>& names = JumpTableColumns();
-  const std::vector<double> values = JumpTableValues(row);
   TSweepPoint p;
   p.Length = row.Params.RingLength;
   p.Values.reserve(columns.size());
   for (const std::string& c : columns) {
-    const auto at = std::find(names.begin(), names.end(), c);
-    p.Values.push_back(at == names.end() ? std::numeric_limits<double>::quiet_NaN()
-                                         : values[static_cast<std::size_t>(at - names.begin())]);
+    const std::optional<TTableLayout> column = LayoutNamed({c});
+    const bool measured = column && column->front().Kind != TColumn::TKind::Run &&
+                          column->front().Kind != TColumn::TKind::Status;
+    p.Values.push_back(measured ? CellNumber(column->front(), row) : std::numeric_limits<double>::quiet_NaN());
   }
   const TJumpMetrics& x = row.Metrics;
   p.Outcome = OutcomeOf(x.PressedHeight, x.LiftoffVel, x.ApexSim);

@@ -14,6 +14,7 @@
 
 #include "delimited.h"
 #include "run_record.h"
+#include "table_layout.h"
 #include "text/number_text.h"
 #include "time_series.h"
 
@@ -28,10 +29,18 @@ constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 }
 
 // A table's number: as the table writes it (point decimal, shortest
-// round-trip form, "inf" and "nan" included); empty when missing.
+// round-trip form, "inf" and "nan" included), a choice by the index of its
+// name; empty when missing.
 double TableNumber(const TDelimitedFile& d, const TDelimitedRecord& r, std::size_t column) {
   const std::string& f = r.Fields[column];
   if (f.empty()) return kMissing;
+  if (const std::optional<TTableLayout> named = LayoutNamed({d.Header.Fields[column]});
+      named && named->front().Kind == TColumn::TKind::Param) {
+    const TParamInfo& info = InfoOf(named->front().Param);
+    if (info.Type == TParamType::Choice && !info.Numbers)
+      for (int k = 0; k < 2; ++k)
+        if (f == info.Choices[static_cast<std::size_t>(k)]) return k;
+  }
   double v = 0;
   const auto res = std::from_chars(f.data(), f.data() + f.size(), v);
   if (res.ec != std::errc() || res.ptr != f.data() + f.size()) NotANumber(d, r, column);
@@ -198,8 +207,8 @@ TStudyData ReadStudyTable(const std::filesystem::path& file) {
     row.Status = StatusField(d, r, status);
     // The plan's values, exactly as its axes hold them, so that the plots
     // find a run's cell or curve by equality.
-    const TStudyValues values = plan.ValuesOf(row.Run);
-    for (const TAxis& a : plan.Axes) row.At.push_back(values[static_cast<std::size_t>(a.Parameter)]);
+    const TRunValues values = plan.ValuesOf(row.Run);
+    for (const TAxis& a : plan.Axes) row.At.push_back(values[IndexOf(a.Parameter)]);
     row.Values.reserve(numeric.size());
     for (std::size_t i : numeric) row.Values.push_back(TableNumber(d, r, i));
     s.Runs.push_back(std::move(row));

@@ -50,6 +50,10 @@ struct TRunRecordInfo {
   // killed). And every file the command wrote besides the record.
   std::string Status = "running";
   std::vector<std::string> Files;
+  // The table's columns, in order (table_layout.h).
+  std::vector<std::string> Columns;
+  // How many runs were released while not at rest, once the runs are done.
+  std::optional<std::size_t> NotAtRest;
   // What the command warned of as it started (a load left on before a
   // measurement); "warnings" only appears when there is one.
   std::vector<std::string> Warnings;

@@ -1,5 +1,6 @@
 #include "study_input.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "study_table.h"
@@ -7,13 +8,15 @@
 
 namespace ringjump {
 
-std::vector<TStudyRow> ReadStudyRows(const std::filesystem::path& file) {
-  return ParseStudyRows(file, ReadFileText(file));
+std::vector<TStudyRow> ReadStudyRows(const std::filesystem::path& file, const TTableLayout& layout) {
+  return ParseStudyRows(file, ReadFileText(file), layout);
 }
 
-std::vector<TStudyRow> ParseStudyRows(const std::filesystem::path& file, const std::string& text) {
+std::vector<TStudyRow> ParseStudyRows(const std::filesystem::path& file, const std::string& text,
+                                      const TTableLayout& layout) {
   const TDelimitedFile d = ParseDelimited(file, text, ',');
-  if (d.Header.Fields != StudyTableColumns()) Fail(file, d.Header.Line, "not the header of a study's table");
+  if (d.Header.Fields != ColumnNames(layout)) Fail(file, d.Header.Line, "not the header of a study's table");
+  const auto atRest = std::find(layout.begin(), layout.end(), TColumn{TColumn::TKind::Result, {}, TResult::AtRest});
   std::vector<TStudyRow> rows;
   rows.reserve(d.Records.size());
   for (const TDelimitedRecord& r : d.Records) {
@@ -28,7 +31,8 @@ std::vector<TStudyRow> ParseStudyRows(const std::filesystem::path& file, const s
     // joined again are the row as written.
     std::string line;
     for (const std::string& f : r.Fields) line += (line.empty() ? "" : ",") + f;
-    rows.push_back({index, *status, line});
+    const bool notAtRest = atRest != layout.end() && r.Fields[static_cast<std::size_t>(atRest - layout.begin())] == "0";
+    rows.push_back({index, *status, notAtRest, line});
   }
   return rows;
 }

@@ -1,12 +1,14 @@
 #include "arrays.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
 #include "formats/time_series.h"
+#include "params.h"
 
 namespace ringjump::python {
 
@@ -77,46 +79,83 @@ py::array TraceArray(const std::vector<TTracePoint>& rows) {
   return trace;
 }
 
-py::array TableArray(const std::vector<TJumpRow>& rows, const std::vector<TRunStatus>* statuses) {
-  std::vector<std::string> names = JumpTableColumns();
-  std::vector<std::string> types;
-  types.reserve(names.size() + 1);
-  for (const std::string& name : names) types.push_back(name == "nodes" ? "i8" : "f8");
-  if (statuses) {
-    if (statuses->size() != rows.size()) throw std::logic_error("a status for each row");
-    names.push_back("status");
-    types.push_back(std::string("U").append(std::to_string(LongestStatus())));
+namespace {
+
+// A column's numpy type and how a row fills it.
+std::string TypeOf(const TColumn& c) {
+  switch (c.Kind) {
+    case TColumn::TKind::Run: return "i8";
+    case TColumn::TKind::Status: return "U" + std::to_string(LongestStatus());
+    case TColumn::TKind::Result: return "f8";
+    case TColumn::TKind::Param: break;
   }
+  const TParamInfo& info = InfoOf(c.Param);
+  switch (info.Type) {
+    case TParamType::Whole: return "i8";
+    case TParamType::Toggle: return "?";
+    case TParamType::Choice:
+      if (!info.Numbers)
+        return "U" + std::to_string(std::max(std::strlen(info.Choices[0]), std::strlen(info.Choices[1])));
+      break;
+    case TParamType::Real: break;
+  }
+  return "f8";
+}
+
+void PutCell(char* record, std::size_t offset, const std::string& type, const TColumn& c, const TJumpRow& row) {
+  const double v = CellNumber(c, row);
+  if (type == "i8")
+    Put(record, offset, static_cast<std::int64_t>(v));
+  else if (type == "?")
+    Put(record, offset, v != 0);
+  else if (type[0] == 'U')
+    PutText(record, offset, InfoOf(c.Param).Choices[v == 0 ? 0 : 1], std::stoul(type.substr(1)));
+  else
+    Put(record, offset, v);
+}
+
+// An array of `count` records of the layout's columns, each filled by `fill`.
+template <typename F>
+py::array LayoutArray(const TTableLayout& layout, std::size_t count, F fill) {
+  const std::vector<std::string> names = ColumnNames(layout);
+  std::vector<std::string> types;
+  types.reserve(layout.size());
+  for (const TColumn& c : layout) types.push_back(TypeOf(c));
   const py::dtype dtype = RecordType(names, types);
   const std::vector<std::size_t> offsets = FieldOffsets(dtype, names);
-
-  py::array table(dtype, py::array::ShapeContainer{static_cast<py::ssize_t>(rows.size())});
+  py::array table(dtype, py::array::ShapeContainer{static_cast<py::ssize_t>(count)});
   char* record = static_cast<char*>(table.mutable_data());
-  std::memset(record, 0, rows.size() * dtype.itemsize());  // pads the status names with NUL
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    const TJumpRow& row = rows[r];
-    const std::vector<double> fields = JumpTableValues(row);
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (names[i] == "nodes")
-        Put(record, offsets[i], static_cast<std::int64_t>(row.Resolution.Nodes));
-      else
-        Put(record, offsets[i], fields[i]);
-    }
-    if (statuses) PutText(record, offsets.back(), StatusName((*statuses)[r]), LongestStatus());
+  std::memset(record, 0, count * dtype.itemsize());  // pads the names with NUL
+  for (std::size_t r = 0; r < count; ++r) {
+    for (std::size_t i = 0; i < layout.size(); ++i) fill(r, record, offsets[i], types[i], layout[i]);
     record += dtype.itemsize();
   }
   return table;
 }
 
+}  // namespace
+
+py::array TableArray(const std::vector<TJumpRow>& rows, const std::vector<TRunStatus>* statuses) {
+  TTableLayout layout = JumpLayout();
+  if (statuses) {
+    if (statuses->size() != rows.size()) throw std::logic_error("a status for each row");
+    layout.push_back({TColumn::TKind::Status});
+  }
+  return LayoutArray(layout, rows.size(),
+                     [&](std::size_t r, char* record, std::size_t offset, const std::string& type, const TColumn& c) {
+                       if (c.Kind == TColumn::TKind::Status)
+                         PutText(record, offset, StatusName((*statuses)[r]), LongestStatus());
+                       else
+                         PutCell(record, offset, type, c, rows[r]);
+                     });
+}
+
 py::dict TableDict(const TJumpRow& row) {
-  const std::vector<std::string>& names = JumpTableColumns();
-  const std::vector<double> fields = JumpTableValues(row);
   py::dict dict;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (names[i] == "nodes")
-      dict[py::str(names[i])] = row.Resolution.Nodes;
-    else
-      dict[py::str(names[i])] = fields[i];
+  for (const TColumn& c : JumpLayout()) {
+    const double v = CellNumber(c, row);
+    dict[py::str(c.Name())] =
+        c.Kind == TColumn::TKind::Param && !std::isnan(v) ? PythonValue(c.Param, v) : py::object(py::float_(v));
   }
   return dict;
 }
@@ -151,38 +190,16 @@ py::array SeriesArray(const std::vector<TSeriesPoint>& points) {
 }
 
 py::array StudyArray(const std::vector<TStudyRowValues>& rows) {
-  const std::vector<std::string>& names = StudyTableColumns();
-  std::vector<std::string> types;
-  types.reserve(names.size());
-  for (const std::string& name : names) {
-    std::string type = "f8";
-    if (name == "run" || name == "nodes") type = "i8";
-    if (name == "load" || name == "disforce") type = "?";
-    if (name == "status") type = std::string("U").append(std::to_string(LongestStatus()));
-    types.push_back(type);
-  }
-  const py::dtype dtype = RecordType(names, types);
-  const std::vector<std::size_t> offsets = FieldOffsets(dtype, names);
-  const std::vector<std::string>& jump = JumpTableColumns();
-  if (names.size() != jump.size() + 4) throw std::logic_error("the study table has columns the module does not know");
-
-  py::array table(dtype, py::array::ShapeContainer{static_cast<py::ssize_t>(rows.size())});
-  char* record = static_cast<char*>(table.mutable_data());
-  std::memset(record, 0, rows.size() * dtype.itemsize());  // pads the status names with NUL
-  for (const TStudyRowValues& row : rows) {
-    Put(record, offsets[0], row.Run);
-    for (std::size_t i = 0; i < jump.size(); ++i) {
-      if (jump[i] == "nodes")
-        Put(record, offsets[i + 1], row.Nodes);
-      else
-        Put(record, offsets[i + 1], row.Values[i]);
-    }
-    Put(record, offsets[jump.size() + 1], row.Load);
-    Put(record, offsets[jump.size() + 2], row.DisForce);
-    PutText(record, offsets.back(), StatusName(row.Status), LongestStatus());
-    record += dtype.itemsize();
-  }
-  return table;
+  return LayoutArray(StudyLayout(JumpLayout()), rows.size(),
+                     [&](std::size_t r, char* record, std::size_t offset, const std::string& type, const TColumn& c) {
+                       const TStudyRowValues& row = rows[r];
+                       if (c.Kind == TColumn::TKind::Run)
+                         Put(record, offset, row.Run);
+                       else if (c.Kind == TColumn::TKind::Status)
+                         PutText(record, offset, StatusName(row.Status), LongestStatus());
+                       else
+                         PutCell(record, offset, type, c, row.Row);
+                     });
 }
 
 }  // namespace ringjump::python

@@ -24,9 +24,10 @@ struct TTracePoint {
 // Ring.trace's rows: fields time, height, vel, est.
 pybind11::array TraceArray(const std::vector<TTracePoint>& rows);
 
-// The jump-analysis table: one field per column, float64 but `nodes`
-// (int64); a quantity that does not exist is NaN. With `statuses` (one per
-// row) a last field `status`, a string as in the study table.
+// The jump-analysis table: one field per column of today's layout, float64
+// but the whole numbers (int64), the toggles (bool) and the choices written
+// by name (str); a quantity that does not exist is NaN. With `statuses` (one
+// per row) a last field `status`, a string as in the study table.
 pybind11::array TableArray(const std::vector<TJumpRow>& rows, const std::vector<TRunStatus>* statuses = nullptr);
 
 // One row of that table as a dict of the same names and values.
@@ -39,15 +40,12 @@ pybind11::array SeriesArray(const std::vector<TSeriesPoint>& points);
 // One row of a study's table, as the module keeps it until the array is made.
 struct TStudyRowValues {
   std::int64_t Run = 0;
-  std::int64_t Nodes = 0;
-  std::vector<double> Values;  // JumpTableValues, NaN where the table is empty
-  bool Load = false;
-  bool DisForce = false;
+  TJumpRow Row;
   TRunStatus Status = TRunStatus::Ok;
 };
 
-// The study table: the fields of StudyTableColumns, run and nodes int64,
-// load and disforce bool, status a string, the rest float64.
+// The study table: the fields of StudyTableColumns, typed as TableArray's,
+// run int64 and status a string.
 pybind11::array StudyArray(const std::vector<TStudyRowValues>& rows);
 
 }  // namespace ringjump::python

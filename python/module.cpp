@@ -4,6 +4,7 @@
 #include <pybind11/pybind11.h>
 
 #include "bindings.h"
+#include "params.h"
 #ifdef RINGJUMP_PYTHON_VIDEO
 #include "video.h"
 #endif
@@ -26,6 +27,7 @@ PYBIND11_MODULE(_core, m) {
   py::tuple columns(ringjump::JumpTableColumns().size());
   for (std::size_t i = 0; i < ringjump::JumpTableColumns().size(); ++i) columns[i] = ringjump::JumpTableColumns()[i];
   m.attr("TABLE_COLUMNS") = columns;
+  ringjump::python::BindTables(m);
   ringjump::python::BindErrors(m);
   ringjump::python::BindRing(m);
   ringjump::python::BindRuns(m);

@@ -1,5 +1,6 @@
 // ringjump.Ring's core: one ring, stepped with the GIL released and observed
 // as the window's labels observe it. The package's Ring checks the arguments.
+#include <cctype>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -12,6 +13,7 @@
 #include "arrays.h"
 #include "bindings.h"
 #include "errors.h"
+#include "params.h"
 #include "model/arith/fault.h"
 #include "model/physics/energy.h"
 #include "model/ring.h"
@@ -29,17 +31,17 @@ namespace {
 
 class TRing {
  public:
-  TRing(double length, double weight, double bend, double dissip, int nodes, double dt)
-      : params_{length, weight, bend, dissip} {
-    m_.Resolution = {nodes, dt};
-    if (const auto refused = RefusedResolution(params_, m_.Resolution, ".")) throw py::value_error(*refused);
-    ResetModel(m_, params_);
+  // A ring of `job`'s parameters and resolution.
+  explicit TRing(const TRunJob& job) : job_(job) {
+    m_.Resolution = job_.Resolution;
+    if (const auto refused = RefusedResolution(job_.Params, m_.Resolution, ".")) throw py::value_error(*refused);
+    ResetModel(m_, job_.Params);
   }
 
   // Stands the ring upright and at rest again, with the same parameters.
   void Reset() {
     TUse use(*this);
-    ResetModel(m_, params_);
+    ResetModel(m_, job_.Params);
   }
 
   void Step(std::int64_t n) {
@@ -154,9 +156,9 @@ class TRing {
     return d;
   }
 
-  // The whole state, for pickle and copy: the parameters, the resolution,
-  // the node arrays, the clock and the switches. A ring made from it steps
-  // on bit for bit as this one does.
+  // The whole state, for pickle and copy: every parameter by name, the node
+  // arrays, the clock and the switches. A ring made from it steps on bit for
+  // bit as this one does.
   py::tuple State() {
     TUse use(*this);
     std::vector<double> nodes;
@@ -166,35 +168,42 @@ class TRing {
         nodes.push_back((*a)[static_cast<std::size_t>(i)].X);
         nodes.push_back((*a)[static_cast<std::size_t>(i)].Y);
       }
-    return py::make_tuple(kStateFormat, params_.RingLength, params_.LoadMass, params_.BendCoeff, params_.Dissip,
-                          m_.Resolution.Nodes, m_.Resolution.TimeStep, nodes, m_.SimTime, m_.AttachedLoad,
-                          m_.StartPosForceOn, m_.DisForceOn, m_.Height, m_.CenterVel, m_.ApexEstimate);
+    py::dict params;
+    const TRunValues values = ValuesOf(job_);
+    for (const TParamInfo& info : Parameters()) params[info.Name] = values[IndexOf(info.Id)];
+    return py::make_tuple(kStateFormat, params, nodes, m_.SimTime, m_.AttachedLoad, m_.StartPosForceOn, m_.DisForceOn,
+                          m_.Height, m_.CenterVel, m_.ApexEstimate);
   }
 
   static std::unique_ptr<TRing> FromState(const py::tuple& state) {
-    if (state.size() != 15 || state[0].cast<int>() != kStateFormat)
-      throw py::value_error("not the state of a ringjump.Ring of this version");
-    auto ring = std::make_unique<TRing>(state[1].cast<double>(), state[2].cast<double>(), state[3].cast<double>(),
-                                        state[4].cast<double>(), state[5].cast<int>(), state[6].cast<double>());
+    const auto bad = [] { return py::value_error("not the state of a ringjump.Ring of this version"); };
+    if (state.size() != 10 || state[0].cast<int>() != kStateFormat) throw bad();
+    TRunValues values = WindowValues();
+    for (const auto& [name, value] : state[1].cast<py::dict>()) {
+      const std::optional<TParam> p = ParamNamed(py::str(name).cast<std::string>());
+      if (!p) throw bad();
+      values[IndexOf(*p)] = value.cast<double>();
+      if (!Allowed(*p, values[IndexOf(*p)])) throw bad();
+    }
+    auto ring = std::make_unique<TRing>(JobOf(values));
     TModel& m = ring->m_;
-    const auto nodes = state[7].cast<std::vector<double>>();
-    if (nodes.size() != 6 * static_cast<std::size_t>(m.NodeCount))
-      throw py::value_error("not the state of a ringjump.Ring of this version");
+    const auto nodes = state[2].cast<std::vector<double>>();
+    if (nodes.size() != 6 * static_cast<std::size_t>(m.NodeCount)) throw bad();
     std::size_t k = 0;
     for (TNodeArray* a : {&m.Pos, &m.Vel, &m.Acc})
       for (int i = 0; i < m.NodeCount; ++i, k += 2) (*a)[static_cast<std::size_t>(i)] = {nodes[k], nodes[k + 1]};
-    m.SimTime = state[8].cast<double>();
-    m.AttachedLoad = state[9].cast<double>();
-    m.StartPosForceOn = state[10].cast<bool>();
-    m.DisForceOn = state[11].cast<bool>();
-    m.Height = state[12].cast<double>();
-    m.CenterVel = state[13].cast<double>();
-    m.ApexEstimate = state[14].cast<double>();
+    m.SimTime = state[3].cast<double>();
+    m.AttachedLoad = state[4].cast<double>();
+    m.StartPosForceOn = state[5].cast<bool>();
+    m.DisForceOn = state[6].cast<bool>();
+    m.Height = state[7].cast<double>();
+    m.CenterVel = state[8].cast<double>();
+    m.ApexEstimate = state[9].cast<double>();
     return ring;
   }
 
-  const TParameters& Params() const { return params_; }
-  TResolution Resolution() const { return m_.Resolution; }
+  // A parameter's value, as Python shows it.
+  py::object Parameter(TParam p) const { return PythonValue(p, InfoOf(p).Get(job_)); }
 
  private:
   // Holds the ring for one call. Steps run without the GIL, so another
@@ -243,10 +252,10 @@ class TRing {
     return out;
   }
 
-  static constexpr int kStateFormat = 1;
+  static constexpr int kStateFormat = 2;
 
   TModel m_;
-  TParameters params_;
+  TRunJob job_;
   bool busy_ = false;  // only read and written with the GIL held
 };
 
@@ -279,9 +288,14 @@ bool ToggleValue(const char* name, const py::object& value) {
 void BindRing(py::module_& m) {
   // Every method takes the ring as its Python object and finds it through
   // Core: a Ring that was never initialised raises TypeError, not a crash.
-  py::class_<TRing>(m, "Ring", "The core of ringjump.Ring (which checks the arguments).")
-      .def(py::init<double, double, double, double, int, double>(), py::arg("length"), py::arg("weight"),
-           py::arg("bend"), py::arg("dissip"), py::arg("nodes"), py::arg("dt"))
+  py::class_<TRing> ring(m, "Ring", "The core of ringjump.Ring (which checks the arguments).");
+  ring
+      .def(py::init([](double length, const py::dict& given) {
+             TRunJob job = JobFromKeywords("Ring", given, WindowValues(), TTaking::Ring);
+             job.Params.RingLength = length;
+             return std::make_unique<TRing>(job);
+           }),
+           py::arg("length"), py::arg("params"))
       .def(
           "reset", [](py::handle r) { Core(r).Reset(); },
           "Stand the ring upright and at rest on the floor again, with its parameters, and set\n"
@@ -308,8 +322,9 @@ void BindRing(py::module_& m) {
           "that brings the ring to rest.")
       .def(
           "toggle_disforce", [](py::handle r) { Core(r).Toggle(ToggleDisForce); },
-          "Switch the DisForce on or off: a vertical force of 5 N m / length on the top node\n"
-          "that drives it towards two thirds of the ring's diameter above the floor.")
+          "Switch the DisForce on or off: a vertical force of disforce_scale / length on the top\n"
+          "node (5 N m / length by default) that drives it towards (1 - disforce_depth) times the\n"
+          "ring's diameter above the floor (two thirds of it by default).")
       .def_property(
           "load_on", [](py::handle r) { return Core(r).LoadOn(); },
           [](py::handle r, const py::object& on) {
@@ -360,21 +375,16 @@ void BindRing(py::module_& m) {
           "centre-of-mass motion), ke_total (kinetic energy of all nodes), stretch, bending, and\n"
           "gravity (gravitational energy relative to the ring as reset). The whole ring, both\n"
           "halves; the load's mass is not in them. Raises ringjump.ArithmeticFault on a fault.")
-      .def_property_readonly(
-          "length", [](py::handle r) { return Core(r).Params().RingLength; }, "Ring length (circumference) in m.")
-      .def_property_readonly(
-          "weight", [](py::handle r) { return Core(r).Params().LoadMass; },
-          "Mass in kg of the load toggle_load attaches.")
-      .def_property_readonly(
-          "bend", [](py::handle r) { return Core(r).Params().BendCoeff; }, "Bending coefficient in N m.")
-      .def_property_readonly(
-          "dissip", [](py::handle r) { return Core(r).Params().Dissip; },
-          "Dissipation (stretch and bending damping) coefficient in Pa s.")
-      .def_property_readonly(
-          "nodes", [](py::handle r) { return Core(r).Resolution().Nodes; }, "Number of nodes of the whole ring.")
-      .def_property_readonly(
-          "dt", [](py::handle r) { return Core(r).Resolution().TimeStep; }, "Time step in s.")
       .def(py::pickle([](py::handle r) { return Core(r).State(); }, &TRing::FromState));
+  // A property for every parameter a ring takes, with its unit.
+  for (const TParamInfo& info : Parameters()) {
+    if (info.Id != TParam::Length && !Takes(info.Id, TTaking::Ring)) continue;
+    const TParam p = info.Id;
+    std::string doc = std::string(info.Meaning) + (*info.Unit ? std::string(", in ") + info.Unit : std::string()) + ".";
+    doc[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(doc[0])));
+    ring.def_property_readonly(
+        info.Name, [p](py::handle r) { return Core(r).Parameter(p); }, doc.c_str());
+  }
 }
 
 }  // namespace ringjump::python

@@ -18,6 +18,7 @@
 #include "arrays.h"
 #include "bindings.h"
 #include "errors.h"
+#include "params.h"
 #include "formats/jump_table.h"
 #include "formats/result_file.h"
 #include "formats/study_table.h"
@@ -34,16 +35,14 @@ namespace py = pybind11;
 
 namespace {
 
-// What every run of a call shares: its parameters but the length, and the
-// resolution.
+// What every run of a call shares: all but its length.
 struct TRunsOf {
-  TParameters Params;
-  TResolution Resolution;
+  TRunJob Job;
 
-  TParameters At(double length) const {
-    TParameters p = Params;
-    p.RingLength = length;
-    return p;
+  TRunJob At(double length) const {
+    TRunJob job = Job;
+    job.Params.RingLength = length;
+    return job;
   }
 };
 
@@ -86,7 +85,7 @@ void MeasureAll(std::vector<TRunJob> jobs, const TMeasureOptions& options, unsig
       if (outcome) {
         if (!outcome->Fault.empty() && !keepFaults) {
           const std::string context = nameRuns ? "run " + std::to_string(index + 1) + " (length " +
-                                                     RoundTripText(outcome->Params.RingLength) + " m): "
+                                                     RoundTripText(outcome->Job.Params.RingLength) + " m): "
                                                : "";
           ThrowRunFault(*outcome, context);
         }
@@ -105,8 +104,7 @@ void MeasureAll(std::vector<TRunJob> jobs, const TMeasureOptions& options, unsig
 
 py::dict Run(double length, const TRunsOf& p) {
   std::optional<TJumpRow> row;
-  MeasureAll({{p.At(length), p.Resolution}}, TMeasureOptions{}, 1, false,
-             [&row](TRunOutcome&& run) { row = JumpRowOf(run.Model, run.Metrics); });
+  MeasureAll({p.At(length)}, TMeasureOptions{}, 1, false, [&row](TRunOutcome&& run) { row = JumpRowOf(run); });
   return TableDict(*row);
 }
 
@@ -118,7 +116,7 @@ py::array Sweep(const std::vector<double>& lengths, unsigned jobs, const TRunsOf
                 const py::object& progress) {
   std::vector<TRunJob> runs;
   runs.reserve(lengths.size());
-  for (const double length : lengths) runs.push_back({p.At(length), p.Resolution});
+  for (const double length : lengths) runs.push_back(p.At(length));
   TMeasureOptions options;
   options.Flight = flight;
   std::vector<TJumpRow> rows;
@@ -145,7 +143,7 @@ py::array RunTrace(double length, std::int64_t every, const TRunsOf& p) {
   TMeasureOptions options;
   options.SeriesEvery = every;  // points only, no ring frames
   std::vector<TSeriesPoint> points;
-  MeasureAll({{p.At(length), p.Resolution}}, options, 1, false,
+  MeasureAll({p.At(length)}, options, 1, false,
              [&points](TRunOutcome&& run) { points = std::move(run.Series.Points); });
   return SeriesArray(points);
 }
@@ -158,51 +156,33 @@ py::array DefaultLengths() {
 }  // namespace
 
 void BindRuns(py::module_& m) {
-  // The press comes as the table's mode number: 0 for the load, 1 for the DisForce.
-  const auto params = [](double bend, double dissip, double weight, double mode, int nodes, double dt) {
-    return TRunsOf{TParameters{.LoadMass = weight, .BendCoeff = bend, .Dissip = dissip, .Press = PressOfMode(mode)},
-                   TResolution{nodes, dt}};
+  // Every run's parameters but its length: the measurement's, as the keywords change them.
+  const auto params = [](const char* call, const py::dict& given) {
+    return TRunsOf{JobFromKeywords(call, given, MeasurementValues(), TTaking::Run)};
   };
   m.def(
-      "run",
-      [params](double length, double bend, double dissip, double weight, double mode, int nodes, double dt) {
-        return Run(length, params(bend, dissip, weight, mode, nodes, dt));
-      },
-      py::arg("length"), py::arg("bend"), py::arg("dissip"), py::arg("weight"), py::arg("mode"), py::arg("nodes"),
-      py::arg("dt"), "One measurement run (checked core of ringjump.run).");
+      "run", [params](double length, const py::dict& given) { return Run(length, params("run", given)); },
+      py::arg("length"), py::arg("params"), "One measurement run (checked core of ringjump.run).");
   m.def(
       "sweep",
-      [params](const std::vector<double>& lengths, unsigned jobs, double bend, double dissip, double weight,
-               double mode, int nodes, double dt, bool flight, const py::object& progress) {
-        return Sweep(lengths, jobs, params(bend, dissip, weight, mode, nodes, dt), flight, progress);
-      },
-      py::arg("lengths"), py::arg("jobs"), py::arg("bend"), py::arg("dissip"), py::arg("weight"), py::arg("mode"),
-      py::arg("nodes"), py::arg("dt"), py::arg("flight") = true, py::arg("progress") = py::none(),
+      [params](const std::vector<double>& lengths, unsigned jobs, const py::dict& given, bool flight,
+               const py::object& progress) { return Sweep(lengths, jobs, params("sweep", given), flight, progress); },
+      py::arg("lengths"), py::arg("jobs"), py::arg("params"), py::arg("flight") = true,
+      py::arg("progress") = py::none(),
       "Measurement runs on C++ threads (checked core of ringjump.sweep), a row and a status\n"
       "for each; progress(1) is called as each row is taken, progress(0) at each slice of\n"
       "some 20 ms without one. Without the flight to the apex they do the work of\n"
       "ringjump-cli sweep, for benchmarks.");
   m.def(
       "run_trace",
-      [params](double length, std::int64_t every, double bend, double dissip, double weight, double mode, int nodes,
-               double dt) { return RunTrace(length, every, params(bend, dissip, weight, mode, nodes, dt)); },
-      py::arg("length"), py::arg("every"), py::arg("bend"), py::arg("dissip"), py::arg("weight"), py::arg("mode"),
-      py::arg("nodes"), py::arg("dt"), "One run's time series (checked core of ringjump.run_trace).");
+      [params](double length, std::int64_t every, const py::dict& given) {
+        return RunTrace(length, every, params("run_trace", given));
+      },
+      py::arg("length"), py::arg("every"), py::arg("params"),
+      "One run's time series (checked core of ringjump.run_trace).");
   m.def("default_lengths", &DefaultLengths,
         "The ring lengths in m of the measurement sweep: from 1.195 m down by 0.025 m while at\n"
         "least 0.3 m (36 lengths), each the running difference as the sweep computes it.");
-  // The named parameter sets, keyed as the functions' arguments.
-  const auto parameterSet = [](const TParameters& p) {
-    py::dict d;
-    d["length"] = p.RingLength;
-    d["weight"] = p.LoadMass;
-    d["bend"] = p.BendCoeff;
-    d["dissip"] = p.Dissip;
-    d["mode"] = ModeNumber(p.Press);
-    return d;
-  };
-  m.attr("WINDOW_PARAMETERS") = parameterSet(kWindowParameters);
-  m.attr("MEASUREMENT_PARAMETERS") = parameterSet(kMeasurementParameters);
   m.def(
       "cpu_count", [] { return UsableCpuCount(); },
       "The number of processors this process may keep busy at once (at least 1): the CPUs of\n"

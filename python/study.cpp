@@ -20,6 +20,7 @@
 
 #include "arrays.h"
 #include "bindings.h"
+#include "params.h"
 #include "formats/jump_table.h"
 #include "formats/study_table.h"
 #include "slices.h"
@@ -34,26 +35,19 @@ namespace py = pybind11;
 
 namespace {
 
-std::size_t Index(TStudyParameter p) { return static_cast<std::size_t>(p); }
+bool IsToggle(TParam p) { return InfoOf(p).Type == TParamType::Toggle; }
 
-bool IsToggle(TStudyParameter p) { return p == TStudyParameter::Load || p == TStudyParameter::DisForce; }
-
-[[noreturn]] void TypeFail(TStudyParameter p, const std::string& what) {
-  throw py::type_error(std::string(StudyParameterName(p)) + ": " + what);
+[[noreturn]] void TypeFail(TParam p, const std::string& what) {
+  throw py::type_error(std::string(InfoOf(p).Name) + ": " + what);
 }
 
-TStudyParameter ParameterNamed(py::handle name) {
+TParam ParameterNamed(py::handle name) {
   if (!py::isinstance<py::str>(name))
     throw py::type_error("a parameter's name is a string, not " +
                          std::string(py::str(name.get_type().attr("__name__"))));
   const std::string text = name.cast<std::string>();
-  const std::optional<TStudyParameter> p = StudyParameterOf(text);
-  if (!p) {
-    std::string names;
-    for (TStudyParameter q : StudyParameters())
-      names += (names.empty() ? "" : ", ") + std::string(StudyParameterName(q));
-    throw py::value_error(Quoted(text) + " is no parameter of a study (" + names + ")");
-  }
+  const std::optional<TParam> p = ParamNamed(text);
+  if (!p) throw py::value_error(Quoted(text) + " is no parameter of a study (" + ParameterNames() + ")");
   return *p;
 }
 
@@ -65,11 +59,12 @@ bool IsBool(py::handle item) {
 // One value of p from Python, as a plan file takes it: a number, a text in
 // the plan's syntax (a point decimal) that gives one value, or True/False
 // for a toggle. The value is checked when it joins the plan.
-double ValueOf(TStudyParameter p, py::handle item) {
+double ValueOf(TParam p, py::handle item) {
+  const TParamInfo& info = InfoOf(p);
   if (py::isinstance<py::str>(item)) {
     const std::vector<double> values = ParseValues(p, item.cast<std::string>(), ".");
     if (values.size() != 1)
-      throw PlanError(std::string(StudyParameterName(p)) + ": one value here, not " + std::to_string(values.size()));
+      throw PlanError(std::string(info.Name) + ": one value here, not " + std::to_string(values.size()));
     return values.front();
   }
   if (IsBool(item)) {
@@ -83,18 +78,19 @@ double ValueOf(TStudyParameter p, py::handle item) {
   if (IsToggle(p)) {
     // As the plan's text takes them: 1 and 0, nothing else.
     if (v != 0 && v != 1)
-      throw PlanError(std::string(StudyParameterName(p)) + ": " + FormatGeneral(v, ".") + " is not on or off");
+      throw PlanError(std::string(info.Name) + ": " + FormatGeneral(v, ".") + " is not on or off");
     return v;
   }
-  if (p == TStudyParameter::Mode) {
-    if (!std::isfinite(v)) throw PlanError("mode: " + FormatGeneral(v, ".") + " is not a finite number");
-    return ModeNumber(PressOfMode(v));
+  // A choice that numbers name takes any finite number, as the plan's text does.
+  if (info.Numbers) {
+    if (!std::isfinite(v)) throw PlanError(std::string(info.Name) + ": " + FormatGeneral(v, ".") + " is not a finite number");
+    return v == 0 ? 0.0 : 1.0;
   }
   return v;
 }
 
 // An axis's values: a text in the plan's syntax, or an iterable of values.
-std::vector<double> ValuesOf(TStudyParameter p, py::handle values) {
+std::vector<double> ValuesOf(TParam p, py::handle values) {
   if (py::isinstance<py::str>(values)) return ParseValues(p, values.cast<std::string>(), ".");
   if (!py::isinstance<py::iterable>(values) || py::isinstance<py::bytes>(values))
     TypeFail(p, "the values are a list or a text such as \"0.5:1:0.1\", not " +
@@ -111,13 +107,13 @@ TStudyPlan PlanOf(const py::iterable& axes, const py::dict& fixed) {
   TStudyPlan plan;
   try {
     for (const auto& [name, value] : fixed) {
-      const TStudyParameter p = ParameterNamed(name);
+      const TParam p = ParameterNamed(name);
       if (!py::isinstance<py::str>(value) && py::isinstance<py::iterable>(value))
         TypeFail(p,
                  "a fixed parameter takes one value, not a " + std::string(py::str(value.get_type().attr("__name__"))));
       if (py::isinstance<py::str>(value)) {
         // The plan's text for one value, as --set NAME=VALUE reads it.
-        FixParameter(plan, std::string(StudyParameterName(p)) + "=" + value.cast<std::string>(), ".");
+        FixParameter(plan, std::string(InfoOf(p).Name) + "=" + value.cast<std::string>(), ".");
       } else {
         FixParameter(plan, p, ValueOf(p, value));
       }
@@ -126,7 +122,7 @@ TStudyPlan PlanOf(const py::iterable& axes, const py::dict& fixed) {
       if (!py::isinstance<py::sequence>(axis) || py::isinstance<py::str>(axis) || py::len(axis) != 2)
         throw py::type_error("an axis is a pair (name, values)");
       const py::sequence pair = py::reinterpret_borrow<py::sequence>(axis);
-      const TStudyParameter p = ParameterNamed(pair[0]);
+      const TParam p = ParameterNamed(pair[0]);
       AddAxis(plan, p, ValuesOf(p, pair[1]));
     }
     CheckPlan(plan);
@@ -136,42 +132,32 @@ TStudyPlan PlanOf(const py::iterable& axes, const py::dict& fixed) {
   return plan;
 }
 
-// A value as Python shows it: nodes an int, the toggles bools, the rest
-// floats (mode 0 for the load, 1 for the DisForce, as the table's column).
-py::object PythonValue(TStudyParameter p, double v) {
-  if (p == TStudyParameter::Nodes) return py::int_(static_cast<std::int64_t>(v));
-  if (IsToggle(p)) return py::bool_(v != 0);
-  return py::float_(v);
-}
-
 // What a plan pickles to: every axis with its values and every parameter's
 // fixed value and whether it was given, so that another process (a Dask
 // worker) rebuilds the same runs to the bit.
 py::tuple PlanState(const TStudyPlan& plan) {
   py::list axes;
-  for (const TAxis& a : plan.Axes) axes.append(py::make_tuple(StudyParameterName(a.Parameter), a.Values));
-  py::list fixed, given;
-  for (TStudyParameter p : StudyParameters()) {
-    fixed.append(plan.Fixed[Index(p)]);
-    given.append(plan.Given[Index(p)]);
+  for (const TAxis& a : plan.Axes) axes.append(py::make_tuple(InfoOf(a.Parameter).Name, a.Values));
+  py::dict fixed, given;
+  for (const TParamInfo& info : Parameters()) {
+    fixed[info.Name] = plan.Fixed[IndexOf(info.Id)];
+    given[info.Name] = plan.Given[IndexOf(info.Id)];
   }
   return py::make_tuple(axes, fixed, given);
 }
 
 TStudyPlan PlanFromState(const py::tuple& state) {
   if (state.size() != 3) throw std::runtime_error("not the state of a ringjump study plan");
-  const auto fixed = state[1].cast<std::vector<double>>();
-  const auto given = state[2].cast<std::vector<bool>>();
-  if (fixed.size() != kStudyParameters || given.size() != kStudyParameters)
-    throw std::runtime_error("not the state of a ringjump study plan");
   TStudyPlan plan;
   try {
-    for (TStudyParameter p : StudyParameters()) {
-      plan.Fixed[Index(p)] = fixed[Index(p)];
-      plan.Given[Index(p)] = given[Index(p)];
+    for (const auto& [name, value] : state[1].cast<py::dict>()) {
+      const std::optional<TParam> p = ParamNamed(py::str(name).cast<std::string>());
+      if (!p) throw std::runtime_error("not the state of a ringjump study plan");
+      plan.Fixed[IndexOf(*p)] = value.cast<double>();
+      plan.Given[IndexOf(*p)] = state[2].cast<py::dict>()[name].cast<bool>();
     }
     for (const auto& [name, values] : state[0].cast<std::vector<std::pair<std::string, std::vector<double>>>>()) {
-      const std::optional<TStudyParameter> p = StudyParameterOf(name);
+      const std::optional<TParam> p = ParamNamed(name);
       if (!p) throw PlanError(Quoted(name) + " is no parameter of a study");
       AddAxis(plan, *p, values);
     }
@@ -230,11 +216,7 @@ py::array RunStudy(const TStudyPlan& plan, const std::vector<std::size_t>& indic
         // status failed otherwise than by an arithmetic fault: the plan
         // was checked, so that is a fault of the tool.
         if (!status) throw std::runtime_error("run " + std::to_string(index) + ": " + outcome->Fault);
-        const TStudyValues values = plan.ValuesOf(index);
-        const TJumpRow row = StudyJumpRow(*outcome, *status);
-        rows.push_back({static_cast<std::int64_t>(index), row.Resolution.Nodes, JumpTableValues(row),
-                        values[Index(TStudyParameter::Load)] != 0, values[Index(TStudyParameter::DisForce)] != 0,
-                        *status});
+        rows.push_back({static_cast<std::int64_t>(index), StudyJumpRow(*outcome, *status), *status});
       }
       CheckSignals();
       if (!progress.is_none()) progress(outcome ? 1 : 0);
@@ -266,20 +248,20 @@ void BindStudy(py::module_& m) {
           "values",
           [](const TStudyPlan& plan, std::size_t run) {
             if (run >= plan.Runs()) throw py::index_error("run " + std::to_string(run) + " is not in the plan");
-            const TStudyValues v = plan.ValuesOf(run);
+            const TRunValues v = plan.ValuesOf(run);
             py::dict d;
-            for (TStudyParameter p : StudyParameters()) d[StudyParameterName(p)] = PythonValue(p, v[Index(p)]);
+            for (const TParamInfo& info : Parameters()) d[info.Name] = PythonValue(info.Id, v[IndexOf(info.Id)]);
             return d;
           },
           py::arg("run"), "Every parameter's value in run `run`, by name.")
       .def(
           "column",
           [](const TStudyPlan& plan, const std::string& name) {
-            const std::optional<TStudyParameter> p = StudyParameterOf(name);
+            const std::optional<TParam> p = ParamNamed(name);
             if (!p) throw py::value_error(Quoted(name) + " is no parameter of a study");
             py::array_t<double> column(static_cast<py::ssize_t>(plan.Runs()));
             double* out = column.mutable_data();
-            for (std::size_t run = 0; run < plan.Runs(); ++run) out[run] = plan.ValuesOf(run)[Index(*p)];
+            for (std::size_t run = 0; run < plan.Runs(); ++run) out[run] = plan.ValuesOf(run)[IndexOf(*p)];
             return column;
           },
           py::arg("name"), "One parameter's value in every run, as float64 (mode 0/1, toggles 0/1).")
@@ -300,8 +282,8 @@ void BindStudy(py::module_& m) {
   // The values of a plan that fixes nothing, keyed by the parameters' names,
   // as the plan's text writes them.
   py::dict defaults;
-  const TStudyValues values = DefaultStudyValues();
-  for (TStudyParameter p : StudyParameters()) defaults[StudyParameterName(p)] = ValueText(p, values[Index(p)]);
+  const TRunValues values = MeasurementValues();
+  for (const TParamInfo& info : Parameters()) defaults[info.Name] = ValueText(info.Id, values[IndexOf(info.Id)]);
   m.attr("STUDY_DEFAULTS") = defaults;
 }
 

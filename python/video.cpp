@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "errors.h"
+#include "params.h"
 #include "formats/result_file.h"
 #include "study/guard.h"
 #include "view/video_frame.h"
@@ -53,14 +54,10 @@ void BindVideo(py::module_& m) {
   m.def(
       "run_video",
       [](double length, const std::string& path, int fps, double speed, int width, int height, bool fromRelease,
-         double to, double bend, double dissip, double weight, double mode, int nodes, double dt) {
+         double to, const py::dict& given) {
+        TRunJob job = JobFromKeywords("run_video", given, MeasurementValues(), TTaking::Run);
+        job.Params.RingLength = length;
         EnsureGuiApplication();
-        TRunJob job{TParameters{.RingLength = length,
-                                .LoadMass = weight,
-                                .BendCoeff = bend,
-                                .Dissip = dissip,
-                                .Press = PressOfMode(mode)},
-                    TResolution{nodes, dt}};
         if (const auto refused = RefusedResolution(job.Params, job.Resolution, ".")) throw py::value_error(*refused);
         TVideoSettings settings;
         settings.Output = path;
@@ -94,8 +91,8 @@ void BindVideo(py::module_& m) {
         return outcome.Frames;
       },
       py::arg("length"), py::arg("path"), py::arg("fps"), py::arg("speed"), py::arg("width"), py::arg("height"),
-      py::arg("from_release"), py::arg("to"), py::arg("bend"), py::arg("dissip"), py::arg("weight"), py::arg("mode"),
-      py::arg("nodes"), py::arg("dt"), "One run's video (checked core of ringjump.run_video); returns its frames.");
+      py::arg("from_release"), py::arg("to"), py::arg("params"),
+      "One run's video (checked core of ringjump.run_video); returns its frames.");
 }
 
 }  // namespace ringjump::python

@@ -33,7 +33,7 @@ class TLaneRun {
   // failed (the outcome then holds the error).
   bool Start(TModel& m) {
     const TParameters& run = job_.Params;
-    out_.Params = run;
+    out_.Job = job_;
     if (std::string fault = ResetForJob(m, job_); !fault.empty()) {
       out_.Fault = std::move(fault);
       out_.Model = m;

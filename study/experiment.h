@@ -48,10 +48,19 @@ struct TJumpMetrics {
   double KeTotalLiftoff = 0;  // J, kinetic energy of all nodes at lift-off
   double StoredEnergy = 0;    // J, potential energy at the release over that of the ring as reset
   double Efficiency = 0;      // RingMass g ApexSim / StoredEnergy
+  double PressDuration = 0;   // s, the clock at the release
+  double PressKinetic = 0;    // J, the largest kinetic energy at the tests of the press's last RestWindow
+  double AtRest = 0;          // 1 where the ring was at rest at its release (RestShare), else 0
   // Whether the run was a jump of an elastic ring at all (with metrics only):
   bool Folded = false;    // the ring had folded over (RingFolded) at the release, at lift-off or at the apex
   bool Unstable = false;  // it stored more than the press could put in, or gained energy after the release
 };
+
+// When a ring counts as at rest at its release (TJumpMetrics::AtRest, and
+// the press that ends at rest): at each test of the press's last RestWindow
+// its kinetic energy was at most RestShare of the energy it stored then.
+inline constexpr double RestWindow = 0.1;  // s
+inline constexpr double RestShare = 1e-5;
 
 // The most a rise of the total energy after the release may be, as a fraction
 // of the stored energy, before the run counts as unstable: the damping only

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "experiment.h"
+#include "field_count.h"
 #include "text/number_text.h"
 
 namespace ringjump {
@@ -56,8 +57,11 @@ void SetOwn(TRunJob& job, double v) {
 // The load toggle: on, the run starts with the load of its weight hanging
 // on the top node, as ToggleLoad attaches it after the run's reset (LoadMass
 // as the reset reads it from its entry).
-double GetLoad(const TRunJob& job) { return job.AttachedLoad != 0 ? 1.0 : 0.0; }
-void SetLoad(TRunJob& job, double v) { job.AttachedLoad = v != 0 ? ThroughEntry(job.Params.LoadMass) : 0.0; }
+double GetLoad(const TRunJob& job) { return job.LoadOn ? 1.0 : 0.0; }
+void SetLoad(TRunJob& job, double v) {
+  job.LoadOn = v != 0;
+  job.AttachedLoad = job.LoadOn ? ThroughEntry(job.Params.LoadMass) : 0.0;
+}
 
 constexpr auto kParams_ = &TRunJob::Params;
 constexpr auto kResolution = &TRunJob::Resolution;
@@ -268,22 +272,10 @@ const TParamInfo kTable[] = {
 };
 static_assert(std::size(kTable) == kParams, "a row for every parameter");
 
-// The number of fields of an aggregate, so that a field added to a run
-// without its row in the table does not compile.
-struct TAnyField {
-  template <typename T>
-  operator T() const;  // NOLINT(google-explicit-constructor): stands for any field
-};
-template <typename T, typename... A>
-constexpr std::size_t FieldCount() {
-  if constexpr (requires { T{A{}..., TAnyField{}}; })
-    return FieldCount<T, A..., TAnyField>();
-  else
-    return sizeof...(A);
-}
 static_assert(FieldCount<TParameters>() == 10, "every field of TParameters has its row in the table");
 static_assert(FieldCount<TResolution>() == 4, "every field of TResolution has its row in the table");
-static_assert(FieldCount<TRunJob>() == 4, "every field of TRunJob has its rows in the table");
+// (AttachedLoad goes with LoadOn, the parameter load.)
+static_assert(FieldCount<TRunJob>() == 5, "every field of TRunJob has its rows in the table");
 
 [[noreturn]] void Fail(TParam p, const std::string& what) {
   throw PlanError(std::string(InfoOf(p).Name) + ": " + what);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -63,10 +64,10 @@ enum class TParamType {
   Toggle,  // on or off
 };
 
-// The values a real or whole parameter may take: from Min to Max, each end
-// included or not; Even for even whole numbers.
+// The values a real or whole parameter may take: finite, from Min to Max,
+// each end included or not; Even for even whole numbers.
 struct TParamRange {
-  double Min = -1.7976931348623157e308, Max = 1.7976931348623157e308;
+  double Min = -std::numeric_limits<double>::infinity(), Max = std::numeric_limits<double>::infinity();
   bool MinIncluded = true, MaxIncluded = true;
   bool Even = false;
 };

@@ -10,7 +10,11 @@ namespace ringjump {
 struct TRunJob {
   TParameters Params;
   TResolution Resolution;
-  double AttachedLoad = 0;  // kg, a load left on the top node before the run (the parameter `load`)
+  // A load left on the top node before the run (the parameter `load`), and
+  // its mass, which the run's reset keeps: the weight as its entry gives it
+  // back, or the mass the window's load was hung with (0 for none).
+  bool LoadOn = false;
+  double AttachedLoad = 0;  // kg
   bool DisForceOn = false;  // a DisForce left on before the run (the parameter `disforce`)
 };
 

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "batch_runs.h"
+#include "parameters.h"
 #include "model/arith/fault.h"
 #include "model/ring.h"
 #include "model/ring_batch.h"
@@ -12,10 +13,11 @@
 namespace ringjump {
 
 TParameters ThroughEntries(const TParameters& p) {
-  TParameters typed = p;
-  for (double* entry : {&typed.RingLength, &typed.LoadMass, &typed.BendCoeff, &typed.Dissip})
-    *entry = ThroughEntry(*entry);
-  return typed;
+  TRunJob typed;
+  typed.Params = p;
+  for (const TParamInfo& info : Parameters())
+    if (info.Entry) info.Set(typed, ThroughEntry(info.Get(typed)));
+  return typed.Params;
 }
 
 std::string ResetForJob(TModel& m, const TRunJob& job) {
@@ -33,7 +35,7 @@ std::string ResetForJob(TModel& m, const TRunJob& job) {
 TRunOutcome MeasureRun(const TRunJob& job, const TMeasureOptions& options, const std::atomic<bool>& stop) {
   const TParameters& run = job.Params;
   TRunOutcome out;
-  out.Params = run;
+  out.Job = job;
   TModel& m = out.Model;
   out.Fault = ResetForJob(m, job);
   if (!out.Fault.empty()) return out;
@@ -65,7 +67,7 @@ std::vector<TRunJob> JobsAt(const std::vector<TParameters>& runs, TResolution re
                             bool disForceOn) {
   std::vector<TRunJob> jobs;
   jobs.reserve(runs.size());
-  for (const TParameters& p : runs) jobs.push_back({p, resolution, attachedLoad, disForceOn});
+  for (const TParameters& p : runs) jobs.push_back({p, resolution, attachedLoad != 0, attachedLoad, disForceOn});
   return jobs;
 }
 
@@ -130,7 +132,7 @@ void TSweepRunner::StopStarting() {
   // Runs never started come back cancelled, in their turn.
   for (std::size_t i = next_; i < runs_.size(); ++i) {
     TRunOutcome cancelled;
-    cancelled.Params = runs_[i].Params;
+    cancelled.Job = runs_[i];
     results_[i] = std::move(cancelled);
   }
   next_ = runs_.size();

@@ -36,7 +36,7 @@ struct TMeasureOptions {
 
 // One finished (or abandoned, or failed) run.
 struct TRunOutcome {
-  TParameters Params;  // of the run, as asked for
+  TRunJob Job;  // the run, as asked for
   TRunEnd End = TRunEnd::Cancelled;
   TModel Model;  // the ring as the run left it
   TJumpMetrics Metrics;

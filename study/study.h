@@ -55,6 +55,7 @@ struct TStudySummary {
   std::size_t Runs = 0;                            // the runs of the plan (or of the shard)
   std::array<std::size_t, kRunStatuses> Counts{};  // rows by status
   double WallTime = 0;                             // s, spent on the runs
+  std::size_t NotAtRest = 0;                       // rows of runs released while not at rest
   bool Completed = false;                          // every run has its row; else interrupted
 
   std::size_t Rows() const;

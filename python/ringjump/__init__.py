@@ -34,6 +34,7 @@ argument.
 
 import collections.abc
 import contextlib
+import inspect as _inspect
 import itertools
 import math
 import numbers
@@ -57,15 +58,24 @@ from ._core import STUDY_COLUMNS, TABLE_COLUMNS, ArithmeticFault, default_length
 # __all__: `from ringjump import *` would shadow the builtin ArithmeticError.
 ArithmeticError = ArithmeticFault  # noqa: A001
 
-# The named parameter sets, defined once in the core: the window's, which a
-# Ring starts from, and the measurement's, which runs and sweeps start from.
-_WINDOW = _core.WINDOW_PARAMETERS
-_MEASUREMENT = _core.MEASUREMENT_PARAMETERS
+# The parameter and result tables, defined once in the core: every
+# parameter's name, unit, meaning, range and its values in the named sets
+# (the window's, which a Ring starts from, and the measurement's, which runs,
+# sweeps and studies start from); every result column's unit and meaning.
+PARAMETERS = _core.PARAMETERS
+RESULTS = _core.RESULTS
+_PARAMS = {p["name"]: p for p in PARAMETERS}
+_WINDOW = {p["name"]: p["window"] for p in PARAMETERS}
+_MEASUREMENT = {p["name"]: p["measurement"] for p in PARAMETERS}
+# The parameters a run takes besides its length, and those a Ring takes
+# (the ones the time step reads).
+_RUN_PARAMS = [p["name"] for p in PARAMETERS if p["name"] != "length"]
+_RING_PARAMS = [p["name"] for p in PARAMETERS if p["name"] != "length" and p["in_step"]]
 
 __version__ = _core.__version__
 __revision__ = _core.__revision__  # the git commit the module was built from ("-dirty": with changes)
-__all__ = ["ArithmeticFault", "Ring", "STUDY_COLUMNS", "STUDY_STATUSES", "TABLE_COLUMNS", "cpu_count",
-           "default_lengths", "run", "run_trace", "run_video", "study", "sweep"]
+__all__ = ["ArithmeticFault", "PARAMETERS", "RESULTS", "Ring", "STUDY_COLUMNS", "STUDY_STATUSES", "TABLE_COLUMNS",
+           "cpu_count", "default_lengths", "run", "run_trace", "run_video", "study", "sweep"]
 
 STUDY_STATUSES = _core.STUDY_STATUSES
 
@@ -115,50 +125,57 @@ def _count(value, name, least, most=_MOST):
     return value
 
 
-def _resolution(nodes, dt):
-    """nodes and dt (s) checked against the resolutions a ring may have."""
-    nodes = _count(nodes, "nodes", _core.MIN_NODES)
-    if nodes > _core.MAX_NODES or nodes % 2:
-        raise ValueError(f"nodes must be an even number from {_core.MIN_NODES} to {_core.MAX_NODES}, not {nodes}")
-    dt = _number(dt, "dt")
-    if not _core.MIN_DT <= dt <= _core.MAX_DT:
-        raise ValueError(f"dt must be from {_core.MIN_DT:g} to {_core.MAX_DT:g} s, not {dt:g}")
-    return nodes, dt
+def _parameter_doc(name, defaults):
+    """One parameter's line for a docstring: its name, meaning, unit, range and default."""
+    p = _PARAMS[name]
+    unit = f", in {p['unit']}" if p["unit"] else ""
+    text = f"{p['meaning']}{unit}; {p['range']} (default {defaults[name]!r})"
+    lines, line = [], f"    {name:<16}"
+    for word in text.split():
+        if len(line) + 1 + len(word) > 78 and line.strip():
+            lines.append(line)
+            line = " " * 20
+        line += ("" if line.endswith(" ") else " ") + word
+    return "\n".join([*lines, line])
 
 
-def _mode(value):
-    """The press as the core's mode number: "load" or 0 for the load, "disforce" or any other number for the DisForce."""
-    if isinstance(value, str):
-        if value not in ("load", "disforce"):
-            raise ValueError(f"mode must be 'load', 'disforce' or a number, not {value!r}")
-        return 0.0 if value == "load" else 1.0
-    return _number(value, "mode")
+def _parameters_doc(names, defaults):
+    """The lines of these parameters, by the table's kinds."""
+    return "\n".join(_parameter_doc(name, defaults) for name in names)
 
 
-def _run_params(bend, dissip, weight, mode, nodes, dt):
-    """The arguments of a measurement run besides the length, checked, as keywords of the core."""
-    nodes, dt = _resolution(nodes, dt)
-    return dict(bend=_number(bend, "bend"), dissip=_number(dissip, "dissip"), weight=_number(weight, "weight"),
-                mode=_mode(mode), nodes=nodes, dt=dt)
+def _arg(name, *default):
+    """A parameter of a signature taken positionally or by keyword, with its default if given."""
+    return _inspect.Parameter(name, _inspect.Parameter.POSITIONAL_OR_KEYWORD, default=default[0] if default else
+                              _inspect.Parameter.empty)
+
+
+def _kwarg(name, default):
+    """A keyword-only parameter of a signature."""
+    return _inspect.Parameter(name, _inspect.Parameter.KEYWORD_ONLY, default=default)
+
+
+def _with_signature(function, positional, keywords, defaults, after=()):
+    """function with the signature (*positional, *after, *, keywords with their defaults) for help() and IDEs."""
+    params = [*positional, *after, *(_kwarg(name, defaults[name]) for name in keywords)]
+    function.__signature__ = _inspect.Signature(params)
+    return function
 
 
 class Ring(_core.Ring):
     """One ring, standing upright and at rest on the floor, to step and observe.
 
-    Ring(length={length!r}, *, weight={weight!r}, bend={bend!r}, dissip={dissip!r}, nodes={nodes!r}, dt={dt!r})
+    Ring(length={length!r}, *, weight=..., bend=..., ...): the length
+    positionally or by keyword, the other parameters (those the time step
+    reads) by keyword only; the defaults are the window's:
 
-    length  ring length (circumference) in m, > 0 (positional or keyword)
-    weight  mass in kg of the load that toggle_load hangs on the top node
-    bend    bending coefficient in N m
-    dissip  dissipation (stretch and bending damping) coefficient in Pa s
-    nodes   nodes of the whole ring: an even int from 12 to 400
-    dt      time step in s, from 5e-8 to 5e-6
-
-    All but the length by keyword only. The defaults are the window's.
+    length          ring length (circumference), in m; above 0 m
+{parameters}
 
     The state: the toggles load_on, settle_on and disforce_on (settable:
     ring.load_on = True attaches the load), sim_time, positions and
-    velocities; height, center_vel, apex_estimate and energies() observe it.
+    velocities; height, center_vel, apex_estimate and energies() observe it;
+    every parameter is a read-only attribute of the same name.
     copy.copy, copy.deepcopy and pickle give a ring of the whole state (the
     parameters, the nodes, the clock and the toggles) that steps on bit for
     bit as this one does. Attributes are only those listed (no others can be
@@ -168,19 +185,15 @@ class Ring(_core.Ring):
 
     __slots__ = ()
 
-    def __init__(self, length=_WINDOW["length"], *, weight=_WINDOW["weight"], bend=_WINDOW["bend"],
-                 dissip=_WINDOW["dissip"], nodes=_core.DEFAULT_NODES, dt=_core.DEFAULT_DT):
+    def __init__(self, length=_WINDOW["length"], **params):
         """A ring of these parameters, reset: see the class."""
-        nodes, dt = _resolution(nodes, dt)
-        super().__init__(_length(length), _number(weight, "weight"), _number(bend, "bend"),
-                         _number(dissip, "dissip"), nodes, dt)
+        super().__init__(_length(length), params)
 
     def __repr__(self):
         try:
-            return (f"ringjump.Ring(length={self.length!r}, weight={self.weight!r}, bend={self.bend!r}, "
-                    f"dissip={self.dissip!r}, nodes={self.nodes!r}, dt={self.dt!r}) "
-                    f"<sim_time={self.sim_time!r} s, load_on={self.load_on!r}, settle_on={self.settle_on!r}, "
-                    f"disforce_on={self.disforce_on!r}>")
+            shown = ", ".join(f"{name}={getattr(self, name)!r}" for name in ["length", *_RING_PARAMS])
+            return (f"ringjump.Ring({shown}) <sim_time={self.sim_time!r} s, load_on={self.load_on!r}, "
+                    f"settle_on={self.settle_on!r}, disforce_on={self.disforce_on!r}>")
         except TypeError:
             return "<ringjump.Ring without state>"
 
@@ -235,107 +248,92 @@ class Ring(_core.Ring):
         return super().trace(_count(steps, "steps", 0), _count(every, "every", 1))
 
 
-# The signature in the docstring shows the defaults as the core defines them.
-Ring.__doc__ = Ring.__doc__.format(**_WINDOW, nodes=_core.DEFAULT_NODES, dt=_core.DEFAULT_DT)
+# The signature and the docstring show the parameters and defaults as the core defines them.
+Ring.__doc__ = Ring.__doc__.format(length=_WINDOW["length"], parameters=_parameters_doc(_RING_PARAMS, _WINDOW))
+_with_signature(Ring.__init__, [_arg("self"), _arg("length", _WINDOW["length"])], _RING_PARAMS, _WINDOW)
 
 
-# The jump-analysis table's columns, for the docstrings of run and sweep.
-_TABLE_DOC = """\
-    length_m            ring length (circumference) in m, as used
-    bend_n_m            bending coefficient in N m, as used
-    dissip_pa_s         dissipation coefficient in Pa s, as used
-    weight_kg           mass of the load in kg, as given
-    mode                the press: 0 for the load, 1 for the DisForce
-    load_attached_kg    the load on the top node during the press, kg (the
-                        weight in mode 0, else 0)
-    pressed_height_m    height of the centre of mass at the release, m (a
-                        rise above the ring at rest; negative when pressed)
-    min_height_m        the lowest height after any 100 us batch of the
-                        press, m
-    liftoff_time_s      s from the release to the passing lift-off test (a
-                        multiple of the 100 us test interval)
-    liftoff_vel_m_s     vertical velocity of the centre of mass at lift-off,
-                        m/s: the take-off speed
-    apex_estimate_m     the apex estimate at lift-off, m (with air drag)
-    apex_sim_m          the highest height reached in flight, m, checked
-                        after every step until the ring falls (at most 3 s);
-                        the model has no air drag
-    apex_time_s         s from the release to that apex
-    ke_com_liftoff_j    kinetic energy of the centre-of-mass motion at
-                        lift-off, J: the jump
-    ke_total_liftoff_j  kinetic energy of all nodes at lift-off, J: the jump
-                        and the ringing
-    stored_energy_j     stretch + bending + gravitational energy at the
-                        release minus the same for the ring as reset, J
-    efficiency          M g apex_sim_m / stored_energy_j (M the ring's mass)
-    nodes               nodes of the whole ring (int)
-    dt_s                time step in s
-
-    A quantity that does not exist (no lift-off within 1 s, no apex within
-    3 s of flight) is NaN."""
-
-_RESOLUTION_DOC = """\
-    nodes   nodes of the whole ring: an even int from 12 to 400 (default 40)
-    dt      time step in s, from 5e-8 to 5e-6 (default 1e-6); a step too long
-            for the ring's stiffness at this resolution is refused with a
-            ValueError naming the largest stable one"""
+def _table_doc():
+    """The jump-analysis table's columns with their units and meanings, for the docstrings of run and sweep."""
+    lines = []
+    for name in TABLE_COLUMNS:
+        entry = _PARAMS.get(next((p["name"] for p in PARAMETERS if p["column"] == name), None)) or \
+            next(r for r in RESULTS if r["column"] == name)
+        unit = f", {entry['unit']}" if entry["unit"] else ""
+        text = f"{entry['meaning']}{unit}"
+        line, out = f"    {name:<20}", []
+        for word in text.split():
+            if len(line) + 1 + len(word) > 78 and line.strip():
+                out.append(line)
+                line = " " * 24
+            line += ("" if line.endswith(" ") else " ") + word
+        lines.append("\n".join([*out, line]))
+    lines.append("")
+    lines.append("    A quantity that does not exist (no lift-off within 1 s, no apex within")
+    lines.append("    3 s of flight) is NaN, and so is a parameter that means nothing in the run")
+    lines.append("    (ramp_width without the ramp law).")
+    return "\n".join(lines)
 
 
-def run(length, *, bend=_MEASUREMENT["bend"], dissip=_MEASUREMENT["dissip"], weight=_MEASUREMENT["weight"],
-        mode=_MEASUREMENT["mode"], nodes=_core.DEFAULT_NODES, dt=_core.DEFAULT_DT):
+_TABLE_DOC = _table_doc()
+_RUN_DOC = _parameters_doc(_RUN_PARAMS, _MEASUREMENT)
+
+
+def run(length, **params):
     """One measurement experiment on a fresh ring, exactly as ringjump-cli run does it.
 
-    run(length, *, bend, dissip, weight, mode, nodes, dt): the length
-    positionally or by keyword, the rest by keyword only.
+    run(length, *, bend=..., dissip=..., ...): the length positionally or by
+    keyword, the other parameters by keyword only; the defaults are the
+    measurement's:
 
-    length  ring length (circumference) in m, > 0
-    bend    bending coefficient in N m
-    dissip  dissipation coefficient in Pa s
-    weight  mass of the load in kg
-    mode    the press: "load" (or 0) or "disforce" (or any other number)
-{resolution}
+    length          ring length (circumference), in m; above 0 m
+{parameters}
 
-    The ring is pressed for 1.5 s of simulated time, by the load of `weight`
-    kg in mode "load" and by the DisForce in mode "disforce", under the
-    settling damping; released; run until it lifts off (at most 1 s), and
-    followed in flight to its apex. The defaults are the measurement's.
+    The ring is pressed (for press_time, under the settling damping) by the
+    load of `weight` kg in mode "load" and by the DisForce in mode
+    "disforce"; released; run until it lifts off (at most 1 s), and followed
+    in flight to its apex. A time step too long for the ring's stiffness at
+    its resolution is refused with a ValueError naming the largest stable
+    one.
 
     Returns a dict with every column of the jump-analysis table, keyed as
-    TABLE_COLUMNS (nodes an int, every other value a float):
+    TABLE_COLUMNS (whole numbers ints, choices their names, every other
+    value a float):
 
 {table}
 
     Raises ringjump.ArithmeticFault when the run faults.
     """
-    params = _run_params(bend, dissip, weight, mode, nodes, dt)
-    return _core.run(_length(length), **params)
+    return _core.run(_length(length), params)
 
 
-run.__doc__ = run.__doc__.format(resolution=_RESOLUTION_DOC, table=_TABLE_DOC)
+run.__doc__ = run.__doc__.format(parameters=_RUN_DOC, table=_TABLE_DOC)
+_with_signature(run, [_arg("length")], _RUN_PARAMS, _MEASUREMENT)
 
 
-def sweep(lengths=None, jobs=None, *, bend=_MEASUREMENT["bend"], dissip=_MEASUREMENT["dissip"],
-          weight=_MEASUREMENT["weight"], mode=_MEASUREMENT["mode"], nodes=_core.DEFAULT_NODES, dt=_core.DEFAULT_DT,
-          progress=True):
+def sweep(lengths=None, jobs=None, *, progress=True, **params):
     """Measurement experiments for many ring lengths, run in parallel on C++ threads.
 
     lengths  ring lengths in m (each > 0); default: default_lengths(), the 36
              lengths of the measurement sweep
     jobs     runs at a time (>= 1); default: cpu_count(), the processors
              this process may use
-    bend, dissip, weight, mode: as for run(), by keyword only
-{resolution}
     progress a tqdm progress bar on stderr when stderr is a terminal (True),
              none (False), or a function called as progress(rows_done, runs)
              after each row
 
+    The other parameters by keyword, as for run(); the defaults are the
+    measurement's:
+
+{parameters}
+
     Returns a numpy structured array, one row per length in the given order:
-    the jump-analysis table's columns (TABLE_COLUMNS; nodes int64, the rest
-    float64) and a last field `status` (str), the run's status as in
-    study(): "ok", "no_liftoff", "no_apex", "folded", "unstable", or
-    "fault:overflow", "fault:div0", "fault:invalid" for a run that stopped
-    at an arithmetic fault, whose measured values are NaN while the other
-    runs go on. The columns:
+    the jump-analysis table's columns (TABLE_COLUMNS; whole numbers int64,
+    choices written by name str, the rest float64) and a last field `status`
+    (str), the run's status as in study(): "ok", "no_liftoff", "no_apex",
+    "folded", "unstable", or "fault:overflow", "fault:div0", "fault:invalid"
+    for a run that stopped at an arithmetic fault, whose measured values are
+    NaN while the other runs go on. The columns:
 
 {table}
 
@@ -343,7 +341,6 @@ def sweep(lengths=None, jobs=None, *, bend=_MEASUREMENT["bend"], dissip=_MEASURE
     is. On Ctrl-C the KeyboardInterrupt carries the rows finished before it
     (the first lengths, in order) as its attribute `partial`.
     """
-    params = _run_params(bend, dissip, weight, mode, nodes, dt)
     if lengths is None:
         lengths = default_lengths()
     try:
@@ -353,10 +350,12 @@ def sweep(lengths=None, jobs=None, *, bend=_MEASUREMENT["bend"], dissip=_MEASURE
     lengths = [_length(length, "lengths") for length in lengths]
     jobs = _core.cpu_count() if jobs is None else _count(jobs, "jobs", 1)
     with _progress(len(lengths), progress, "sweep") as update:
-        return _core.sweep(lengths, min(jobs, max(1, len(lengths))), progress=update, **params)
+        return _core.sweep(lengths, min(jobs, max(1, len(lengths))), params, progress=update)
 
 
-sweep.__doc__ = sweep.__doc__.format(resolution=_RESOLUTION_DOC, table=_TABLE_DOC)
+sweep.__doc__ = sweep.__doc__.format(parameters=_RUN_DOC, table=_TABLE_DOC)
+_with_signature(sweep, [_arg("lengths", None), _arg("jobs", None)], _RUN_PARAMS, _MEASUREMENT,
+                [_kwarg("progress", True)])
 
 
 def _size(size):
@@ -368,9 +367,7 @@ def _size(size):
     return _count(width, "width", 16, 8192), _count(height, "height", 16, 8192)
 
 
-def run_video(length, path, *, fps=30, speed=0.05, size=(1280, 720), start="press", end="apex",
-              bend=_MEASUREMENT["bend"], dissip=_MEASUREMENT["dissip"], weight=_MEASUREMENT["weight"],
-              mode=_MEASUREMENT["mode"], nodes=_core.DEFAULT_NODES, dt=_core.DEFAULT_DT):
+def run_video(length, path, *, fps=30, speed=0.05, size=(1280, 720), start="press", end="apex", **params):
     """A video of one measurement experiment (the run of run()), as ringjump-cli run --video makes it.
 
     path   the video's file: .mp4 (H.264), .webm (VP9) or .gif; written
@@ -383,7 +380,7 @@ def run_video(length, path, *, fps=30, speed=0.05, size=(1280, 720), start="pres
     end    "apex", or a time in s after the release (at most 60): past the
            apex the ring falls back and bounces
 
-    length and the other parameters as for run(). Each frame is drawn as the
+    length and the other parameters as for run(), by keyword. Each frame is drawn as the
     window draws the ring, with the phase, time, height and velocity as a
     caption, and encoded at once. Returns the number of frames. Raises
     OSError when the file cannot be written and ringjump.ArithmeticFault
@@ -391,7 +388,6 @@ def run_video(length, path, *, fps=30, speed=0.05, size=(1280, 720), start="pres
     """
     if not hasattr(_core, "run_video"):
         raise RuntimeError("this ringjump was built without videos (the window's drawing and FFmpeg)")
-    params = _run_params(bend, dissip, weight, mode, nodes, dt)
     path = _os.fspath(path)
     if not isinstance(path, str):
         raise TypeError(f"path must be a str or os.PathLike of str, not {type(path).__name__}")
@@ -414,11 +410,15 @@ def run_video(length, path, *, fps=30, speed=0.05, size=(1280, 720), start="pres
         if not 0 <= to <= 60:
             raise ValueError(f"end must be from 0 to 60 s after the release, not {to!r}")
     return _core.run_video(_length(length), path, _count(fps, "fps", 1, 120), speed, width, height,
-                           start == "release", to, **params)
+                           start == "release", to, params)
 
 
-def run_trace(length, every=100, *, bend=_MEASUREMENT["bend"], dissip=_MEASUREMENT["dissip"],
-              weight=_MEASUREMENT["weight"], mode=_MEASUREMENT["mode"], nodes=_core.DEFAULT_NODES, dt=_core.DEFAULT_DT):
+_with_signature(run_video, [_arg("length"), _arg("path")], _RUN_PARAMS, _MEASUREMENT,
+                [_kwarg("fps", 30), _kwarg("speed", 0.05), _kwarg("size", (1280, 720)), _kwarg("start", "press"),
+                 _kwarg("end", "apex")])
+
+
+def run_trace(length, every=100, **params):
     """The time series of one measurement experiment (the run of run()).
 
     A row every `every` time steps (>= 1) through the press, the release and
@@ -437,12 +437,13 @@ def run_trace(length, every=100, *, bend=_MEASUREMENT["bend"], dissip=_MEASUREME
     bending        J, bending energy
     gravity        J, gravitational energy relative to the ring as reset
 
-    length and the other parameters as for run(), nodes (an even int from
-    12 to 400) and dt (s, from 5e-8 to 5e-6) too. Raises
+    length and the other parameters as for run(), by keyword. Raises
     ringjump.ArithmeticFault when the run faults.
     """
-    params = _run_params(bend, dissip, weight, mode, nodes, dt)
-    return _core.run_trace(_length(length), _count(every, "every", 1), **params)
+    return _core.run_trace(_length(length), _count(every, "every", 1), params)
+
+
+_with_signature(run_trace, [_arg("length"), _arg("every", 100)], _RUN_PARAMS, _MEASUREMENT)
 
 
 def study(vary, jobs=None, client=None, progress=True, **fixed):
@@ -469,27 +470,18 @@ def study(vary, jobs=None, client=None, progress=True, **fixed):
               none (False), or a function called as progress(rows_done,
               runs) after each row
 
-    The parameters, with their units and defaults:
+    The parameters, with their units, ranges and defaults:
 
-    length    ring length in m, > 0 ({length})
-    bend      bending coefficient in N m ({bend})
-    dissip    dissipation coefficient in Pa s ({dissip})
-    weight    mass of the load in kg ({weight})
-    mode      the press: "load" (or 0) or "disforce" (or 1) ({mode})
-    nodes     nodes of the ring: even, from 12 to 400 ({nodes})
-    dt        time step in s, from 5e-8 to 5e-6 ({dt})
-    load      the load hangs on the top node from the start: True/False ({load})
-    disforce  the DisForce is on from the start: True/False ({disforce})
+{parameters}
 
-    A value is a number, a text in the syntax above that gives one value,
-    or True/False for load and disforce ("on"/"off" too).
+    A value is a number, a text in the syntax above that gives one value, a
+    choice's name, or True/False for a toggle ("on"/"off" too).
 
     Returns a numpy structured array, one row per run in plan order, with
     the columns of ringjump-cli study's table (STUDY_COLUMNS): run (the
     run's index in the plan, int64), the jump-analysis table's columns as
-    sweep() gives them (nodes int64, the rest float64, NaN where the table's
-    field is empty), load and disforce (bool: the toggles the run started
-    with), and status (str): "ok", "no_liftoff" (still on the floor 1 s
+    sweep() gives them (NaN where the table's field is empty), load and
+    disforce (bool: the toggles the run started with), and status (str): "ok", "no_liftoff" (still on the floor 1 s
     after the release), "no_apex" (lifted off, found no apex), or
     "fault:overflow", "fault:div0", "fault:invalid" for a run that stopped
     at an arithmetic fault, whose metrics are NaN. The values are those of
@@ -526,7 +518,7 @@ def study(vary, jobs=None, client=None, progress=True, **fixed):
         raise
 
 
-study.__doc__ = study.__doc__.format(**_core.STUDY_DEFAULTS)
+study.__doc__ = study.__doc__.format(parameters=_parameters_doc([p["name"] for p in PARAMETERS], _MEASUREMENT))
 
 
 @contextlib.contextmanager

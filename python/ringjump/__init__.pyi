@@ -15,6 +15,8 @@ __revision__: str
 __all__: list[str]
 
 TABLE_COLUMNS: tuple[str, ...]
+PARAMETERS: tuple[dict[str, Any], ...]
+RESULTS: tuple[dict[str, Any], ...]
 STUDY_COLUMNS: tuple[str, ...]
 STUDY_STATUSES: tuple[str, ...]
 
@@ -37,41 +39,74 @@ ArithmeticError = ArithmeticFault
 class Ring(_core.Ring):
     def __init__(
         self,
-        length: _Real = ...,
+        length: _Real = 0.255,
         *,
-        weight: _Real = ...,
-        bend: _Real = ...,
-        dissip: _Real = ...,
-        nodes: _Count = ...,
-        dt: _Real = ...,
+        bend: _Real = 0.00165,
+        dissip: _Real = 3900.0,
+        weight: _Real = 0.12,
+        nodes: _Count = 40,
+        dt: _Real = 1e-06,
+        bend_law: Literal["notch", "ramp"] = "notch",
+        ramp_width: _Real = 1.0,
+        stretch_modulus: _Real = 1718800.0,
+        disforce_depth: _Real = 0.3333,
+        disforce_scale: _Real = 5.0,
     ) -> None: ...
     def step(self, n: _Count = ...) -> None: ...
     def trace(self, steps: _Count, every: _Count) -> npt.NDArray[np.void]: ...
     def render(self, size: tuple[_Count, _Count] = ...) -> npt.NDArray[np.uint8]: ...
+    @property
+    def bend_law(self) -> Literal["notch", "ramp"]: ...
+    @property
+    def ramp_width(self) -> float: ...
+    @property
+    def stretch_modulus(self) -> float: ...
+    @property
+    def disforce_depth(self) -> float: ...
+    @property
+    def disforce_scale(self) -> float: ...
 
 def cpu_count() -> int: ...
 def default_lengths() -> npt.NDArray[np.float64]: ...
 def run(
     length: _Real,
     *,
-    bend: _Real = ...,
-    dissip: _Real = ...,
-    weight: _Real = ...,
-    mode: _Mode = ...,
-    nodes: _Count = ...,
-    dt: _Real = ...,
-) -> dict[str, float | int]: ...
+    bend: _Real = 0.14,
+    dissip: _Real = 500.0,
+    weight: _Real = 500.0,
+    mode: _Mode = 1.0,
+    nodes: _Count = 40,
+    dt: _Real = 1e-06,
+    load: bool = False,
+    disforce: bool = False,
+    bend_law: Literal["notch", "ramp"] = "notch",
+    ramp_width: _Real = 1.0,
+    stretch_modulus: _Real = 1718800.0,
+    press_time: _Real = 1.5,
+    press_end: Literal["time", "rest"] = "time",
+    disforce_depth: _Real = 0.3333,
+    disforce_scale: _Real = 5.0,
+) -> dict[str, float | int | str]: ...
 def sweep(
     lengths: Iterable[_Real] | None = ...,
     jobs: _Count | None = ...,
     *,
-    bend: _Real = ...,
-    dissip: _Real = ...,
-    weight: _Real = ...,
-    mode: _Mode = ...,
-    nodes: _Count = ...,
-    dt: _Real = ...,
     progress: _Progress = ...,
+    bend: _Real = 0.14,
+    dissip: _Real = 500.0,
+    weight: _Real = 500.0,
+    mode: _Mode = 1.0,
+    nodes: _Count = 40,
+    dt: _Real = 1e-06,
+    load: bool = False,
+    disforce: bool = False,
+    bend_law: Literal["notch", "ramp"] = "notch",
+    ramp_width: _Real = 1.0,
+    stretch_modulus: _Real = 1718800.0,
+    press_time: _Real = 1.5,
+    press_end: Literal["time", "rest"] = "time",
+    disforce_depth: _Real = 0.3333,
+    disforce_scale: _Real = 5.0,
 ) -> npt.NDArray[np.void]: ...
 def run_video(
     length: _Real,
@@ -82,23 +117,41 @@ def run_video(
     size: tuple[_Count, _Count] = ...,
     start: Literal["press", "release"] = ...,
     end: Literal["apex"] | _Real = ...,
-    bend: _Real = ...,
-    dissip: _Real = ...,
-    weight: _Real = ...,
-    mode: _Mode = ...,
-    nodes: _Count = ...,
-    dt: _Real = ...,
+    bend: _Real = 0.14,
+    dissip: _Real = 500.0,
+    weight: _Real = 500.0,
+    mode: _Mode = 1.0,
+    nodes: _Count = 40,
+    dt: _Real = 1e-06,
+    load: bool = False,
+    disforce: bool = False,
+    bend_law: Literal["notch", "ramp"] = "notch",
+    ramp_width: _Real = 1.0,
+    stretch_modulus: _Real = 1718800.0,
+    press_time: _Real = 1.5,
+    press_end: Literal["time", "rest"] = "time",
+    disforce_depth: _Real = 0.3333,
+    disforce_scale: _Real = 5.0,
 ) -> int: ...
 def run_trace(
     length: _Real,
     every: _Count = ...,
     *,
-    bend: _Real = ...,
-    dissip: _Real = ...,
-    weight: _Real = ...,
-    mode: _Mode = ...,
-    nodes: _Count = ...,
-    dt: _Real = ...,
+    bend: _Real = 0.14,
+    dissip: _Real = 500.0,
+    weight: _Real = 500.0,
+    mode: _Mode = 1.0,
+    nodes: _Count = 40,
+    dt: _Real = 1e-06,
+    load: bool = False,
+    disforce: bool = False,
+    bend_law: Literal["notch", "ramp"] = "notch",
+    ramp_width: _Real = 1.0,
+    stretch_modulus: _Real = 1718800.0,
+    press_time: _Real = 1.5,
+    press_end: Literal["time", "rest"] = "time",
+    disforce_depth: _Real = 0.3333,
+    disforce_scale: _Real = 5.0,
 ) -> npt.NDArray[np.void]: ...
 def study(
     vary: Mapping[str, str | Iterable[_StudyValue]],

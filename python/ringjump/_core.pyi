@@ -18,8 +18,8 @@ TABLE_COLUMNS: tuple[str, ...]
 STUDY_COLUMNS: tuple[str, ...]
 STUDY_STATUSES: tuple[str, ...]
 STUDY_DEFAULTS: dict[str, str]
-WINDOW_PARAMETERS: dict[str, float]
-MEASUREMENT_PARAMETERS: dict[str, float]
+PARAMETERS: tuple[dict[str, Any], ...]
+RESULTS: tuple[dict[str, Any], ...]
 
 class ArithmeticFault(builtins.ArithmeticError):
     fault: str
@@ -28,7 +28,7 @@ class ArithmeticFault(builtins.ArithmeticError):
 ArithmeticError = ArithmeticFault
 
 class Ring:
-    def __init__(self, length: float, weight: float, bend: float, dissip: float, nodes: int, dt: float) -> None: ...
+    def __init__(self, length: float, params: dict[str, Any]) -> None: ...
     def reset(self) -> None: ...
     def step(self, n: int) -> None: ...
     def trace(self, steps: int, every: int) -> npt.NDArray[np.void]: ...
@@ -77,24 +77,15 @@ class StudyPlan:
         self, indices: Iterable[int], jobs: int, progress: Callable[[int], object] | None = ...
     ) -> npt.NDArray[np.void]: ...
 
-def run(
-    length: float, bend: float, dissip: float, weight: float, mode: float, nodes: int, dt: float
-) -> dict[str, float | int]: ...
+def run(length: float, params: dict[str, Any]) -> dict[str, float | int | str]: ...
 def sweep(
     lengths: Sequence[float],
     jobs: int,
-    bend: float,
-    dissip: float,
-    weight: float,
-    mode: float,
-    nodes: int,
-    dt: float,
+    params: dict[str, Any],
     flight: bool = ...,
     progress: Callable[[int], object] | None = ...,
 ) -> npt.NDArray[np.void]: ...
-def run_trace(
-    length: float, every: int, bend: float, dissip: float, weight: float, mode: float, nodes: int, dt: float
-) -> npt.NDArray[np.void]: ...
+def run_trace(length: float, every: int, params: dict[str, Any]) -> npt.NDArray[np.void]: ...
 def run_video(
     length: float,
     path: str,
@@ -104,12 +95,7 @@ def run_video(
     height: int,
     from_release: bool,
     to: float,
-    bend: float,
-    dissip: float,
-    weight: float,
-    mode: float,
-    nodes: int,
-    dt: float,
+    params: dict[str, Any],
 ) -> int: ...
 def default_lengths() -> npt.NDArray[np.float64]: ...
 def cpu_count() -> int: ...

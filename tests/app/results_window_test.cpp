@@ -89,7 +89,7 @@ void ResultsWindowTest::sixDigitsShownEveryDigitCopied() {
   QLocale::setDefault(locale);
   TResultsWindow w;
   w.AddRow(SampleRow());
-  const int apexColumn = ColumnOf(w, "apex (sim.), m");
+  const int apexColumn = ColumnOf(w, "simulated apex, m");
   QVERIFY(apexColumn > 0);
   QCOMPARE(w.Rows->item(0, 0)->text(), length);
   QCOMPARE(w.Rows->item(0, apexColumn)->text(), apex);
@@ -102,7 +102,7 @@ void ResultsWindowTest::sixDigitsShownEveryDigitCopied() {
 
 void ResultsWindowTest::headersNameTheUnit() {
   TResultsWindow w;
-  for (const char* title : {"length, m", "take-off speed, m/s", "apex (sim.), m", "apex (estimate), m", "efficiency",
+  for (const char* title : {"ring length, m", "take-off speed, m/s", "simulated apex, m", "apex estimate, m", "efficiency",
                             "stored energy, J", "time step, s"})
     QVERIFY2(ColumnOf(w, title) >= 0, title);
   QVERIFY(!w.View->wordWrap());
@@ -115,7 +115,7 @@ void ResultsWindowTest::mostReportedColumnsInView() {
   for (int i = 0; i < 3; ++i) w.AddRow(SampleRow());
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
-  for (const char* title : {"length, m", "status", "take-off speed, m/s", "apex (sim.), m", "efficiency"}) {
+  for (const char* title : {"ring length, m", "status", "take-off speed, m/s", "simulated apex, m", "efficiency"}) {
     const int c = ColumnOf(w, title);
     QVERIFY2(c >= 0, title);
     const int left = w.View->columnViewportPosition(c);

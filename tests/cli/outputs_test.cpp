@@ -193,9 +193,11 @@ TEST_F(CommandFiles, ConvergeReportsAFaultingCombination) {
   EXPECT_NE(r.err.find("2/2 runs done"), std::string::npos) << r.err;
   const std::string table = ReadAll(Path("c.csv"));
   EXPECT_TRUE(table.starts_with("length_m,")) << table;
-  EXPECT_NE(table.find(",nodes,dt_s,status\r\n"), std::string::npos) << table;
-  EXPECT_NE(table.find(",40,1e-06,fault:overflow\r\n"), std::string::npos) << table;
-  EXPECT_NE(table.find(",40,5e-07,fault:overflow\r\n"), std::string::npos) << table;
+  EXPECT_NE(table.find(",nodes,dt_s,"), std::string::npos) << table;
+  EXPECT_NE(table.find(",at_rest,status\r\n"), std::string::npos) << table;
+  EXPECT_NE(table.find(",40,1e-06,notch,"), std::string::npos) << table;
+  EXPECT_NE(table.find(",40,5e-07,notch,"), std::string::npos) << table;
+  EXPECT_NE(table.find(",fault:overflow\r\n"), std::string::npos) << table;
   const nlohmann::json record = Record("c.json");
   EXPECT_EQ(record.at("nodes"), nlohmann::json::array({40}));
   EXPECT_EQ(record.at("dt_s"), nlohmann::json::array({1e-6, 5e-7}));

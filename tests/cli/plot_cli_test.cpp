@@ -48,7 +48,7 @@ class PlotCli : public testing::Test {
     std::string text = JumpTableHeader() + "\r\n";
     const double lengths[] = {1.195, 0.8, 0.32};
     for (int i = 0; i < 3; ++i) {
-      TJumpRow row{ParametersAt(TSweepPlan{}, lengths[i]), {40, 1e-6}, {}};
+      TJumpRow row{{ParametersAt(TSweepPlan{}, lengths[i]), {40, 1e-6}}, {}};
       row.Metrics.ApexEstimate = 0.15 + 0.05 * i;
       row.Metrics.ApexSim = 0.16 + 0.05 * i;
       row.Metrics.LiftoffVel = 1.7 + 0.3 * i;
@@ -188,8 +188,8 @@ TEST_F(PlotCli, UsageErrorsExitTwo) {
 // --curves, a curve over one; the run that faulted is listed.
 TEST_F(PlotCli, StudyTablesByTheirAxes) {
   const std::string two = Study(
-      "two.csv", {{TStudyParameter::Length, {0.62, 0.52, 0.42, 0.32}}, {TStudyParameter::Bend, {0.05, 0.1, 0.15}}});
-  const std::string one = Study("one.csv", {{TStudyParameter::Bend, {0.05, 0.1, 0.15, 0.2}}});
+      "two.csv", {{TParam::Length, {0.62, 0.52, 0.42, 0.32}}, {TParam::Bend, {0.05, 0.1, 0.15}}});
+  const std::string one = Study("one.csv", {{TParam::Bend, {0.05, 0.1, 0.15, 0.2}}});
   struct {
     std::string args;
     std::vector<QString> shown;
@@ -220,21 +220,21 @@ TEST_F(PlotCli, StudyTablesByTheirAxes) {
 // nothing drawn, the message says why.
 TEST_F(PlotCli, StudyUsageErrorsExitTwo) {
   const std::string two =
-      Study("two.csv", {{TStudyParameter::Length, {0.5, 0.4}}, {TStudyParameter::Bend, {0.1, 0.2}}});
-  const std::string three = Study("three.csv", {{TStudyParameter::Length, {0.5, 0.4}},
-                                                {TStudyParameter::Bend, {0.1, 0.2}},
-                                                {TStudyParameter::Dissip, {500, 1000}}});
+      Study("two.csv", {{TParam::Length, {0.5, 0.4}}, {TParam::Bend, {0.1, 0.2}}});
+  const std::string three = Study("three.csv", {{TParam::Length, {0.5, 0.4}},
+                                                {TParam::Bend, {0.1, 0.2}},
+                                                {TParam::Dissip, {500, 1000}}});
   const std::string table = Table("t.csv");
-  const std::string lost = Study("lost.csv", {{TStudyParameter::Bend, {0.1, 0.2}}});
+  const std::string lost = Study("lost.csv", {{TParam::Bend, {0.1, 0.2}}});
   std::filesystem::remove(Path("lost.json"));
   // Beside a study's table, the record of a run, and that of a smaller plan.
-  const std::string runRecord = Study("run.csv", {{TStudyParameter::Bend, {0.1, 0.2}}});
+  const std::string runRecord = Study("run.csv", {{TParam::Bend, {0.1, 0.2}}});
   WriteRunRecord(Path("run.json"), RecordOfRuns({"ringjump-cli", "ringjump-cli run"}, Path("run.csv"),
                                                 kMeasurementParameters, {0.5}, TResolution{40, 1e-6}));
   const std::string outside =
-      Study("outside.csv", {{TStudyParameter::Length, {0.5, 0.4}}, {TStudyParameter::Bend, {0.1, 0.2}}});
+      Study("outside.csv", {{TParam::Length, {0.5, 0.4}}, {TParam::Bend, {0.1, 0.2}}});
   WriteRunRecord(Path("outside.json"), RecordOfStudy({"ringjump-cli", "ringjump-cli study"}, Path("outside.csv"),
-                                                     test::PlanOf({{TStudyParameter::Length, {0.5, 0.4}}}), TShard{}));
+                                                     test::PlanOf({{TParam::Length, {0.5, 0.4}}}), TShard{}));
   struct {
     std::string args;
     std::vector<std::string> named;
@@ -283,7 +283,7 @@ TEST_F(PlotCli, InputsFromAnywhereInEitherSeparator) {
     EXPECT_TRUE(SvgText("x.svg").contains(QStringLiteral("apex estimate (m)"))) << c.args;
   }
   // A study needs its record beside it, which standard input has not.
-  const std::string study = Study("s.csv", {{TStudyParameter::Bend, {0.1, 0.2}}});
+  const std::string study = Study("s.csv", {{TParam::Bend, {0.1, 0.2}}});
   const auto r = RunCli("plot - -o " + Path("y.svg") + " < " + study, kNoDisplay);
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.err.find("standard input: a study's table is read from its file"), std::string::npos) << r.err;
@@ -298,15 +298,16 @@ TEST_F(PlotCli, TablesNameTheirRunsAndInputs) {
   std::string text = JumpTableHeader() + "\r\n";
   const double lengths[] = {0.9, 0.6, 0.45, 0.3};
   for (int i = 0; i < 4; ++i) {
-    TJumpRow row{ParametersAt(TSweepPlan{}, lengths[i]), {40, 1e-6}, {}};
+    TJumpRow row{{ParametersAt(TSweepPlan{}, lengths[i]), {40, 1e-6}}, {}};
     row.Metrics.ApexEstimate = row.Metrics.ApexSim = 0.2 + 0.1 * i;
     row.Metrics.LiftoffVel = 2 + 0.5 * i;
     row.Metrics.Efficiency = 0.6;
     if (i == 1) row.Metrics.LiftoffVel = row.Metrics.ApexEstimate = row.Metrics.ApexSim = NAN;  // stayed down
     if (i == 2) row.Metrics.ApexSim = NAN;                                                      // no apex
     if (i == 3) {  // folded: nothing measured, as the table writes such a run
-      const double n = NAN;
-      row.Metrics = TJumpMetrics{0, n, n, n, n, n, n, n, n, n, n, n, true, false};
+      static constexpr TResult kLoad[] = {TResult::LoadAttached};
+      row.Metrics = NoResults(TJumpMetrics{}, kLoad);
+      row.Metrics.Folded = true;
     }
     text += JumpTableLine(row) + "\r\n";
   }

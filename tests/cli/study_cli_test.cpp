@@ -37,7 +37,7 @@ const std::string kPlan = "--vary length=0.42:0.32:-0.05 --vary bend=0.1,0.14";
 
 std::vector<std::string> Statuses(const std::filesystem::path& table) {
   std::vector<std::string> out;
-  for (const TStudyRow& r : ReadStudyRows(table)) out.emplace_back(StatusName(r.Status));
+  for (const TStudyRow& r : ReadStudyRows(table, StudyLayout(JumpLayout()))) out.emplace_back(StatusName(r.Status));
   return out;
 }
 
@@ -182,7 +182,7 @@ TEST_F(StudyCli, RerunReproducesEveryCommandsTable) {
 TEST_F(StudyCli, LengthSweepGivesTheSweepsRows) {
   ASSERT_EQ(RunCli("sweep --quiet --jobs 2 -o 1.txt --table sweep.csv", "LC_ALL=C", dir_.string()).code, 0);
   ASSERT_EQ(Study("--jobs 2 --vary length=sweep --table study.csv").code, 0);
-  const std::vector<TStudyRow> rows = ReadStudyRows(Path("study.csv"));
+  const std::vector<TStudyRow> rows = ReadStudyRows(Path("study.csv"), StudyLayout(JumpLayout()));
   std::istringstream sweep(ReadAll(Path("sweep.csv")));
   std::string line;
   std::getline(sweep, line);  // the header

@@ -42,8 +42,7 @@ inline void WriteStudy(const std::filesystem::path& table, const TStudyPlan& pla
   out << StudyTableHeader() << "\r\n";
   for (const TFixtureRun& r : runs) {
     const TRunJob job = plan.Run(r.Run);
-    out << r.Run << ',' << JumpTableLine(TJumpRow{job.Params, job.Resolution, r.Metrics}) << ",0,0,"
-        << StatusName(r.Status) << "\r\n";
+    out << r.Run << ',' << JumpTableLine(TJumpRow{job, r.Metrics}) << ",0,0," << StatusName(r.Status) << "\r\n";
   }
   WriteRunRecord(RecordPathFor(table),
                  RecordOfStudy({"ringjump-cli", "ringjump-cli study (by hand)"}, table, plan, TShard{}));

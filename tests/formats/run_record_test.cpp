@@ -42,9 +42,11 @@ TEST(RunRecord, ArgumentsInTheirOrder) {
     std::vector<std::string> names;
   } cases[] = {
       {RecordOfRuns(source, "1.csv", kMeasurementParameters, {0.32}, {}),
-       {"bend_n_m", "dissip_pa_s", "weight_kg", "mode"}},
+       {"bend_n_m", "dissip_pa_s", "weight_kg", "mode", "bend_law", "stretch_modulus_pa", "press_time_s", "press_end",
+        "disforce_depth", "disforce_scale_n_m"}},
       {RecordOfSweep(source, "1.csv", TSweepPlan{}, 2, {}),
-       {"from_m", "to_m", "step_m", "bend_n_m", "dissip_pa_s", "weight_kg", "mode", "jobs"}},
+       {"from_m", "to_m", "step_m", "bend_n_m", "dissip_pa_s", "weight_kg", "mode", "bend_law", "stretch_modulus_pa",
+        "press_time_s", "press_end", "disforce_depth", "disforce_scale_n_m", "jobs"}},
   };
   for (const auto& c : cases) {
     const auto j = nlohmann::ordered_json::parse(RunRecordJson(c.info));

@@ -35,12 +35,14 @@ class StudyFiles : public testing::Test {
   std::filesystem::path dir_;
 };
 
-// A run as a study's runner hands it back, reset for its parameters.
-TRunOutcome Outcome(double length, double apexSim, const std::string& fault = {}) {
+// A run as a study's runner hands it back, reset for its parameters, with
+// the toggles it started with.
+TRunOutcome Outcome(double length, double apexSim, const std::string& fault = {}, bool load = false,
+                    bool disforce = false) {
   TRunOutcome o;
-  o.Params = ParametersAt(TSweepPlan{}, length);
-  o.Model.Resolution = {20, 2e-6};
-  ResetModel(o.Model, o.Params);
+  o.Job = {ParametersAt(TSweepPlan{}, length), {20, 2e-6}, load, load ? 500.0 : 0.0, disforce};
+  o.Model.Resolution = o.Job.Resolution;
+  ResetModel(o.Model, o.Job.Params);
   o.End = fault.empty() ? TRunEnd::LiftedOff : TRunEnd::Cancelled;
   o.Metrics.ApexSim = apexSim;
   o.Metrics.PressedHeight = -0.02;
@@ -50,28 +52,36 @@ TRunOutcome Outcome(double length, double apexSim, const std::string& fault = {}
 }
 
 TEST_F(StudyFiles, RowsReadBackAsWritten) {
-  const TRunOutcome ok = Outcome(0.5, 0.1 + 0.2), faulted = Outcome(0.16, 1.0, "Floating point overflow");
-  const std::string okLine = StudyTableLine(4, true, false, ok, *StatusOf(ok));
-  const std::string faultLine = StudyTableLine(5, false, true, faulted, *StatusOf(faulted));
+  const TRunOutcome ok = Outcome(0.5, 0.1 + 0.2, "", true), faulted = Outcome(0.16, 1.0, "Floating point overflow",
+                                                                             false, true);
+  // The columns of a table from before records named them, to the byte.
+  const TTableLayout legacy = StudyLayout(LegacyJumpLayout());
+  const std::string okLine = StudyTableLine(4, ok, *StatusOf(ok), legacy);
   EXPECT_TRUE(okLine.starts_with("4,0.5,0.14,500,500,1,")) << okLine;
   EXPECT_NE(okLine.find(",0.30000000000000004,"), std::string::npos) << okLine;
   EXPECT_TRUE(okLine.ends_with(",20,2e-06,1,0,ok")) << okLine;
   // A faulted run: its parameters and status, no measured value.
-  EXPECT_EQ(faultLine, "5,0.16,0.14,500,500,1,,,,,,,,,,,,,20,2e-06,0,1,fault:overflow");
+  EXPECT_EQ(StudyTableLine(5, faulted, *StatusOf(faulted), legacy),
+            "5,0.16,0.14,500,500,1,,,,,,,,,,,,,20,2e-06,0,1,fault:overflow");
+  // Today's: the parameters added since, and the results, before the toggles.
+  const std::string faultLine = StudyTableLine(5, faulted, *StatusOf(faulted));
+  EXPECT_EQ(faultLine,
+            "5,0.16,0.14,500,500,1,,,,,,,,,,,,,20,2e-06,notch,,1718800,1.5,time,0.3333,5,,,,0,1,fault:overflow");
 
-  const auto file = Write("t.csv", StudyTableHeader() + "\r\n" + okLine + "\r\n" + faultLine + "\r\n");
-  const std::vector<TStudyRow> rows = ReadStudyRows(file);
+  const auto file = Write("t.csv", StudyTableHeader() + "\r\n" + StudyTableLine(4, ok, *StatusOf(ok)) + "\r\n" +
+                                       faultLine + "\r\n");
+  const std::vector<TStudyRow> rows = ReadStudyRows(file, StudyLayout(JumpLayout()));
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].Run, 4u);
   EXPECT_EQ(rows[0].Status, TRunStatus::Ok);
-  EXPECT_EQ(rows[0].Line, okLine);
+  EXPECT_EQ(rows[0].Line, StudyTableLine(4, ok, *StatusOf(ok)));
   EXPECT_EQ(rows[1].Status, TRunStatus::FaultOverflow);
   EXPECT_EQ(rows[1].Line, faultLine);
 }
 
 TEST_F(StudyFiles, TablesOfAnotherShapeAreRefusedWithTheirLine) {
   const std::string header = StudyTableHeader();
-  const std::string row = StudyTableLine(0, false, false, Outcome(0.5, 0.3), TRunStatus::Ok);
+  const std::string row = StudyTableLine(0, Outcome(0.5, 0.3), TRunStatus::Ok);
   const struct {
     std::string text;
     const char* message;
@@ -82,7 +92,7 @@ TEST_F(StudyFiles, TablesOfAnotherShapeAreRefusedWithTheirLine) {
   for (const auto& c : cases) {
     const auto file = Write("bad.csv", c.text);
     try {
-      ReadStudyRows(file);
+      ReadStudyRows(file, StudyLayout(JumpLayout()));
       ADD_FAILURE() << c.message;
     } catch (const InputError& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
@@ -97,8 +107,8 @@ TEST_F(StudyFiles, RecordsReadBackToTheSamePlan) {
   AddAxis(plan, "mode=load,disforce", ".");
   FixParameter(plan, "nodes=80", ".");
   FixParameter(plan, "disforce=on", ".");
-  plan.BendLaw = TBendLaw::Ramp;
-  plan.RampWidth = 2.5;
+  FixParameter(plan, "bend_law=ramp", ".");
+  FixParameter(plan, "ramp_width=2.5", ".");
   TRunRecordInfo info = RecordOfStudy({"ringjump-cli", "ringjump-cli study ..."}, dir_ / "s.csv", plan, {2, 3});
   TStudySummary summary;
   summary.Runs = 19;

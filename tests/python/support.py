@@ -42,6 +42,15 @@ def general(v):
     return text
 
 
+def same_cell(value, text):
+    """A table's value from Python is its field's text: a name as written, a number to the bit."""
+    if isinstance(value, str):
+        return value == text
+    return same_float(float(value), float(text) if text else math.nan)
+
+
 def same_float(a, b):
-    """Equal bit for bit, NaN equal to NaN."""
+    """Equal bit for bit, NaN equal to NaN; names (a choice's) equal as text."""
+    if isinstance(a, str) or isinstance(b, str):
+        return a == b
     return (math.isnan(a) and math.isnan(b)) or (a == b and math.copysign(1, a) == math.copysign(1, b))

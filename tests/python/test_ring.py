@@ -123,7 +123,8 @@ def test_repr_shows_the_parameters_toggles_and_time():
     ring.load_on = True
     ring.step(10)
     text = repr(ring)
-    assert text.startswith("ringjump.Ring(length=0.3, weight=0.12, ")
+    assert text.startswith("ringjump.Ring(length=0.3, bend=0.00165, dissip=3900.0, weight=0.12, ")
+    assert "bend_law='notch'" in text and "stretch_modulus=1718800.0" in text
     assert "nodes=60" in text and f"sim_time={ring.sim_time!r} s" in text
     assert "load_on=True" in text and "settle_on=False" in text and "disforce_on=False" in text
 

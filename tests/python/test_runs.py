@@ -6,7 +6,7 @@ import math
 
 import pytest
 
-from support import general, run_cli, same_float
+from support import general, run_cli, same_cell, same_float
 
 np = pytest.importorskip("numpy")
 ringjump = pytest.importorskip("ringjump", reason="the module is not built (PYTHONPATH=build/python)")
@@ -31,7 +31,7 @@ def test_run_gives_the_cli_numbers_bit_for_bit(kwargs, options):
     header, row = list(csv.reader(io.StringIO(run_cli("run", *options, "--table", "-"))))
     assert tuple(header) == tuple(got) == ringjump.TABLE_COLUMNS
     for name, text in zip(header, row):
-        assert same_float(float(got[name]), float(text) if text else math.nan), name
+        assert same_cell(got[name], text), name
     assert isinstance(got["nodes"], int)
 
 
@@ -52,7 +52,7 @@ def test_sweep_rows_are_the_runs_in_sweep_order():
     for row, length in zip(table, lengths):
         single = ringjump.run(length)
         for name in ringjump.TABLE_COLUMNS:
-            assert same_float(float(row[name]), float(single[name])), (length, name)
+            assert same_float(row[name], single[name]), (length, name)
 
 
 def test_default_lengths_are_the_measurement_sweep():
@@ -106,6 +106,7 @@ def test_docstrings_give_units_ranges_and_every_column():
         for name in ringjump.TABLE_COLUMNS:
             assert f"\n    {name} " in call.__doc__, (call.__name__, name)
     for doc in (ringjump.run.__doc__, ringjump.sweep.__doc__, ringjump.Ring.trace.__doc__):
-        assert "from 12 to 400" in doc and "from 5e-8 to 5e-6" in doc
+        words = " ".join(doc.split())  # the lines may break anywhere
+        assert "from 12 to 400" in words and ("from 5e-8 to 5e-6" in words or "from 5E-8 to 5E-6" in words)
     for field in ("time", "height", "vel", "est"):
         assert f"\n        {field} " in ringjump.Ring.trace.__doc__

@@ -10,7 +10,7 @@ import tempfile
 
 import pytest
 
-from support import run_cli, same_float
+from support import run_cli, same_cell, same_float
 
 np = pytest.importorskip("numpy")
 ringjump = pytest.importorskip("ringjump", reason="the module is not built (PYTHONPATH=build/python)")
@@ -70,7 +70,7 @@ def test_study_gives_the_cli_table_bit_for_bit(kwargs, options, statuses):
                 assert row[name] == (text == "1"), name
             else:
                 # The table's round-trip digits give the program's doubles exactly.
-                assert same_float(float(row[name]), float(text) if text else math.nan), (texts[0], name)
+                assert same_cell(row[name], text), (texts[0], name)
 
 
 # A call, the exception it raises, and the word its message names.

@@ -13,7 +13,7 @@ from ringjump import ArithmeticFault, Ring, run, run_trace, study, sweep
 
 
 def apex_of(length: float) -> float:
-    row: dict[str, float | int] = run(length, nodes=40, dt=1e-6)
+    row: dict[str, float | int | str] = run(length, nodes=40, dt=1e-6, bend_law="ramp", press_end="rest")
     return float(row["apex_sim_m"])
 
 

@@ -53,6 +53,7 @@ TEST(BatchedRuns, EachOutcomeAsMeasuredAlone) {
                   {40, 5e-6}});  // its own time step
   jobs.push_back({{.RingLength = 0.33, .LoadMass = 500, .BendCoeff = 0.14, .Dissip = 500, .Press = TPress::Load},
                   coarse,
+                  true,
                   300,
                   true});  // toggles left on
   const std::atomic<bool> never = false;

@@ -15,20 +15,20 @@ namespace ringjump {
 namespace {
 
 // The values of a text, each as the general format writes it.
-std::vector<std::string> Texts(TStudyParameter p, const std::string& text, const std::string& sep = ".") {
+std::vector<std::string> Texts(TParam p, const std::string& text, const std::string& sep = ".") {
   std::vector<std::string> out;
   for (double v : ParseValues(p, text, sep)) out.push_back(FormatGeneral(v, "."));
   return out;
 }
 
 struct ValuesCase {
-  TStudyParameter parameter;
+  TParam parameter;
   const char* text;
   const char* sep;
   std::vector<std::string> values;
 };
 
-void PrintTo(const ValuesCase& c, std::ostream* os) { *os << StudyParameterName(c.parameter) << "=" << c.text; }
+void PrintTo(const ValuesCase& c, std::ostream* os) { *os << InfoOf(c.parameter).Name << "=" << c.text; }
 
 class PlanValues : public testing::TestWithParam<ValuesCase> {};
 
@@ -37,7 +37,7 @@ TEST_P(PlanValues, ReadAsWritten) {
   EXPECT_EQ(Texts(c.parameter, c.text, c.sep), c.values);
 }
 
-using P = TStudyParameter;
+using P = TParam;
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlanValues,
     testing::Values(ValuesCase{P::Bend, "0.05,0.1,0.2", ".", {"0.05", "0.1", "0.2"}},

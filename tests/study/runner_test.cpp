@@ -37,7 +37,7 @@ TEST(SweepRunner, HandsBackEveryRunInOrderAsASerialRunWouldEndIt) {
     std::optional<TRunOutcome> r;
     while (!(r = runner.Next(100ms))) {
     }
-    EXPECT_EQ(r->Params.RingLength, run.RingLength);
+    EXPECT_EQ(r->Job.Params.RingLength, run.RingLength);
     EXPECT_EQ(r->End, TRunEnd::LiftedOff);
     const TRunOutcome serial = MeasureRun({run, {}}, Quick(), never);
     EXPECT_TRUE(test::SameBits(r->Model.Pos, serial.Model.Pos));

@@ -94,7 +94,8 @@ TEST(RunsThatMadeNoJump, AreFoldedOrUnstable) {
     TRunStatus status;
   };
   TRunJob loadLeftOn{Measurement(0.32), {}};
-  loadLeftOn.AttachedLoad = 500;  // the window's load toggle left on before a measurement
+  loadLeftOn.LoadOn = true;  // the window's load toggle left on before a measurement
+  loadLeftOn.AttachedLoad = 500;
   TParameters pumping = Measurement(0.67);
   pumping.Dissip = -2;  // a damping that feeds the ring energy
   const Case cases[] = {

@@ -37,7 +37,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Three runs as the sweep writes them; the last never lifted off.
 std::vector<TJumpRow> ThreeRuns() {
-  std::vector<TJumpRow> rows(3, TJumpRow{kMeasurementParameters, {40, 1e-6}, {}});
+  std::vector<TJumpRow> rows(3, TJumpRow{{kMeasurementParameters, {40, 1e-6}}, {}});
   const double lengths[] = {1.195, 0.995000000000001, 0.32};
   const double estimates[] = {0.14940861927212257, 0.2101, 0.1 + 0.2};
   const double sims[] = {0.15086660294837567, 0.2209, kNaN};
@@ -535,15 +535,15 @@ void PlotsTest::studyMapPlacesEachRunAtItsCell() {
     QString acrossTitle, upTitle;
   } cases[] = {
       {"descending lengths by a log range",
-       {TStudyParameter::Length, {0.62, 0.52, 0.42, 0.32, 0.22}},
-       {TStudyParameter::Dissip, {100, 1000, 10000, 100000}},
+       {TParam::Length, {0.62, 0.52, 0.42, 0.32, 0.22}},
+       {TParam::Dissip, {100, 1000, 10000, 100000}},
        'e',
        'l',
        "length (m)",
        "dissip (Pa s)"},
       {"uneven bends by lengths",
-       {TStudyParameter::Bend, {0.05, 0.1, 0.14, 0.2, 0.3}},
-       {TStudyParameter::Length, {0.3, 0.4, 0.5, 0.6}},
+       {TParam::Bend, {0.05, 0.1, 0.14, 0.2, 0.3}},
+       {TParam::Length, {0.3, 0.4, 0.5, 0.6}},
        'u',
        'e',
        "bend (N m)",
@@ -689,7 +689,7 @@ void PlotsTest::studyCurvesNameTheirFamily() {
     QString xTitle, yTitle;
   } cases[] = {
       {"one axis",
-       {{TStudyParameter::Bend, {0.15, 0.05, 0.1}}},
+       {{TParam::Bend, {0.15, 0.05, 0.1}}},
        false,
        "apex_sim_m",
        0,
@@ -698,7 +698,7 @@ void PlotsTest::studyCurvesNameTheirFamily() {
        "bend (N m)",
        "apex_sim_m: simulated apex (m)"},
       {"asked for",
-       {{TStudyParameter::Length, {0.5, 0.4, 0.3}}, {TStudyParameter::Bend, {0.1, 0.2, 0.3}}},
+       {{TParam::Length, {0.5, 0.4, 0.3}}, {TParam::Bend, {0.1, 0.2, 0.3}}},
        true,
        "efficiency",
        0,
@@ -707,7 +707,7 @@ void PlotsTest::studyCurvesNameTheirFamily() {
        "length (m)",
        "efficiency"},
       {"a second axis of two",
-       {{TStudyParameter::Dissip, {100, 1000, 10000}}, {TStudyParameter::Mode, {0, 1}}},
+       {{TParam::Dissip, {100, 1000, 10000}}, {TParam::Mode, {0, 1}}},
        false,
        "pressed_height_m",
        0,
@@ -716,7 +716,7 @@ void PlotsTest::studyCurvesNameTheirFamily() {
        "dissip (Pa s)",
        "pressed_height_m: pressed height (m)"},
       {"a first axis of two",
-       {{TStudyParameter::Dissip, {500, 20000}}, {TStudyParameter::Length, {0.3, 0.4, 0.5}}},
+       {{TParam::Dissip, {500, 20000}}, {TParam::Length, {0.3, 0.4, 0.5}}},
        false,
        "apex_sim_m",
        1,
@@ -823,7 +823,7 @@ void PlotsTest::studyCurvesNameTheirFamily() {
 void PlotsTest::studyNoteShortensLongLists() {
   std::vector<double> lengths(20);
   for (std::size_t k = 0; k < lengths.size(); ++k) lengths[k] = 1.2 - 0.05 * double(k);
-  const TStudyPlan plan = test::PlanOf({{TStudyParameter::Length, lengths}});
+  const TStudyPlan plan = test::PlanOf({{TParam::Length, lengths}});
   std::vector<test::TFixtureRun> runs;
   for (std::size_t r = 0; r < plan.Runs(); ++r) {
     TJumpMetrics m{};

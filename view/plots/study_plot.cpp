@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/table_layout.h"
 #include "plot_style.h"
 
 namespace ringjump {
@@ -28,36 +29,28 @@ constexpr std::size_t kFewestMapValues = 3;
 
 // --- Parameters and columns as the labels name them -----------------------
 
-QString UnitOf(TStudyParameter p) {
-  switch (p) {
-    case TStudyParameter::Length: return QStringLiteral("m");
-    case TStudyParameter::Bend: return QStringLiteral("N m");
-    case TStudyParameter::Dissip: return QStringLiteral("Pa s");
-    case TStudyParameter::Weight: return QStringLiteral("kg");
-    case TStudyParameter::Dt: return QStringLiteral("s");
-    default: return {};
-  }
+QString UnitOf(TParam p) { return QString::fromLatin1(InfoOf(p).Unit); }
+
+// The choices and toggles take names, not numbers.
+bool Named(TParam p) {
+  const TParamType type = InfoOf(p).Type;
+  return type == TParamType::Choice || type == TParamType::Toggle;
 }
 
-// The mode and the toggles take names, not numbers.
-bool Named(TStudyParameter p) {
-  return p == TStudyParameter::Mode || p == TStudyParameter::Load || p == TStudyParameter::DisForce;
-}
-
-QString AxisTitle(TStudyParameter p) {
-  const QString name = QString::fromLatin1(StudyParameterName(p));
+QString AxisTitle(TParam p) {
+  const QString name = QString::fromLatin1(InfoOf(p).Name);
   const QString unit = UnitOf(p);
   return unit.isEmpty() ? name : name + QStringLiteral(" (") + unit + QLatin1Char(')');
 }
 
-QString ShownValue(TStudyParameter p, double v, const QLocale& locale) {
+QString ShownValue(TParam p, double v, const QLocale& locale) {
   return Named(p) ? QString::fromStdString(ValueText(p, v)) : locale.toString(v, 'g', 6);
 }
 
 // "bend 0.1 N m", "mode disforce".
-QString ValueLabel(TStudyParameter p, double v, const QLocale& locale) {
+QString ValueLabel(TParam p, double v, const QLocale& locale) {
   const QString unit = UnitOf(p);
-  return QString::fromLatin1(StudyParameterName(p)) + QLatin1Char(' ') + ShownValue(p, v, locale) +
+  return QString::fromLatin1(InfoOf(p).Name) + QLatin1Char(' ') + ShownValue(p, v, locale) +
          (unit.isEmpty() ? QString() : QLatin1Char(' ') + unit);
 }
 
@@ -446,7 +439,7 @@ void AddNote(QCustomPlot& plot, const QString& text) {
 void PlotCurves(QCustomPlot& plot, const TStudyData& s, std::size_t column, std::size_t across,
                 std::optional<std::size_t> family) {
   const QLocale locale = plot.locale();
-  const TStudyParameter xp = s.Axes[across].Parameter;
+  const TParam xp = s.Axes[across].Parameter;
   const TCellAxis xs(s.Axes[across].Values);
   QCPAxis* x = plot.xAxis;
   QCPAxis* y = plot.yAxis;
@@ -601,37 +594,25 @@ void PlotMap(QCustomPlot& plot, const TStudyData& s, std::size_t column) {
 }  // namespace
 
 QString StudyColumnTitle(const std::string& column) {
-  static const std::pair<std::string_view, const char*> kNames[] = {
-      {"length_m", "ring length"},
-      {"bend_n_m", "bending coefficient"},
-      {"dissip_pa_s", "dissipation"},
-      {"weight_kg", "weight"},
-      {"mode", "press mode (0 load, 1 DisForce)"},
-      {"load_attached_kg", "load attached"},
-      {"pressed_height_m", "pressed height"},
-      {"min_height_m", "lowest height"},
-      {"liftoff_time_s", "take-off time"},
-      {"liftoff_vel_m_s", "take-off speed"},
-      {"apex_estimate_m", "apex estimate"},
-      {"apex_sim_m", "simulated apex"},
-      {"apex_time_s", "apex time"},
-      {"ke_com_liftoff_j", "kinetic energy of the centre at take-off"},
-      {"ke_total_liftoff_j", "kinetic energy at take-off"},
-      {"stored_energy_j", "stored energy"},
-      {"dt_s", "time step"},
-      {"load", "load on at the start (1)"},
-      {"disforce", "DisForce on at the start (1)"}};
-  // Longer suffixes first: "_m_s" is not metres.
-  static const std::pair<std::string_view, const char*> kUnits[] = {
-      {"_m_s", "m/s"}, {"_pa_s", "Pa s"}, {"_n_m", "N m"}, {"_kg", "kg"}, {"_j", "J"}, {"_m", "m"}, {"_s", "s"}};
+  // "apex_sim_m: simulated apex (m)": the column, its title where it says
+  // more, its unit; a number that stands for a name says which.
   QString title = QString::fromStdString(column);
-  for (const auto& [name, what] : kNames)
-    if (column == name) title += QStringLiteral(": ") + QString::fromLatin1(what);
-  for (const auto& [suffix, unit] : kUnits)
-    if (std::string_view(column).ends_with(suffix)) {
-      title += QStringLiteral(" (") + QString::fromLatin1(unit) + QLatin1Char(')');
-      break;
-    }
+  const std::optional<TTableLayout> named = LayoutNamed({column});
+  if (!named) return title;
+  const TColumn& c = named->front();
+  std::string what, unit;
+  if (c.Kind == TColumn::TKind::Param) {
+    const TParamInfo& info = InfoOf(c.Param);
+    what = info.Title;
+    unit = info.Unit;
+    if (info.Numbers) what += std::string(" (0 ") + info.Choices[0] + ", 1 " + info.Choices[1] + ")";
+    if (info.Type == TParamType::Toggle) what += " (1 on)";
+  } else if (c.Kind == TColumn::TKind::Result) {
+    what = InfoOf(c.Result).Title;
+    unit = InfoOf(c.Result).Unit;
+  }
+  if (!what.empty() && what != column) title += QStringLiteral(": ") + QString::fromStdString(what);
+  if (!unit.empty()) title += QStringLiteral(" (") + QString::fromStdString(unit) + QLatin1Char(')');
   return title;
 }
 
