@@ -1,216 +1,85 @@
 #include "batch_runs.h"
 
 #include <algorithm>
-#include <cmath>
 #include <exception>
-#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "model/physics/energy.h"
 #include "model/ring_batch.h"
 
 namespace ringjump {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// One lane's run: PressAndRelease (experiment.cpp) as a machine that the
-// batch advances, told after each of the lane's steps. Its checks come at
-// the same steps and in the same order as there.
-class TLaneRun {
+// A run's ring, stepped in a lane of the batch or alone: what its experiment
+// sees of it, and the changes it makes, which go back into the lane before
+// the next step.
+class TRunInBatch final : public TRunRing {
  public:
-  TLaneRun(std::size_t index, const TRunJob& job, const TMeasureOptions& options, const std::atomic<bool>& stop)
-      : index_(index), job_(job), options_(options), stop_(stop) {}
+  TRunInBatch(std::optional<TRingBatch>& batch, int lane, TModel alone)
+      : batch_(batch), lane_(lane), alone_(std::move(alone)) {}
 
-  std::size_t Index() const { return index_; }
-  TRunOutcome& Outcome() { return out_; }
+  bool InLane() const { return lane_ >= 0; }
+  int Lane() const { return lane_; }
+  TModel& Alone() { return alone_; }
 
-  // The ring reset for the run and set for the press; false when the reset
-  // failed (the outcome then holds the error).
-  bool Start(TModel& m) {
-    const TParameters& run = job_.Params;
-    out_.Job = job_;
-    if (std::string fault = ResetForJob(m, job_); !fault.empty()) {
-      out_.Fault = std::move(fault);
-      out_.Model = m;
-      return false;
-    }
-    out_.Metrics = TJumpMetrics{};
-    batchSteps_ = StepsFor(m, RunBatchDuration);
-    StartPress(m, run, out_.Metrics);
-    stepsLeft_ = batchSteps_;
-    return true;
+  // The run leaves its lane and goes on alone from where the lane is.
+  void LeaveLane() {
+    alone_ = batch_->Ring(lane_);
+    lane_ = -1;
   }
 
-  // What the lane needs after a step.
-  enum class TNext {
-    Step,  // nothing: step on
-    Look,  // the ring, for After
-  };
-  TNext Stepped() {
-    if (phase_ == TRunPhase::Flight) return TNext::Look;
-    return --stepsLeft_ == 0 ? TNext::Look : TNext::Step;
-  }
-
-  // The lane's ring as the step left it, at a look. Returns true when the run
-  // has ended; `changed` is set when m was changed (to be put back).
-  bool After(TModel& m, bool& changed) {
-    try {
-      return phase_ == TRunPhase::Press ? AfterPress(m, changed) : AfterRelease(m, changed);
-    } catch (const std::exception& e) {
-      Failed(m, e.what());
-      return true;
+  double Height() override { return HeightOf(Model()); }
+  double CenterVel() override { return CenterVelOf(Model()); }
+  bool LiftedOff() override { return ringjump::LiftedOff(Model()); }
+  double SimTime() override { return Model().SimTime; }
+  const TModel& Model() override { return InLane() ? batch_->Ring(lane_) : alone_; }
+  TModel& Change() override {
+    if (!InLane()) return alone_;
+    if (!changed_) {
+      alone_ = batch_->Ring(lane_);
+      changed_ = true;
     }
+    return alone_;
   }
-  // After a step of the flight, with the flying ring.
-  bool AfterFlight(const TModel& f) { return AfterFlightStep(f); }
-  bool Flying() const { return phase_ == TRunPhase::Flight; }
-
-  // The lane's step faulted, leaving m.
-  void Faulted(const TModel& m, const std::string& fault) {
-    if (phase_ == TRunPhase::Flight) {
-      EndFlight(nullptr);  // an unstable flight has no apex; the run stands
-      return;
-    }
-    Failed(m, fault);
+  // The changes, into the lane.
+  void PutBack() {
+    if (!changed_) return;
+    changed_ = false;
+    batch_->Put(lane_, alone_);
   }
 
  private:
-  bool Poll(const TModel& now) {
-    if (options_.Progress) options_.Progress(now);
-    return stop_.load();
-  }
-
-  void Failed(const TModel& m, const std::string& fault) {
-    out_.Model = m;
-    out_.End = TRunEnd::Cancelled;
-    out_.Fault = fault;
-    out_.FaultKind = FpFaultOf(out_.Fault);
-    out_.FaultTime = m.SimTime;
-    out_.FaultInPress = m.StartPosForceOn;
-  }
-
-  bool AfterPress(TModel& m, bool& changed) {
-    TJumpMetrics& out = out_.Metrics;
-    stepsLeft_ = batchSteps_;
-    out.MinHeight = std::min(out.MinHeight, HeightOf(m));
-    if (Poll(m)) return Cancel(m);
-    if (!(m.SimTime > m.PressTime)) return false;
-    const TReleaseEnergies energies = MeasureAtRelease(m, out);
-    resetPotential_ = energies.ResetPotential;
-    releaseEnergy_ = energies.Release;
-
-    Release(m, job_.Params.Press);
-    phase_ = TRunPhase::Release;
-    changed = true;
-    return false;
-  }
-
-  bool AfterRelease(TModel& m, bool& changed) {
-    TJumpMetrics& out = out_.Metrics;
-    stepsLeft_ = batchSteps_;
-    changed = true;  // the observables
-    ComputeHeight(m);
-    if (!LiftedOff(m)) {
-      if (m.SimTime > LiftOffTimeout) {
-        out.LiftoffTime = out.LiftoffVel = out.ApexEstimate = out.ApexSim = out.ApexTime = kNaN;
-        out.KeComLiftoff = out.KeTotalLiftoff = out.Efficiency = kNaN;
-        out_.Model = m;
-        out_.End = TRunEnd::TimedOut;
-        return true;
-      }
-      if (Poll(m)) return Cancel(m);
-      return false;
-    }
-    ComputeCenterVel(m);
-    ComputeApexEstimate(m);
-    out.LiftoffTime = m.SimTime;
-    out.LiftoffVel = m.CenterVel;
-    out.ApexEstimate = m.ApexEstimate;
-    out.ApexSim = out.ApexTime = out.Efficiency = kNaN;
-    const TEnergies e = ComputeEnergies(m);
-    out.KeComLiftoff = e.KineticCom;
-    out.KeTotalLiftoff = e.KineticTotal;
-    out.Folded = out.Folded || RingFolded(m);
-    out.Unstable = out.Unstable || Gained(m);
-    out_.Model = m;
-    out_.End = TRunEnd::LiftedOff;
-    if (!options_.Flight) return true;
-    // The flight: the lane's ring goes on as the flying copy.
-    phase_ = TRunPhase::Flight;
-    best_ = HeightOf(m);
-    bestTime_ = m.SimTime;
-    flightEnd_ = m.SimTime + FlightTimeout;
-    sincePoll_ = 0;
-    return false;
-  }
-
-  bool AfterFlightStep(const TModel& f) {
-    const double h = HeightOf(f);
-    if (h > best_) {
-      best_ = h;
-      bestTime_ = f.SimTime;
-    }
-    if (CenterVelOf(f) < 0) return EndFlight(&f);
-    if (f.SimTime > flightEnd_) return EndFlight(nullptr);  // no apex within the cap
-    if (++sincePoll_ == batchSteps_) {
-      sincePoll_ = 0;
-      if (Poll(f)) {
-        out_.End = TRunEnd::Cancelled;
-        return true;
-      }
-    }
-    return false;
-  }
-
-  // The flight ended one step past its apex (apex) or without one.
-  bool EndFlight(const TModel* apex) {
-    if (!apex) return true;
-    TJumpMetrics& out = out_.Metrics;
-    out.ApexSim = best_;
-    out.ApexTime = bestTime_;
-    TModel apexState;  // as in PressAndRelease: left unset when the efficiency faults
-    try {
-      out.Efficiency = RequireFinite(out_.Model.RingMass * Gravity * best_ / out.StoredEnergy);
-      apexState = *apex;
-    } catch (const ArithmeticError&) {
-    }
-    if (out.ApexSim == out.ApexSim) {
-      out.Folded = out.Folded || RingFolded(apexState);
-      out.Unstable = out.Unstable || Gained(apexState);
-    }
-    return true;
-  }
-
-  bool Cancel(const TModel& m) {
-    out_.Model = m;
-    out_.End = TRunEnd::Cancelled;
-    return true;
-  }
-
-  // After the release the total energy can only fall.
-  bool Gained(const TModel& state) const {
-    const TEnergies e = ComputeEnergies(state);
-    return PotentialEnergy(e) - resetPotential_ + e.KineticTotal - releaseEnergy_ >
-           MaxEnergyGain * std::fabs(out_.Metrics.StoredEnergy);
-  }
-
-  std::size_t index_;
-  const TRunJob& job_;
-  const TMeasureOptions& options_;
-  const std::atomic<bool>& stop_;
-  TRunOutcome out_;
-  TRunPhase phase_ = TRunPhase::Press;
-  int batchSteps_ = 0;
-  int stepsLeft_ = 0;
-  double resetPotential_ = 0, releaseEnergy_ = 0;   // J
-  double best_ = 0, bestTime_ = 0, flightEnd_ = 0;  // m, s, s
-  int sincePoll_ = 0;
+  std::optional<TRingBatch>& batch_;
+  int lane_;      // the batch's lane, or -1: alone
+  TModel alone_;  // the ring stepped alone; in a lane, the changed copy to put back
+  bool changed_ = false;
 };
+
+// A run under way: its experiment, its ring and what it has come to.
+struct TUnderWay {
+  TUnderWay(std::size_t index, const TRunJob& job, const TRunHooks& hooks, std::optional<TRingBatch>& batch, int lane,
+            TModel m)
+      : Index(index), Experiment(job.Params, hooks), Ring(batch, lane, std::move(m)) {}
+
+  std::size_t Index;
+  TExperiment Experiment;
+  TRunInBatch Ring;
+  TRunOutcome Out;
+  int StepsLeft = 0;  // before the next look
+};
+
+// The outcome of a run whose step faulted with `fault` at the ring `m`.
+void Failed(TRunOutcome& out, const TModel& m, const std::string& fault) {
+  out.Model = m;
+  out.End = TRunEnd::Cancelled;
+  out.Fault = fault;
+  out.FaultKind = FpFaultOf(out.Fault);
+  out.FaultTime = m.SimTime;
+  out.FaultInPress = m.StartPosForceOn;
+}
 
 }  // namespace
 
@@ -221,14 +90,11 @@ bool Batchable(const TMeasureOptions& options) {
 void MeasureBatched(int rings, const TTakeRun& take, const TMeasureOptions& options, const std::atomic<bool>& stop,
                     const TRunDone& done, std::string_view way) {
   std::optional<TRingBatch> batch(std::in_place, rings, way);
+  TRunSeries noSeries;  // batched runs record none
+  const TRunHooks hooks = HooksOf(options, stop, noSeries);
   // The runs under way, at most `rings` (one per lane of the batch): each in a lane,
   // or stepped alone (a ring that cannot join the batch, or one of the few
   // left at the end, when a step of the batch would cost more than theirs).
-  struct TUnderWay {
-    TLaneRun Run;
-    int Lane = -1;  // the batch's lane, or -1: alone, in Alone
-    TModel Alone;
-  };
   std::vector<std::optional<TUnderWay>> runs(std::max(1, std::min(rings, batch->Lanes())));
   // A lane stays taken until its run has ended, also when a fault freed it.
   std::vector<bool> laneTaken(batch->Lanes(), false);
@@ -241,9 +107,8 @@ void MeasureBatched(int rings, const TTakeRun& take, const TMeasureOptions& opti
   };
   // The run's lane given back to the batch.
   const auto release = [&](TUnderWay& u) {
-    batch->Free(u.Lane);
-    laneTaken[u.Lane] = false;
-    u.Lane = -1;
+    batch->Free(u.Ring.Lane());
+    laneTaken[u.Ring.Lane()] = false;
   };
   // Fills the slot with the next run that can start, if one is left.
   const auto fill = [&](std::optional<TUnderWay>& slot) {
@@ -253,53 +118,65 @@ void MeasureBatched(int rings, const TTakeRun& take, const TMeasureOptions& opti
         more = false;
         break;
       }
-      TLaneRun run(next->first, *next->second, options, stop);
+      const auto [index, job] = *next;
       TModel m;
-      if (!run.Start(m)) {
-        done(run.Index(), std::move(run.Outcome()));
+      TRunOutcome out;
+      out.Job = *job;
+      out.Fault = ResetForJob(m, *job);
+      if (!out.Fault.empty()) {
+        out.Model = m;
+        done(index, std::move(out));
         continue;
       }
       // A batch left empty takes rings of any size.
       if (inBatch() == 0 && !batch->Fits(m)) batch.emplace(rings, way);
-      slot.emplace(TUnderWay{std::move(run), -1, {}});
       const int lane = batch->Fits(m) ? freeLane() : -1;
-      if (lane < 0) {
-        slot->Alone = m;
-        return;
+      slot.emplace(index, *job, hooks, batch, lane, m);
+      slot->Out = std::move(out);
+      TExperiment& x = slot->Experiment;
+      x.Start(slot->Ring.Alone());
+      if (lane >= 0) {
+        batch->Put(lane, slot->Ring.Alone());
+        laneTaken[lane] = true;
       }
-      batch->Put(lane, m);
-      laneTaken[lane] = true;
-      slot->Lane = lane;
+      slot->StepsLeft = x.Steps();
       return;
     }
   };
   // The batch's rings go on alone.
   const auto leaveBatch = [&] {
     for (auto& slot : runs)
-      if (slot && slot->Lane >= 0) {
-        slot->Alone = batch->Ring(slot->Lane);
-        release(*slot);
+      if (slot && slot->Ring.InLane()) {
+        const int lane = slot->Ring.Lane();
+        slot->Ring.LeaveLane();
+        batch->Free(lane);
+        laneTaken[lane] = false;
       }
   };
   // After a step of the run's ring: whether its run has ended.
   const auto advance = [&](TUnderWay& u) {
-    TLaneRun& run = u.Run;
-    if (u.Lane >= 0 && !batch->Busy(u.Lane)) {
-      run.Faulted(batch->Ring(u.Lane), batch->Fault(u.Lane));
+    TExperiment& x = u.Experiment;
+    if (u.Ring.InLane() && !batch->Busy(u.Ring.Lane())) {
+      // Its step faulted: the batch has stepped it again alone to name the fault.
+      x.Faulted();
+      if (x.Phase() != TRunPhase::Flight) Failed(u.Out, batch->Ring(u.Ring.Lane()), batch->Fault(u.Ring.Lane()));
       return true;
     }
-    if (run.Stepped() == TLaneRun::TNext::Step) return false;
-    if (u.Lane < 0) {
-      if (run.Flying()) return run.AfterFlight(u.Alone);
-      bool changed = false;
-      return run.After(u.Alone, changed);
+    if (--u.StepsLeft > 0) return false;
+    try {
+      const TExperiment::TLook look = x.Look(u.Ring);
+      if (u.Ring.InLane()) u.Ring.PutBack();
+      // The run's state: as it lifted off, or as it ended before its flight.
+      if (look == TExperiment::TLook::LiftedOff ||
+          (look == TExperiment::TLook::Ended && x.Phase() != TRunPhase::Flight))
+        u.Out.Model = u.Ring.Model();
+      if (look == TExperiment::TLook::Ended) return true;
+    } catch (const std::exception& e) {
+      Failed(u.Out, u.Ring.Model(), e.what());
+      return true;
     }
-    if (run.Flying()) return run.AfterFlight(batch->Ring(u.Lane));
-    TModel m = batch->Ring(u.Lane);
-    bool changed = false;
-    const bool ended = run.After(m, changed);
-    if (!ended && changed) batch->Put(u.Lane, m);
-    return ended;
+    u.StepsLeft = x.Steps();
+    return false;
   };
 
   for (auto& slot : runs) fill(slot);
@@ -310,18 +187,23 @@ void MeasureBatched(int rings, const TTakeRun& take, const TMeasureOptions& opti
     if (inBatch() > 0) batch->Step();
     for (auto& slot : runs) {
       if (!slot) continue;
-      bool faulted = false;
-      if (slot->Lane < 0) {
+      bool ended = false;
+      if (!slot->Ring.InLane()) {
         try {
-          options.Step(slot->Alone);
+          options.Step(slot->Ring.Alone());
         } catch (const std::exception& e) {
-          slot->Run.Faulted(slot->Alone, e.what());
-          faulted = true;
+          TExperiment& x = slot->Experiment;
+          x.Faulted();
+          if (x.Phase() != TRunPhase::Flight) Failed(slot->Out, slot->Ring.Alone(), e.what());
+          ended = true;
         }
       }
-      if (!faulted && !advance(*slot)) continue;
-      done(slot->Run.Index(), std::move(slot->Run.Outcome()));
-      if (slot->Lane >= 0) release(*slot);
+      if (!ended && !advance(*slot)) continue;
+      TUnderWay& u = *slot;
+      if (u.Out.Fault.empty()) u.Out.End = u.Experiment.End();
+      u.Out.Metrics = u.Experiment.Metrics();
+      done(u.Index, std::move(u.Out));
+      if (u.Ring.InLane()) release(u);
       slot.reset();
       fill(slot);
     }

@@ -1,6 +1,7 @@
 #include "experiment.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "model/physics/energy.h"
@@ -11,70 +12,30 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// Steps the model, calling the sampler after every SampleEvery-th step of
-// the whole experiment; `count` carries the step count across phases.
-class TStepper {
- public:
-  TStepper(const TRunHooks& hooks, const TRunPhase& phase, double pressEnd)
-      : hooks_(hooks), phase_(phase), pressEnd_(pressEnd) {}
+// The clock after the first batch of `batchSteps` steps of `timeStep` that
+// passes `pressTime`: the running sum, as the clock itself adds up.
+double PressEndAt(double timeStep, int batchSteps, double pressTime) {
+  double t = 0;
+  do {
+    for (int k = 0; k < batchSteps; ++k) t = t + timeStep;
+  } while (!(t > pressTime));
+  return t;
+}
 
-  void Run(TModel& m, int steps) {
-    if (!hooks_.Sample) {
-      for (int k = 0; k < steps; ++k) hooks_.Step(m);
-      return;
-    }
-    for (int k = 0; k < steps; ++k) {
-      hooks_.Step(m);
-      if (++count_ % hooks_.SampleEvery != 0) continue;
-      if (phase_ == TRunPhase::Press)
-        hooks_.Sample(phase_, m, m.SimTime, m.SimTime - pressEnd_);
-      else
-        hooks_.Sample(phase_, m, pressEnd_ + m.SimTime, m.SimTime);
-    }
-  }
+// A run alone: its own model.
+class TModelRing final : public TRunRing {
+ public:
+  explicit TModelRing(TModel& m) : m_(m) {}
+  double Height() override { return HeightOf(m_); }
+  double CenterVel() override { return CenterVelOf(m_); }
+  bool LiftedOff() override { return ringjump::LiftedOff(m_); }
+  double SimTime() override { return m_.SimTime; }
+  const TModel& Model() override { return m_; }
+  TModel& Change() override { return m_; }
 
  private:
-  const TRunHooks& hooks_;
-  const TRunPhase& phase_;
-  double pressEnd_;  // s, the clock at the release
-  std::int64_t count_ = 0;
+  TModel& m_;
 };
-
-// Follows a copy of the lifted-off ring until its centre moves down, and
-// records the highest centre and when it was reached. The poll is asked as
-// often as in the run's other phases, since a flight can last seconds too;
-// returns false when it abandoned the flight. `apex` is left one step past
-// the highest centre, where the flight ends.
-bool FollowFlight(const TModel& liftoff, TStepper& stepper, const TRunHooks& hooks, int batchSteps,
-                  TJumpMetrics& metrics, TModel& apex) {
-  TModel f = liftoff;
-  double best = HeightOf(f), bestTime = f.SimTime;
-  const double end = f.SimTime + FlightTimeout;
-  int sincePoll = 0;
-  try {
-    for (;;) {
-      stepper.Run(f, 1);
-      const double h = HeightOf(f);
-      if (h > best) {
-        best = h;
-        bestTime = f.SimTime;
-      }
-      if (CenterVelOf(f) < 0) break;
-      if (f.SimTime > end) return true;  // no apex within the cap
-      if (++sincePoll == batchSteps) {
-        sincePoll = 0;
-        if (hooks.Poll && hooks.Poll(f)) return false;
-      }
-    }
-  } catch (const ArithmeticError&) {
-    return true;  // an unstable flight has no apex; the run itself stands
-  }
-  metrics.ApexSim = best;
-  metrics.ApexTime = bestTime;
-  apex = f;  // one step past the highest centre
-  metrics.Efficiency = RequireFinite(liftoff.RingMass * Gravity * best / metrics.StoredEnergy);
-  return true;
-}
 
 }  // namespace
 
@@ -85,14 +46,7 @@ double ResetPotentialEnergy(const TModel& m) {
   return PotentialEnergy(ComputeEnergies(reset));
 }
 
-double PressPhaseEnd(const TModel& m) {
-  const int batchSteps = StepsFor(m, RunBatchDuration);
-  double t = 0;
-  do {
-    for (int k = 0; k < batchSteps; ++k) t = t + m.TimeStep;
-  } while (!(t > m.PressTime));
-  return t;
-}
+double PressPhaseEnd(const TModel& m) { return PressEndAt(m.TimeStep, StepsFor(m, RunBatchDuration), m.PressTime); }
 
 bool LiftedOff(const TModel& m) { return m.Pos[m.NodeCount - 5].Y - HalfThickness > LiftOffClearance; }
 
@@ -130,6 +84,200 @@ void Release(TModel& m, TPress press) {
   m.SimTime = 0;
 }
 
+// --- The experiment -----------------------------------------------------------
+
+TExperiment::TExperiment(const TParameters& run, const TRunHooks& hooks) : run_(run), hooks_(hooks) {}
+
+void TExperiment::Start(TModel& m) {
+  metrics_ = TJumpMetrics{};
+  phase_ = TRunPhase::Press;
+  end_ = TRunEnd::Cancelled;
+  steps_ = 0;
+  batchSteps_ = StepsFor(m, RunBatchDuration);
+  stepsToTest_ = batchSteps_;
+  stepsToSample_ = hooks_.SampleEvery;
+  // A press of fixed time ends at a clock known now, and its last
+  // RestWindow is watched for rest; one that ends at rest is watched all
+  // along.
+  pressEnd_ = run_.PressEnd == TPressEnd::Time ? PressEndAt(m.TimeStep, batchSteps_, run_.PressTime) : kNaN;
+  restWindowFrom_ = run_.PressEnd == TPressEnd::Time ? pressEnd_ - RestWindow : -1.0;
+  lastRestless_ = -std::numeric_limits<double>::infinity();
+  resetPotential_ = kNaN;  // when first needed: a ring that cannot be measured faults in its first step first
+  metrics_.PressKinetic = 0;
+  kinetic_.clear();
+  StartPress(m, run_, metrics_);
+}
+
+int TExperiment::Steps() const {
+  const int toTest = phase_ == TRunPhase::Flight ? 1 : stepsToTest_;
+  if (!hooks_.Sample) return toTest;
+  return static_cast<int>(std::min<std::int64_t>(toTest, stepsToSample_));
+}
+
+void TExperiment::Sample(TRunRing& ring) {
+  const double t = ring.SimTime();
+  if (phase_ == TRunPhase::Press)
+    hooks_.Sample(phase_, ring.Model(), t, t - pressEnd_);
+  else
+    hooks_.Sample(phase_, ring.Model(), pressEnd_ + t, t);
+}
+
+bool TExperiment::Polled(TRunRing& ring) {
+  const bool stop = (hooks_.Stop && hooks_.Stop->load()) || (hooks_.Poll && hooks_.Poll(ring.Model()));
+  if (!stop) return false;
+  // The ring as the last test left it, its height computed after the release.
+  if (phase_ == TRunPhase::Release) ring.Change().Height = height_;
+  end_ = TRunEnd::Cancelled;
+  return true;
+}
+
+TExperiment::TLook TExperiment::Look(TRunRing& ring) {
+  const int taken = Steps();
+  steps_ += taken;
+  if (hooks_.Sample) {
+    stepsToSample_ -= taken;
+    if (stepsToSample_ == 0) {
+      stepsToSample_ = hooks_.SampleEvery;
+      Sample(ring);
+    }
+  }
+  if (phase_ == TRunPhase::Flight) return AfterFlightStep(ring);
+  stepsToTest_ -= taken;
+  if (stepsToTest_ > 0) return TLook::Step;
+  stepsToTest_ = batchSteps_;
+  return phase_ == TRunPhase::Press ? AfterPressTest(ring) : AfterReleaseTest(ring);
+}
+
+// The ring's calm at a test of the press: the largest kinetic energy of the
+// press's last RestWindow, and the last test at which it was above
+// RestShare of the energy stored then.
+void TExperiment::TrackRest(TRunRing& ring) {
+  const double t = ring.SimTime();
+  const bool fixed = run_.PressEnd == TPressEnd::Time;
+  if (fixed && !(t > restWindowFrom_)) return;
+  const TModel& m = ring.Model();
+  if (std::isnan(resetPotential_)) resetPotential_ = ResetPotentialEnergy(m);
+  const TEnergies e = ComputeEnergies(m);
+  const double stored = PotentialEnergy(e) - resetPotential_;
+  if (e.KineticTotal > RestShare * stored) lastRestless_ = t;
+  if (fixed) {
+    metrics_.PressKinetic = std::max(metrics_.PressKinetic, e.KineticTotal);
+    return;
+  }
+  // The window's kinetic energies, the largest first among those after it.
+  while (!kinetic_.empty() && !(kinetic_.front().first > t - RestWindow)) kinetic_.pop_front();
+  while (!kinetic_.empty() && kinetic_.back().second <= e.KineticTotal) kinetic_.pop_back();
+  kinetic_.emplace_back(t, e.KineticTotal);
+}
+
+TExperiment::TLook TExperiment::AfterPressTest(TRunRing& ring) {
+  metrics_.MinHeight = std::min(metrics_.MinHeight, ring.Height());
+  if (Polled(ring)) return TLook::Ended;
+  TrackRest(ring);
+  const double t = ring.SimTime();
+  const bool rested = t >= RestWindow && lastRestless_ <= t - RestWindow;
+  if (!(t > run_.PressTime) && !(run_.PressEnd == TPressEnd::Rest && rested)) return TLook::Step;
+
+  metrics_.PressDuration = t;
+  metrics_.AtRest = (run_.PressEnd == TPressEnd::Rest ? rested : lastRestless_ <= restWindowFrom_) ? 1.0 : 0.0;
+  if (run_.PressEnd == TPressEnd::Rest) {
+    pressEnd_ = t;
+    metrics_.PressKinetic = kinetic_.empty() ? 0.0 : kinetic_.front().second;
+  }
+  const TReleaseEnergies energies = MeasureAtRelease(ring.Model(), metrics_);
+  resetPotential_ = energies.ResetPotential;
+  releaseEnergy_ = energies.Release;
+  // Release; the clock now counts from here.
+  Release(ring.Change(), run_.Press);
+  phase_ = TRunPhase::Release;
+  return TLook::Step;
+}
+
+TExperiment::TLook TExperiment::AfterReleaseTest(TRunRing& ring) {
+  TJumpMetrics& out = metrics_;
+  FpChecked([&] { height_ = ring.Height(); });  // as ComputeHeight: a fault here is the run's
+  const double height = height_;
+  if (!ring.LiftedOff()) {
+    if (ring.SimTime() > LiftOffTimeout) {
+      ring.Change().Height = height;
+      out.LiftoffTime = out.LiftoffVel = out.ApexEstimate = out.ApexSim = out.ApexTime = kNaN;
+      out.KeComLiftoff = out.KeTotalLiftoff = out.Efficiency = kNaN;
+      end_ = TRunEnd::TimedOut;
+      return TLook::Ended;
+    }
+    return Polled(ring) ? TLook::Ended : TLook::Step;
+  }
+  // The launch: the observables as the window's labels would show them.
+  TModel& m = ring.Change();
+  m.Height = height;
+  ComputeCenterVel(m);
+  ComputeApexEstimate(m);
+  out.LiftoffTime = m.SimTime;
+  out.LiftoffVel = m.CenterVel;
+  out.ApexEstimate = m.ApexEstimate;
+  out.ApexSim = out.ApexTime = out.Efficiency = kNaN;
+  const TEnergies e = ComputeEnergies(m);
+  out.KeComLiftoff = e.KineticCom;
+  out.KeTotalLiftoff = e.KineticTotal;
+  out.Folded = out.Folded || RingFolded(m);
+  out.Unstable = out.Unstable || Gained(m);
+  end_ = TRunEnd::LiftedOff;
+  if (!hooks_.Flight) return TLook::Ended;
+  // The flight goes on from here, until the centre moves down.
+  phase_ = TRunPhase::Flight;
+  best_ = height;
+  bestTime_ = m.SimTime;
+  flightEnd_ = m.SimTime + FlightTimeout;
+  stepsToTest_ = batchSteps_;
+  return TLook::LiftedOff;
+}
+
+TExperiment::TLook TExperiment::AfterFlightStep(TRunRing& ring) {
+  const double h = ring.Height();
+  if (h > best_) {
+    best_ = h;
+    bestTime_ = ring.SimTime();
+  }
+  if (ring.CenterVel() < 0) return EndFlight(&ring);
+  if (ring.SimTime() > flightEnd_) return EndFlight(nullptr);  // no apex within the cap
+  // The poll as often as in the other phases: a flight can last seconds too.
+  if (--stepsToTest_ == 0) {
+    stepsToTest_ = batchSteps_;
+    if (Polled(ring)) return TLook::Ended;
+  }
+  return TLook::Step;
+}
+
+// The flight ended one step past its apex (at `apex`), or without one.
+TExperiment::TLook TExperiment::EndFlight(TRunRing* apex) {
+  end_ = TRunEnd::LiftedOff;
+  if (!apex) return TLook::Ended;
+  TJumpMetrics& out = metrics_;
+  out.ApexSim = best_;
+  out.ApexTime = bestTime_;
+  // A ring that stored no energy has no efficiency that means its name.
+  const double efficiency = apex->Model().RingMass * Gravity * best_ / out.StoredEnergy;
+  out.Efficiency = std::isfinite(efficiency) ? efficiency : kNaN;
+  out.Folded = out.Folded || RingFolded(apex->Model());
+  out.Unstable = out.Unstable || Gained(apex->Model());
+  return TLook::Ended;
+}
+
+void TExperiment::Faulted() {
+  // An unstable flight has no apex; the run itself stands.
+  if (phase_ == TRunPhase::Flight) end_ = TRunEnd::LiftedOff;
+}
+
+// After the release only gravity and the floor act besides the damping: the
+// total energy can only fall.
+bool TExperiment::Gained(const TModel& state) const {
+  const TEnergies e = ComputeEnergies(state);
+  return PotentialEnergy(e) - resetPotential_ + e.KineticTotal - releaseEnergy_ >
+         MaxEnergyGain * std::fabs(metrics_.StoredEnergy);
+}
+
+// --- A run alone ----------------------------------------------------------------
+
 TRunEnd PressAndRelease(TModel& m, const TParameters& run, const TRunPoll& poll, TStepFunction step) {
   TRunHooks hooks;
   hooks.Poll = poll;
@@ -139,71 +287,38 @@ TRunEnd PressAndRelease(TModel& m, const TParameters& run, const TRunPoll& poll,
 }
 
 TRunEnd PressAndRelease(TModel& m, const TParameters& run, const TRunHooks& hooks, TJumpMetrics* metrics) {
-  TJumpMetrics unused;
-  TJumpMetrics& out = metrics ? *metrics : unused;
-  out = TJumpMetrics{};
-  TRunPhase phase = TRunPhase::Press;
-  TStepper stepper(hooks, phase, hooks.Sample ? PressPhaseEnd(m) : 0.0);
-  const int batchSteps = StepsFor(m, RunBatchDuration);
-
-  // Press: the load or the DisForce, under the settling damping.
-  StartPress(m, run, out);
-  do {
-    stepper.Run(m, batchSteps);
-    if (metrics) out.MinHeight = std::min(out.MinHeight, HeightOf(m));
-    if (hooks.Poll && hooks.Poll(m)) return TRunEnd::Cancelled;
-  } while (!(m.SimTime > m.PressTime));
-  const TReleaseEnergies energies = metrics ? MeasureAtRelease(m, out) : TReleaseEnergies{};
-  const double releaseEnergy = energies.Release, resetPotential = energies.ResetPotential;  // J
-
-  // Release; the clock now counts from here.
-  Release(m, run.Press);
-  phase = TRunPhase::Release;
-
+  TExperiment x(run, hooks);
+  // What the run measured, also up to a fault.
+  struct TKeep {
+    TExperiment& x;
+    TJumpMetrics* to;
+    ~TKeep() {
+      if (to) *to = x.Metrics();
+    }
+  } keep{x, metrics};
+  x.Start(m);
+  TModel flight;  // the flight goes on from a copy: m stays as it lifted off
+  TModel* ring = &m;
+  TModelRing shown(m), flying(flight);
+  TRunRing* view = &shown;
   for (;;) {
-    stepper.Run(m, batchSteps);
-    ComputeHeight(m);
-    if (LiftedOff(m)) {
-      ComputeCenterVel(m);
-      ComputeApexEstimate(m);
+    const int steps = x.Steps();
+    try {
+      for (int k = 0; k < steps; ++k) hooks.Step(*ring);
+    } catch (const ArithmeticError&) {
+      if (x.Phase() != TRunPhase::Flight) throw;
+      x.Faulted();
       break;
     }
-    if (m.SimTime > LiftOffTimeout) {
-      out.LiftoffTime = out.LiftoffVel = out.ApexEstimate = out.ApexSim = out.ApexTime = kNaN;
-      out.KeComLiftoff = out.KeTotalLiftoff = out.Efficiency = kNaN;
-      return TRunEnd::TimedOut;
-    }
-    if (hooks.Poll && hooks.Poll(m)) return TRunEnd::Cancelled;
-  }
-
-  out.LiftoffTime = m.SimTime;
-  out.LiftoffVel = m.CenterVel;
-  out.ApexEstimate = m.ApexEstimate;
-  out.ApexSim = out.ApexTime = out.Efficiency = kNaN;
-  // After the release only gravity and the floor act besides the damping:
-  // the total energy can only fall.
-  const auto gained = [&](const TModel& state) {
-    const TEnergies e = ComputeEnergies(state);
-    return PotentialEnergy(e) - resetPotential + e.KineticTotal - releaseEnergy >
-           MaxEnergyGain * std::fabs(out.StoredEnergy);
-  };
-  if (metrics) {
-    const TEnergies e = ComputeEnergies(m);
-    out.KeComLiftoff = e.KineticCom;
-    out.KeTotalLiftoff = e.KineticTotal;
-    out.Folded = out.Folded || RingFolded(m);
-    out.Unstable = out.Unstable || gained(m);
-  }
-  if (hooks.Flight) {
-    phase = TRunPhase::Flight;
-    TModel apex;
-    if (!FollowFlight(m, stepper, hooks, batchSteps, out, apex)) return TRunEnd::Cancelled;
-    if (metrics && out.ApexSim == out.ApexSim) {
-      out.Folded = out.Folded || RingFolded(apex);
-      out.Unstable = out.Unstable || gained(apex);
+    const TExperiment::TLook look = x.Look(*view);
+    if (look == TExperiment::TLook::Ended) break;
+    if (look == TExperiment::TLook::LiftedOff) {
+      flight = m;
+      ring = &flight;
+      view = &flying;
     }
   }
-  return TRunEnd::LiftedOff;
+  return x.End();
 }
 
 }  // namespace ringjump

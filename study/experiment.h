@@ -1,10 +1,17 @@
 #pragma once
-// One jump experiment on a freshly reset ring: press it down for 1.5 s of
-// simulated time, release it, and run it until it lifts off the floor; and
-// what the experiment measures besides the apex estimate.
+// One jump experiment on a freshly reset ring: press it down (for its press
+// time, or until it is at rest), release it, run it until it lifts off the
+// floor and follow its flight to the apex; and what the experiment measures.
+// The experiment is one machine (TExperiment) that a driver advances: a run
+// alone (PressAndRelease, MeasureRun) or a lane of a batch of rings
+// (batch_runs.h) steps the ring and shows it to the experiment at the steps
+// the experiment asks for.
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <utility>
 
 #include "model/ring.h"
 
@@ -30,7 +37,8 @@ using TRunPoll = std::function<bool(const TModel&)>;
 
 // Called every SampleEvery steps of the experiment with the phase, the
 // state, and the simulated time since the start of the press and since the
-// release (negative before it).
+// release (negative before it; NaN in a press that ends at rest, whose end
+// is not known before it comes).
 using TRunSampler = std::function<void(TRunPhase, const TModel&, double sinceStart, double sinceRelease)>;
 
 // What one run measured. Quantities that do not exist (no lift-off, no
@@ -69,15 +77,17 @@ inline constexpr double MaxEnergyGain = 0.01;
 
 // How a run is carried out beyond its arguments.
 struct TRunHooks {
-  TRunPoll Poll;                   // between batches; true abandons the run
-  TStepFunction Step = StepModel;  // the time step
-  TRunSampler Sample;              // every SampleEvery steps, when set
-  std::int64_t SampleEvery = 100;  // steps
-  bool Flight = true;              // follow the flight to the apex (for the metrics and samples)
+  const std::atomic<bool>* Stop = nullptr;  // raised: the run is abandoned between batches
+  TRunPoll Poll;                            // between batches; true abandons the run
+  TStepFunction Step = StepModel;           // the time step
+  TRunSampler Sample;                       // every SampleEvery steps, when set
+  std::int64_t SampleEvery = 100;           // steps
+  bool Flight = true;                       // follow the flight to the apex (for the metrics and samples)
 };
 
 // The clock's reading when the press phase of a run on m ends: the running
-// sum of time steps after the first batch that passes its PressTime.
+// sum of time steps after the first batch that passes its PressTime (for a
+// press that ends at rest, the latest it ends).
 double PressPhaseEnd(const TModel& m);
 
 // Potential energy of the ring as reset with m's parameters and resolution.
@@ -108,11 +118,90 @@ void StartPress(TModel& m, const TParameters& run, TJumpMetrics& out);
 // the settling damping go off, and the clock restarts from the release.
 void Release(TModel& m, TPress press);
 
-// Presses the ring as `run` says (its Press, with its LoadMass for a load),
-// releases it and runs it until lift-off, the timeout or a cancel, each time
-// step taken by `step`. At lift-off Height, CenterVel and
-// ApexEstimate hold the launch values; SimTime counts from the release.
-// Throws ArithmeticError.
+// A ring as an experiment sees it between steps: its observables as the
+// last step left it, the whole ring where more is needed (the energies, a
+// poll, a sample), and changes of its toggles and clock, which take effect
+// at the next step. A run alone shows its model; a lane of a batch reads
+// from the batch.
+class TRunRing {
+ public:
+  virtual ~TRunRing() = default;
+  virtual double Height() = 0;     // m, HeightOf
+  virtual double CenterVel() = 0;  // m/s, CenterVelOf
+  virtual bool LiftedOff() = 0;    // ::LiftedOff
+  virtual double SimTime() = 0;    // s
+  virtual const TModel& Model() = 0;
+  virtual TModel& Change() = 0;  // the ring to change; the driver puts it back before the next step
+};
+
+// One run's experiment. Start it on the ring reset for the run, then step
+// the ring Steps() times, show it to Look, and so on until Look says the run
+// has ended; a step that faults goes to Faulted instead.
+class TExperiment {
+ public:
+  TExperiment(const TParameters& run, const TRunHooks& hooks);
+
+  // Readies the reset ring for the press: the load or the DisForce and the
+  // settling damping on, the metrics cleared.
+  void Start(TModel& m);
+
+  // Steps before the next look (at least 1).
+  int Steps() const;
+
+  enum class TLook {
+    Step,       // step on
+    LiftedOff,  // the ring has lifted off: the driver keeps this state as the run's (Model); the flight steps on
+    Ended,      // the run has ended (End() says how)
+  };
+  // The ring after Steps() steps. Throws ArithmeticError for a fault of the
+  // run's own measures (an energy beyond a double).
+  TLook Look(TRunRing& ring);
+
+  // The ring's step faulted; the run ends (a flight's fault only leaves the
+  // flight's metrics NaN, and the run stands).
+  void Faulted();
+
+  TRunPhase Phase() const { return phase_; }
+  TRunEnd End() const { return end_; }
+  TJumpMetrics& Metrics() { return metrics_; }
+  // The clock at the release: known from the start with a press of fixed
+  // time, once it comes with one that ends at rest (NaN until then).
+  double PressEnd() const { return pressEnd_; }
+
+ private:
+  TLook AfterPressTest(TRunRing& ring);
+  TLook AfterReleaseTest(TRunRing& ring);
+  TLook AfterFlightStep(TRunRing& ring);
+  void Sample(TRunRing& ring);
+  bool Polled(TRunRing& ring);
+  void TrackRest(TRunRing& ring);
+  TLook EndFlight(TRunRing* apex);
+  bool Gained(const TModel& state) const;
+
+  TParameters run_;
+  const TRunHooks& hooks_;
+  TJumpMetrics metrics_;
+  TRunPhase phase_ = TRunPhase::Press;
+  TRunEnd end_ = TRunEnd::Cancelled;
+  int batchSteps_ = 0;
+  int stepsToTest_ = 0;             // steps until the next test (or, in flight, the next poll)
+  std::int64_t stepsToSample_ = 0;  // steps until the next sample, when sampling
+  std::int64_t steps_ = 0;          // steps taken so far
+  double pressEnd_ = 0;             // s
+  double restWindowFrom_ = 0;       // s, the press's tests from here on are in its last RestWindow (fixed time)
+  double lastRestless_ = 0;         // s, the last test at which the ring was not at rest
+  double height_ = 0;               // m, at the last test after the release
+  double resetPotential_ = 0, releaseEnergy_ = 0;   // J
+  double best_ = 0, bestTime_ = 0, flightEnd_ = 0;  // m, s, s
+  std::deque<std::pair<double, double>>
+      kinetic_;  // (s, J) of the tests of a press that ends at rest, for its last RestWindow
+};
+
+// Presses the ring as `run` says (its Press, with its LoadMass for a load,
+// for its PressTime or until at rest by its PressEnd), releases it and runs
+// it until lift-off, the timeout or a cancel, each time step taken by
+// `step`. At lift-off Height, CenterVel and ApexEstimate hold the launch
+// values; SimTime counts from the release. Throws ArithmeticError.
 TRunEnd PressAndRelease(TModel& m, const TParameters& run, const TRunPoll& poll = {}, TStepFunction step = StepModel);
 
 // The same run, observed: fills `metrics` (when not null) and calls the

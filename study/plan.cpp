@@ -11,7 +11,9 @@ namespace ringjump {
 
 namespace {
 
-[[noreturn]] void Fail(TParam p, const std::string& what) { throw PlanError(std::string(InfoOf(p).Name) + ": " + what); }
+[[noreturn]] void Fail(TParam p, const std::string& what) {
+  throw PlanError(std::string(InfoOf(p).Name) + ": " + what);
+}
 
 // A parameter that takes names (a choice, a toggle), not numbers to range over.
 bool Named(TParam p) {

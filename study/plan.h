@@ -31,7 +31,7 @@ struct TStudyPlan {
   // Every run's values where no axis varies them: by default the
   // measurement's (its first length, 40 nodes, 1 us, no toggle on).
   TRunValues Fixed = MeasurementValues();
-  std::vector<TAxis> Axes;             // varied, the first slowest
+  std::vector<TAxis> Axes;            // varied, the first slowest
   std::array<bool, kParams> Given{};  // fixed by the user (FixParameter), not by default
 
   // Runs in the plan: the product of the axes' lengths (1 without axes).

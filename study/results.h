@@ -41,7 +41,7 @@ struct TResultInfo {
   const char* Unit;     // "m", "m/s", "J", ...; empty for a pure number
   const char* Title;    // "simulated apex": for axis titles and column headers
   const char* Meaning;  // one line for the help and the docs
-  double TJumpMetrics::* Field;
+  double TJumpMetrics::*Field;
   bool Flag = false;  // 1 or 0, not a measure
 };
 

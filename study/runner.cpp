@@ -4,10 +4,10 @@
 #include <system_error>
 
 #include "batch_runs.h"
-#include "parameters.h"
 #include "model/arith/fault.h"
 #include "model/ring.h"
 #include "model/ring_batch.h"
+#include "parameters.h"
 #include "text/number_text.h"
 
 namespace ringjump {
@@ -40,18 +40,7 @@ TRunOutcome MeasureRun(const TRunJob& job, const TMeasureOptions& options, const
   out.Fault = ResetForJob(m, job);
   if (!out.Fault.empty()) return out;
 
-  TRunHooks hooks;
-  hooks.Poll = [&stop, &options](const TModel& now) {
-    if (options.Progress) options.Progress(now);
-    return stop.load();
-  };
-  hooks.Step = options.Step;
-  hooks.Flight = options.Flight;
-  if (options.Sampler) {
-    hooks.Sample = options.Sampler;
-    hooks.SampleEvery = options.SamplerEvery;
-  } else if (options.SeriesEvery > 0)
-    hooks = SeriesHooks(out.Series, options.SeriesEvery, options.FrameEvery, hooks);
+  const TRunHooks hooks = HooksOf(options, stop, out.Series);
   try {
     out.End = PressAndRelease(m, run, hooks, &out.Metrics);
   } catch (const std::exception& e) {
@@ -61,6 +50,24 @@ TRunOutcome MeasureRun(const TRunJob& job, const TMeasureOptions& options, const
     out.FaultInPress = m.StartPosForceOn;  // the release switches the settling damping off
   }
   return out;
+}
+
+TRunHooks HooksOf(const TMeasureOptions& options, const std::atomic<bool>& stop, TRunSeries& series) {
+  TRunHooks hooks;
+  hooks.Stop = &stop;
+  if (options.Progress)
+    hooks.Poll = [&options](const TModel& now) {
+      options.Progress(now);
+      return false;
+    };
+  hooks.Step = options.Step;
+  hooks.Flight = options.Flight;
+  if (options.Sampler) {
+    hooks.Sample = options.Sampler;
+    hooks.SampleEvery = options.SamplerEvery;
+  } else if (options.SeriesEvery > 0)
+    hooks = SeriesHooks(series, options.SeriesEvery, options.FrameEvery, hooks);
+  return hooks;
 }
 
 std::vector<TRunJob> JobsAt(const std::vector<TParameters>& runs, TResolution resolution, double attachedLoad,

@@ -55,6 +55,10 @@ TParameters ThroughEntries(const TParameters& p);
 // parameters as the entries would take them. The reset's error, or empty.
 std::string ResetForJob(TModel& m, const TRunJob& job);
 
+// The hooks of a run measured with `options`: abandoned when `stop` is
+// raised, its series recorded into `series` when asked for.
+TRunHooks HooksOf(const TMeasureOptions& options, const std::atomic<bool>& stop, TRunSeries& series);
+
 // One run as the window performs it: the ring reset from the parameters'
 // entry texts, pressed, released, followed to lift-off (and to the apex).
 // `stop` abandons it between batches.
