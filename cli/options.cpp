@@ -62,9 +62,13 @@ void AddDissipation(CLI::App* app, double& target, const std::string& sep, const
   }
 }
 
+void AddBend(CLI::App* app, TParameters& p, const std::string& sep) {
+  AddDecimal(app, "--bend", p.BendCoeff, sep, WithDefault("bending coefficient in N m", p.BendCoeff, sep));
+}
+
 void AddRunParameters(CLI::App* app, TParameters& p, const std::string& sep, TWithPress press) {
   const auto withDefault = [&sep](const std::string& what, double v) { return WithDefault(what, v, sep); };
-  AddDecimal(app, "--bend", p.BendCoeff, sep, withDefault("bending coefficient in N m", p.BendCoeff));
+  AddBend(app, p, sep);
   AddDissipation(app, p.Dissip, sep, withDefault("dissipation coefficient in Pa s", p.Dissip));
   AddDecimal(app, "--weight", p.LoadMass, sep, withDefault("load mass in kg", p.LoadMass));
   if (press == TWithPress::No) return;
@@ -170,6 +174,11 @@ std::vector<std::string> SplitList(const std::string& text, char delimiter) {
 CLI::Validator NonEmptyPath() {
   return CLI::Validator(
       [](const std::string& path) { return path.empty() ? std::string("the file name is empty") : ""; }, "");
+}
+
+CLI::Option* AddJobs(CLI::App* app, unsigned& jobs) {
+  return AddWhole<unsigned>(app, "--jobs", jobs, 1, "runs at a time (default: the CPUs this process may use)")
+      ->type_name("N");
 }
 
 namespace {

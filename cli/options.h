@@ -36,20 +36,28 @@ void AddDissipation(CLI::App* app, double& target, const std::string& sep, const
 enum class TWithPress { No, Yes };
 void AddRunParameters(CLI::App* app, TParameters& p, const std::string& sep, TWithPress press = TWithPress::Yes);
 
+// Adds only --bend, with the default `p` holds: for a command that sets the
+// other parameters itself.
+void AddBend(CLI::App* app, TParameters& p, const std::string& sep);
+
 // Adds --nodes (even, 12 to 400) and --dt (5E-8 to 5E-6 s).
 void AddResolution(CLI::App* app, TResolution& target, const std::string& sep);
 
 // Adds --bend-law (notch or ramp) and --ramp-width (dead zones).
 void AddBendLaw(CLI::App* app, TResolution& target, const std::string& sep);
 
-// Adds --nodes as a list of node counts (default 20, 40, 80, 160).
 // A check of a file name option: an empty name is a usage error.
 CLI::Validator NonEmptyPath();
 
+// Adds --nodes as a list of node counts (default 20, 40, 80, 160).
 void AddNodeList(CLI::App* app, std::vector<int>& nodes, const std::string& sep);
 
 // Adds --nodes and --dt as lists, for convergence studies.
 void AddResolutionLists(CLI::App* app, std::vector<int>& nodes, std::vector<double>& dts, const std::string& sep);
+
+// Adds --jobs N, the runs at a time, from 1; the caller sets the default,
+// the CPUs this process may use.
+CLI::Option* AddJobs(CLI::App* app, unsigned& jobs);
 
 // Text of decimal digits, with an optional "+", as a whole number
 // (surrounding blanks ignored; leading zeros are no octal prefix). Empty

@@ -147,9 +147,6 @@ bool ParseSize(const std::string& text, const std::string& sep, double& width, d
   return width > 0 && height > 0;
 }
 
-// The column a study plot shows by default.
-const std::string kDefaultStudyColumn = "apex_sim_m";
-
 // Whether a study can be drawn as asked: one or two varied parameters and
 // the column among its numbers. Says why not on err.
 bool StudyDrawable(const std::string& input, const TStudyData& study, const std::string& column, std::FILE* err) {
@@ -183,59 +180,7 @@ bool StudyDrawable(const std::string& input, const TStudyData& study, const std:
 
 }  // namespace
 
-CLI::App* AddPlotCommand(CLI::App& app, TPlotOptions& o) {
-  CLI::App* cmd = app.add_subcommand(
-      "plot",
-      "Draw results tables (sweep --table: apex and take-off speed against length, a curve set per file), "
-      "time series (trace, run --trace) or a study table (study --table, its record beside it: a column against "
-      "the one varied parameter, or a heat map with contours over two) into a PNG, PDF or SVG file, chosen by "
-      "its extension");
-  cmd->add_option("inputs", o.Inputs,
-                  "results tables or time series, not mixed, or one study table; - reads standard input")
-      ->required()
-      ->type_name("INPUT");
-  cmd->add_option("-o,--output", o.Output, "the picture: .png, .pdf or .svg")->required()->type_name("OUT");
-  cmd->add_flag("--energy", o.Energy, "plot the energies of one time series (run --trace) instead of its motion");
-  cmd->add_option("--z", o.Column, "the study table's column to show (default " + kDefaultStudyColumn + ")")
-      ->type_name("COLUMN");
-  cmd->add_flag("--curves", o.Curves,
-                "a study of two parameters as a curve per value of the second against the first, not a map "
-                "(an axis of one or two values gives curves anyway)");
-  cmd->add_option("--label", o.Labels, "the legend's name of an input, once per input in their order")
-      ->type_name("NAME")
-      ->expected(1)  // one name per --label, so that inputs may follow it
-      ->allow_extra_args(false)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  cmd->add_option("--columns", o.Columns,
-                  "the results tables' columns to draw against length, comma-separated (default "
-                  "apex_estimate_m,apex_sim_m,liftoff_vel_m_s); a panel per unit")
-      ->delimiter(',')
-      ->type_name("COL,...");
-  cmd->add_option("--xrange", o.XRange, "the x axis from LO to HI (either may be left out: 0.3:)")->type_name("LO:HI");
-  cmd->add_option("--yrange", o.YRange, "the (upper) y axis from LO to HI (either may be left out)")
-      ->type_name("LO:HI");
-  cmd->add_option("--title", o.Title, "a title above the plot")->type_name("T");
-  CLI::Option* width = cmd->add_option("--width", o.Width, "width in pixels (default 1200)")
-                           ->check(CLI::Range(16, 16384))
-                           ->type_name("W");
-  CLI::Option* height = cmd->add_option("--height", o.Height, "height in pixels (default 800)")
-                            ->check(CLI::Range(16, 16384))
-                            ->type_name("H");
-  CLI::Option* size = cmd->add_option("--size", o.Size,
-                                      "the physical size, WxHin or WxHcm (3.5x2.5in): the PDF's page and the SVG's "
-                                      "size, and the PNG's at --dpi")
-                          ->type_name("WxH{in,cm}")
-                          ->excludes(width)
-                          ->excludes(height);
-  cmd->add_option("--dpi", o.Dpi, "dots per inch of a PNG of --size (default 300)")
-      ->check(CLI::Range(10, 2400))
-      ->needs(size)
-      ->type_name("N");
-  cmd->add_option("--font-size", o.FontSize, "the size of the text in points (titles a little larger)")
-      ->check(CLI::Range(2.0, 72.0))
-      ->type_name("PT");
-  return cmd;
-}
+bool PlotsAvailable() { return true; }
 
 int RunPlot(const TPlotOptions& o, const std::string& sep, std::FILE* err) {
   if (!PictureFormat(o.Output, err)) return 2;
@@ -306,7 +251,7 @@ int RunPlot(const TPlotOptions& o, const std::string& sep, std::FILE* err) {
   if (!o.Labels.empty() && !studies.empty())
     return usage("--label names the curve sets of tables and time series, not a study");
 
-  const std::string column = o.Column.empty() ? kDefaultStudyColumn : o.Column;
+  const std::string column = o.Column.empty() ? std::string(kDefaultStudyColumn) : o.Column;
   if (!studies.empty() && !StudyDrawable(studies.front().first, studies.front().second, column, err)) return 2;
 
   // Names in the legend when there are several sets of curves, or when asked for.

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/ring.h"
@@ -41,8 +42,12 @@ struct TFramesOptions {
   int Count = 8;       // frames from just before the release to the apex
 };
 
-// Adds the `plot` command to app; returns it, or null in a build without plots.
-CLI::App* AddPlotCommand(CLI::App& app, TPlotOptions& options);
+// The column a study plot shows when none is asked for.
+inline constexpr std::string_view kDefaultStudyColumn = "apex_sim_m";
+
+// Whether this build draws plots (a build without the window has no `plot`
+// command).
+bool PlotsAvailable();
 
 // Draws the inputs into options.output. Returns 0, 2 for a usage error or
 // an input that does not read (the message names the file and line), or 1

@@ -3,7 +3,7 @@
 
 namespace ringjump::cli {
 
-CLI::App* AddPlotCommand(CLI::App&, TPlotOptions&) { return nullptr; }
+bool PlotsAvailable() { return false; }
 
 int RunPlot(const TPlotOptions&, const std::string&, std::FILE*) { return 2; }
 

@@ -9,7 +9,6 @@
 #include <memory>
 #include <optional>
 
-#include "formats/pending_file.h"
 #include "formats/result_file.h"
 #include "formats/run_record.h"
 #include "formats/video_file.h"
@@ -106,21 +105,23 @@ void AddVideoOptions(CLI::App& command, TVideoOptions& o, const std::string& sep
       ->type_name("apex|T");
 }
 
+void AddVideoRun(CLI::App& command, std::optional<std::size_t>& run, const std::string& help) {
+  command
+      .add_option_function<std::string>(
+          "--video-run",
+          [&run](const std::string& text) {
+            run = ParseWhole<std::size_t>(text);
+            if (!run) throw CLI::ValidationError("--video-run", "'" + text + "' is no run number (0, 1, 2, ...)");
+          },
+          help)
+      ->type_name("K");
+}
+
 std::string VideoOptionsProblem(const TVideoOptions& o) {
   const std::optional<TVideoFormat> format = VideoFormatOf(o.Output);
   if (!format) return o.Output.string() + ": a video's extension is .mp4, .webm or .gif";
   const std::string size = VideoSizeProblem(*format, o.Width, o.Height);
   return size.empty() ? size : "--size " + std::to_string(o.Width) + "x" + std::to_string(o.Height) + ": " + size;
-}
-
-int CheckVideoOutput(const TVideoOptions& o, std::FILE* err) {
-  try {
-    TPendingFile(o.Output).Discard();  // can be written, before the run rather than after it
-  } catch (const FileError& e) {
-    std::fprintf(err, "ringjump-cli: %s\n", e.what());
-    return 1;
-  }
-  return 0;
 }
 
 std::optional<TRunJob> RecordedRun(const std::string& path, std::optional<std::size_t> k, std::string& problem) {

@@ -30,13 +30,13 @@ bool VideoAvailable();
 // (nothing in a build without videos).
 void AddVideoOptions(CLI::App& command, TVideoOptions& options, const std::string& decimalSeparator);
 
+// Adds --video-run K, the run of a study or a recorded sweep that --video
+// shows (nothing in a build without videos).
+void AddVideoRun(CLI::App& command, std::optional<std::size_t>& run, const std::string& help);
+
 // A usage error in the options (the output's format, a size its codec
 // cannot take), empty when there is none.
 std::string VideoOptionsProblem(const TVideoOptions& options);
-
-// Checks that the output can be written, before a run: 0, or 1 with the
-// message on err.
-int CheckVideoOutput(const TVideoOptions& options, std::FILE* err);
 
 // The run a record describes: a run's own, or run K (counted from 0, the
 // study table's run column) of a sweep or a study. Throws RecordError for a

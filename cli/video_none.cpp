@@ -8,9 +8,9 @@ bool VideoAvailable() { return false; }
 
 void AddVideoOptions(CLI::App&, TVideoOptions&, const std::string&) {}
 
-std::string VideoOptionsProblem(const TVideoOptions&) { return "this build writes no videos"; }
+void AddVideoRun(CLI::App&, std::optional<std::size_t>&, const std::string&) {}
 
-int CheckVideoOutput(const TVideoOptions&, std::FILE*) { return 1; }
+std::string VideoOptionsProblem(const TVideoOptions&) { return "this build writes no videos"; }
 
 std::optional<TRunJob> RecordedRun(const std::string&, std::optional<std::size_t>, std::string& problem) {
   problem = "this build writes no videos";

@@ -11,6 +11,7 @@
 
 #include "formats/jump_table.h"
 #include "run_cli.h"
+#include "scratch_folder.h"
 
 namespace ringjump {
 namespace {
@@ -36,19 +37,7 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-class Analysis : public testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("ringjump_analysis_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-            test::UniqueTag());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
-  std::filesystem::path dir_;
-};
+using Analysis = test::ScratchFolder<>;
 
 // The table beside 1.txt leaves 1.txt byte for byte as it is; it is CSV with
 // the documented header and a point decimal in any locale; the record

@@ -11,6 +11,7 @@
 
 #include "formats/result_file.h"
 #include "run_cli.h"
+#include "scratch_folder.h"
 
 namespace ringjump {
 namespace {
@@ -19,18 +20,13 @@ using test::ReadAll;
 using test::RunCli;
 
 // A folder of its own per test, holding the files of an earlier command.
-class CommandFiles : public testing::Test {
+class CommandFiles : public test::ScratchFolder<> {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("ringjump_files_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-            test::UniqueTag());
-    std::filesystem::remove_all(dir_);
+    ScratchFolder::SetUp();
     std::filesystem::create_directories(dir_ / "adir");
     std::filesystem::create_directories(dir_ / "adir.json");
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   // `args` with every {} replaced by this test's folder.
   std::string In(std::string args) const {
     for (std::size_t at; (at = args.find("{}")) != std::string::npos;) args.replace(at, 2, dir_.string());
@@ -48,7 +44,6 @@ class CommandFiles : public testing::Test {
       EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
   }
   nlohmann::json Record(const std::string& name) const { return nlohmann::json::parse(ReadAll(Path(name))); }
-  std::filesystem::path dir_;
 };
 
 struct UntouchedCase {

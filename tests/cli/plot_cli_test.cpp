@@ -9,11 +9,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include "formats/jump_table.h"
 #include "run_cli.h"
+#include "scratch_folder.h"
 #include "study/sweep_plan.h"
 #include "study_fixture.h"
 
@@ -26,19 +26,9 @@ using test::RunCli;
 // No display and no platform chosen: the command must find its own way.
 const std::string kNoDisplay = "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LC_ALL=C";
 
-// A folder of its own for the files of one test.
-class PlotCli : public testing::Test {
+// Inputs written into the test's own folder.
+class PlotCli : public test::ScratchFolder<> {
  protected:
-  void SetUp() override {
-    // Named apart from every other run of these tests on the machine.
-    dir_ = std::filesystem::temp_directory_path() /
-           ("ringjump_plot_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-            std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   std::string Write(const std::string& name, const std::string& text) const {
     std::ofstream(Path(name), std::ios::binary) << text;
     return Path(name);

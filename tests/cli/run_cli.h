@@ -39,7 +39,7 @@ inline std::string ReadAll(const std::filesystem::path& p) {
 inline CliResult RunCli(const std::string& args, const std::string& env = "LC_ALL=C", const std::string& cwd = "") {
   // Test processes run in parallel: every capture file needs a name of its own.
   const auto dir = std::filesystem::temp_directory_path();
-  const std::string tag = std::to_string(std::random_device{}()) + "_" + std::to_string(std::random_device{}());
+  const std::string tag = UniqueTag();
   const auto out = dir / ("ringjump_cli_out_" + tag);
   const auto err = dir / ("ringjump_cli_err_" + tag);
   std::string cmd = std::string(RINGJUMP_CLI) + " " + args + " >" + out.string() + " 2>" + err.string();
@@ -63,7 +63,7 @@ inline CliResult RunCli(const std::string& args, const std::string& env = "LC_AL
 // ("echo $? >\"$STATUS\""); LC_ALL is C. No single quotes in the script.
 inline CliResult RunScript(const std::string& script) {
   const auto dir = std::filesystem::temp_directory_path();
-  const std::string tag = std::to_string(std::random_device{}()) + "_" + std::to_string(std::random_device{}());
+  const std::string tag = UniqueTag();
   const auto err = dir / ("ringjump_cli_err_" + tag);
   const auto status = dir / ("ringjump_cli_status_" + tag);
   const std::string cmd = "env -u LANG -u LC_NUMERIC LC_ALL=C CLI=" + std::string(RINGJUMP_CLI) +

@@ -10,6 +10,7 @@
 #include "formats/run_record.h"
 #include "formats/study_input.h"
 #include "run_cli.h"
+#include "scratch_folder.h"
 
 namespace ringjump {
 namespace {
@@ -17,19 +18,10 @@ namespace {
 using test::ReadAll;
 using test::RunCli;
 
-// A folder of its own for each test's files.
-class StudyCli : public testing::Test {
+// A study run in the test's own folder.
+class StudyCli : public test::ScratchFolder<> {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("ringjump_study_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-            test::UniqueTag());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   test::CliResult Study(const std::string& args) const { return RunCli("study --quiet " + args, "LC_ALL=C", dir_); }
-  std::filesystem::path dir_;
 };
 
 // Six short runs.
@@ -48,17 +40,14 @@ struct UsageCase {
 
 void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.args; }
 
-class StudyUsage : public testing::TestWithParam<UsageCase> {};
+class StudyUsage : public test::ScratchFolder<testing::TestWithParam<UsageCase>> {};
 
 // Nothing runs and nothing is written: the plan is refused first.
 TEST_P(StudyUsage, IsRefusedBeforeAnythingRuns) {
-  const auto dir = std::filesystem::temp_directory_path() / ("ringjump_study_usage_" + test::UniqueTag());
-  std::filesystem::create_directories(dir);
-  const auto r = RunCli("study " + GetParam().args, "LC_ALL=C", dir.string());
+  const auto r = RunCli("study " + GetParam().args, "LC_ALL=C", dir_.string());
   EXPECT_EQ(r.code, 2) << r.err;
   EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
-  EXPECT_TRUE(std::filesystem::is_empty(dir));
-  std::filesystem::remove_all(dir);
+  EXPECT_TRUE(std::filesystem::is_empty(dir_));
 }
 
 INSTANTIATE_TEST_SUITE_P(

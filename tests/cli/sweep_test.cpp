@@ -11,6 +11,7 @@
 
 #include "formats/result_file.h"
 #include "run_cli.h"
+#include "scratch_folder.h"
 
 namespace ringjump {
 namespace {
@@ -19,22 +20,7 @@ using test::ReadAll;
 using test::RunCli;
 
 // A folder of its own for each test's result files.
-class SweepFiles : public testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("ringjump_sweep_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-            test::UniqueTag());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
-    std::filesystem::remove_all(dir_);
-  }
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
-  std::filesystem::path dir_;
-};
+using SweepFiles = test::ScratchFolder<>;
 
 std::vector<std::string> CrLfLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -184,16 +170,12 @@ struct StopCase {
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.signal; }
 
-class StopSignals : public testing::TestWithParam<StopCase> {};
+class StopSignals : public test::ScratchFolder<testing::TestWithParam<StopCase>> {};
 
 // Sent by timeout, schedulers and a closing terminal: the sweep ends as after
 // a Ctrl-C, with its closing line, and with the signal's own status.
 TEST_P(StopSignals, EndTheSweepLikeACtrlC) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("ringjump_stop_" + std::string(GetParam().signal) + "_" + test::UniqueTag());
-  std::filesystem::create_directories(dir);
-  const std::string out = (dir / "1.txt").string();
-  std::filesystem::remove(out);
+  const std::string out = Path("1.txt");
   // Signal once the header is in the file; twice, as timeout does.
   const auto r = test::RunScript("\"$CLI\" sweep --quiet --jobs 1 -o " + out +
                                  " 2>\"$ERR\" & pid=$!; "
@@ -209,7 +191,6 @@ TEST_P(StopSignals, EndTheSweepLikeACtrlC) {
   const auto lines = CrLfLines(ReadAll(out));
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines.back(), "");
-  std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StopSignals, testing::Values(StopCase{"TERM", 143}, StopCase{"HUP", 129}));

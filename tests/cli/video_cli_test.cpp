@@ -18,6 +18,7 @@ extern "C" {
 
 #include "model/ring.h"
 #include "run_cli.h"
+#include "scratch_folder.h"
 #include "study/runner.h"
 
 namespace ringjump {
@@ -108,13 +109,8 @@ TDecoded Decode(const fs::path& path, const std::vector<std::int64_t>& keep = {}
 bool IsRingYellow(const std::uint8_t* p) { return p[0] > 100 && p[1] > 100 && (p[0] + p[1]) / 2 - p[2] > 40; }
 bool IsSilver(const std::uint8_t* p) { return p[0] > 120 && p[1] > 120 && p[2] > 120; }
 
-class VideoFiles : public ::testing::Test {
+class VideoFiles : public test::ScratchFolder<> {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("ringjump_video_" + test::UniqueTag());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   // Nothing but the named files is left in the folder.
   void ExpectOnly(const std::vector<std::string>& names) const {
     std::vector<std::string> found;
@@ -122,7 +118,6 @@ class VideoFiles : public ::testing::Test {
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, names);
   }
-  fs::path dir_;
 };
 
 // Each format holds the codec, size, rate and number of frames asked for:

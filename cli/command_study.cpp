@@ -1,0 +1,113 @@
+// study: every combination of the varied parameters, one run each, into a
+// table a row a run; the plan from the command line or a plan file.
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "formats/plan_file.h"
+#include "options.h"
+#include "output.h"
+#include "study.h"
+#include "video.h"
+
+namespace ringjump::cli {
+
+namespace {
+
+// The study's options, and the parts of its plan as given, which make the
+// plan only once all are read.
+struct TStudyCommandOptions {
+  TStudyOptions Study;
+  CLI::App* Sub = nullptr;  // asked which options were given
+  std::string PlanFile;
+  std::vector<std::string> Varied, Fixed;
+  bool JobsGiven = false;
+  TResolution Law;  // --bend-law and --ramp-width, which win over a plan file's when given
+  TVideoOptions Video;
+  std::optional<std::size_t> VideoRun;
+};
+
+int Study(TStudyCommandOptions& c, const TProgram& program) {
+  TStudyOptions& o = c.Study;
+  try {
+    if (!c.PlanFile.empty()) {
+      TPlanFile file = ReadPlanFile(c.PlanFile);
+      o.Plan = std::move(file.Plan);
+      // The command line's table and jobs win over the file's.
+      if (o.Table.empty()) o.Table = file.Table;
+      if (file.Jobs && !c.JobsGiven) o.Jobs = *file.Jobs;
+    }
+    for (const std::string& assignment : c.Fixed) FixParameter(o.Plan, assignment, program.Sep);
+    for (const std::string& assignment : c.Varied) AddAxis(o.Plan, assignment, program.Sep);
+    if (c.Sub->count("--bend-law") > 0) FixParameter(o.Plan, TParam::BendLaw, static_cast<double>(c.Law.BendLaw));
+    if (c.Sub->count("--ramp-width") > 0) FixParameter(o.Plan, TParam::RampWidth, c.Law.RampWidth);
+    CheckPlan(o.Plan);
+  } catch (const PlanError& e) {
+    return UsageError(stderr, e.what());
+  }
+  if (o.Table.empty()) return UsageError(stderr, "study: --table (or table in the plan file) names the study's table");
+  if (o.Table == "-") return UsageError(stderr, "study: --table must name a file (the study resumes from it)");
+  o.Command = program.CommandLine;
+  const bool withVideo = !c.Video.Output.empty();
+  if (withVideo != c.VideoRun.has_value())
+    return UsageError(stderr, withVideo ? "study: --video needs --video-run K, the run it shows"
+                                        : "study: --video-run needs --video, the video's file");
+  if (withVideo) {
+    if (*c.VideoRun >= o.Plan.Runs())
+      return UsageError(stderr, "study: --video-run " + std::to_string(*c.VideoRun) + ": the plan's runs are 0 to " +
+                                    std::to_string(o.Plan.Runs() - 1));
+    if (const int status = ReadyVideo(c.Video, o.Quiet); status != 0) return status;
+  }
+  const std::atomic<bool>& stop = program.CatchStop();
+  int status = RunStudy(o, stop, stderr);
+  // The chosen run once more, drawn, once the study's table is complete.
+  if (status == 0 && withVideo) status = RunVideo(o.Plan.Run(*c.VideoRun), c.Video, program.Sep, &stop, stderr);
+  return status;
+}
+
+}  // namespace
+
+TCommand AddStudyCommand(CLI::App& app, const TProgram& program) {
+  const auto c = std::make_shared<TStudyCommandOptions>();
+  TStudyOptions& o = c->Study;
+  o.Jobs = program.Cpus;
+  CLI::App* cmd = app.add_subcommand(
+      "study", "Run every combination of the varied parameters, one experiment each, into a table a row a run");
+  c->Sub = cmd;
+  cmd->add_option("plan", c->PlanFile, "a plan file (TOML): its table, [set] and [[vary]]")
+      ->type_name("PLAN.toml")
+      ->check(NonEmptyPath());
+  cmd->add_option("--vary", c->Varied,
+                  "NAME=VALUES, an axis of the plan (the last given changes fastest): a list (bend=0.05,0.1), a "
+                  "range (length=1.195:0.32:-0.025), a log range (dissip=100:5000:log10 or 100:5000:log:8) or "
+                  "length=sweep; NAME is length, bend, dissip, weight, mode (load, disforce), nodes, dt, load or "
+                  "disforce (on, off)")
+      ->type_name("NAME=VALUES");
+  AddBendLaw(cmd, c->Law, program.Sep);
+  cmd->add_option("--set", c->Fixed, "NAME=VALUE, a parameter every run has (default: the measurement's)")
+      ->type_name("NAME=VALUE");
+  cmd->add_option("--table", o.Table, "the study's table (CSV); its record goes beside it as .json")
+      ->type_name("FILE")
+      ->check(NonEmptyPath());
+  AddJobs(cmd, o.Jobs)->each([&given = c->JobsGiven](const std::string&) { given = true; });
+  cmd->add_flag("--quiet", o.Quiet, "no progress on stderr");
+  cmd->add_flag("--resume", o.Resume,
+                "go on with the runs the table is missing (the record beside it must hold the same plan)");
+  cmd->add_option_function<std::string>(
+         "--shard",
+         [&o](const std::string& text) {
+           const std::optional<TShard> shard = ParseShard(text);
+           if (!shard) throw CLI::ValidationError("--shard must be K/N with 1 <= K <= N");
+           o.Shard = *shard;
+         },
+         "run only the runs whose index is K-1 modulo N (merge joins the shards' tables)")
+      ->type_name("K/N");
+  AddVideoOptions(*cmd, c->Video, program.Sep);
+  AddVideoRun(*cmd, c->VideoRun, "the run (the table's run column) that --video shows, after the study");
+  return {cmd, [c, &program] { return Study(*c, program); }};
+}
+
+}  // namespace ringjump::cli
