@@ -16,9 +16,9 @@ TCommand AddConvergeCommand(CLI::App& app, const TProgram& program) {
   CLI::App* cmd =
       app.add_subcommand("converge", "Run one experiment at every node count and time step and compare the results");
   AddLength(cmd, "--length", o->Params.RingLength, sep, "ring length in m")->required();
-  AddRunParameters(cmd, o->Params, sep);
+  AddParameterOptions(cmd, o->Params, o->Law, sep,
+                      [](TParam p) { return TakesForExperiment(p) && p != TParam::Nodes && p != TParam::Dt; });
   AddResolutionLists(cmd, o->Nodes, o->TimeSteps, sep);
-  AddBendLaw(cmd, o->Law, sep);
   AddJobs(cmd, o->Jobs);
   cmd->add_option("--table", o->Table, "also write every run's jump-analysis row (CSV) and its record FILE.json")
       ->type_name("FILE")

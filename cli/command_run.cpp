@@ -55,9 +55,7 @@ TCommand AddRunCommand(CLI::App& app, const TProgram& program) {
   TRunOptions& o = c->Run;
   CLI::App* cmd = app.add_subcommand("run", "Run one experiment and print its result row (no header)");
   AddLength(cmd, "--length", o.Params.RingLength, sep, "ring length in m")->required();
-  AddRunParameters(cmd, o.Params, sep);
-  AddResolution(cmd, o.Resolution, sep);
-  AddBendLaw(cmd, o.Resolution, sep);
+  AddParameterOptions(cmd, o.Params, o.Resolution, sep, TakesForExperiment);
   cmd->add_option("--table", o.Table,
                   "write the run's jump-analysis table (CSV, - for standard output) and its record FILE.json")
       ->type_name("FILE")

@@ -25,7 +25,8 @@ struct TStudyCommandOptions {
   std::string PlanFile;
   std::vector<std::string> Varied, Fixed;
   bool JobsGiven = false;
-  TResolution Law;  // --bend-law and --ramp-width, which win over a plan file's when given
+  TResolution Law;        // --bend-law and --ramp-width, which win over a plan file's when given
+  TParameters LawParams;  // (the options write the parameters beside the law; unused)
   TVideoOptions Video;
   std::optional<std::size_t> VideoRun;
 };
@@ -42,8 +43,8 @@ int Study(TStudyCommandOptions& c, const TProgram& program) {
     }
     for (const std::string& assignment : c.Fixed) FixParameter(o.Plan, assignment, program.Sep);
     for (const std::string& assignment : c.Varied) AddAxis(o.Plan, assignment, program.Sep);
-    if (c.Sub->count("--bend-law") > 0) FixParameter(o.Plan, TParam::BendLaw, static_cast<double>(c.Law.BendLaw));
-    if (c.Sub->count("--ramp-width") > 0) FixParameter(o.Plan, TParam::RampWidth, c.Law.RampWidth);
+    if (c.Sub->count("--bend-law") > 0) OverruleParameter(o.Plan, TParam::BendLaw, static_cast<double>(c.Law.BendLaw));
+    if (c.Sub->count("--ramp-width") > 0) OverruleParameter(o.Plan, TParam::RampWidth, c.Law.RampWidth);
     CheckPlan(o.Plan);
   } catch (const PlanError& e) {
     return UsageError(stderr, e.what());
@@ -82,11 +83,12 @@ TCommand AddStudyCommand(CLI::App& app, const TProgram& program) {
       ->check(NonEmptyPath());
   cmd->add_option("--vary", c->Varied,
                   "NAME=VALUES, an axis of the plan (the last given changes fastest): a list (bend=0.05,0.1), a "
-                  "range (length=1.195:0.32:-0.025), a log range (dissip=100:5000:log10 or 100:5000:log:8) or "
-                  "length=sweep; NAME is length, bend, dissip, weight, mode (load, disforce), nodes, dt, load or "
-                  "disforce (on, off)")
+                  "range (length=1.195:0.32:-0.025), a log range (dissip=100:5000:log10 or 100:5000:log:8), "
+                  "length=sweep, or names (mode=load,disforce; load=on,off); NAME is " +
+                      ParameterNames())
       ->type_name("NAME=VALUES");
-  AddBendLaw(cmd, c->Law, program.Sep);
+  AddParameterOptions(cmd, c->LawParams, c->Law, program.Sep,
+                      [](TParam p) { return p == TParam::BendLaw || p == TParam::RampWidth; });
   cmd->add_option("--set", c->Fixed, "NAME=VALUE, a parameter every run has (default: the measurement's)")
       ->type_name("NAME=VALUE");
   cmd->add_option("--table", o.Table, "the study's table (CSV); its record goes beside it as .json")

@@ -40,9 +40,7 @@ TCommand AddSweepCommand(CLI::App& app, const TProgram& program) {
   AddLength(cmd, "--to", o->Plan.To, sep,
             WithDefault("runs continue while the length is at least this", o->Plan.To, sep));
   AddLength(cmd, "--step", o->Plan.Step, sep, WithDefault("length decrement in m", o->Plan.Step, sep));
-  AddRunParameters(cmd, o->Plan.Params, sep);
-  AddResolution(cmd, o->Resolution, sep);
-  AddBendLaw(cmd, o->Resolution, sep);
+  AddParameterOptions(cmd, o->Plan.Params, o->Resolution, sep, TakesForExperiment);
   cmd->add_option("--table", o->Table,
                   "also write the jump-analysis table (CSV, - for standard output) and its record FILE.json")
       ->type_name("FILE")

@@ -22,11 +22,11 @@ struct TConvergeOptions {
   std::vector<double> TimeSteps{2e-6, 1e-6, 5e-7};  // s
   TResolution Law;                                  // the bending law of every run (its Nodes and TimeStep are unused)
   unsigned Jobs = 1;
-  std::string Table;           // every run's jump-analysis row ("-": standard output), if wanted
-  std::string Command;         // the command line as typed, for the table's record
-  bool Report = true;          // print the report to out
-  bool FaultIsFailure = true;  // a faulting combination makes the status 1
-  bool Quiet = false;          // no progress on stderr
+  std::string Table;                   // every run's jump-analysis row ("-": standard output), if wanted
+  std::string Command;                 // the command line as typed, for the table's record
+  bool Report = true;                  // print the report to out
+  bool FaultIsFailure = true;          // a faulting combination makes the status 1
+  bool Quiet = false;                  // no progress on stderr
   TTableLayout Layout = JumpLayout();  // the table's columns but status (a rerun keeps the recorded table's)
 };
 

@@ -1,8 +1,14 @@
 #include "options.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <string_view>
 
 #include "model/physics/parameters.h"
+#include "study/parameters.h"
 #include "text/number_text.h"
 
 namespace ringjump::cli {
@@ -45,108 +51,108 @@ CLI::Option* AddLength(CLI::App* app, const std::string& name, double& target, c
       ->type_name("NUM");
 }
 
-void AddDissipation(CLI::App* app, double& target, const std::string& sep, const std::string& help) {
-  // Both names set one value: giving both is a mistake, whichever came last.
-  const auto given = std::make_shared<bool>(false);
-  for (const std::string name : {"--damp", "--dissip"}) {
-    CLI::Option* option = app->add_option_function<std::string>(
-        name,
-        [&target, name, sep, given](const std::string& text) {
-          if (*given) throw CLI::ValidationError("--damp and --dissip are one option: give it once");
-          *given = true;
-          target = ReadDecimalOption(name, text, sep);
-        },
-        help);
-    option->type_name("NUM");
-    if (name == "--dissip") option->group("");  // hidden from the help
-  }
-}
-
-void AddBend(CLI::App* app, TParameters& p, const std::string& sep) {
-  AddDecimal(app, "--bend", p.BendCoeff, sep, WithDefault("bending coefficient in N m", p.BendCoeff, sep));
-}
-
-void AddRunParameters(CLI::App* app, TParameters& p, const std::string& sep, TWithPress press) {
-  const auto withDefault = [&sep](const std::string& what, double v) { return WithDefault(what, v, sep); };
-  AddBend(app, p, sep);
-  AddDissipation(app, p.Dissip, sep, withDefault("dissipation coefficient in Pa s", p.Dissip));
-  AddDecimal(app, "--weight", p.LoadMass, sep, withDefault("load mass in kg", p.LoadMass));
-  if (press == TWithPress::No) return;
-  app->add_option_function<std::string>(
-         "--mode",
-         [&p, sep](const std::string& text) {
-           if (text == "load" || text == "disforce") {
-             p.Press = text == "load" ? TPress::Load : TPress::DisForce;
-             return;
-           }
-           const std::optional<double> mode = ParseDecimal(text, sep);
-           if (!mode) throw CLI::ValidationError("--mode must be load, disforce or a number");
-           p.Press = PressOfMode(*mode);
-         },
-         std::string("the press: load (the weight on the top node) or disforce, also as 0 and any other number "
-                     "(default ") +
-             (p.Press == TPress::Load ? "load" : "disforce") + ")")
-      ->type_name("MODE");
-}
-
 namespace {
 
-const std::string kNodesRange =
-    "--nodes must be an even whole number from " + std::to_string(kMinNodes) + " to " + std::to_string(kMaxNodes);
-
-int ReadNodes(const std::string& text) {
-  const std::optional<int> v = ParseWhole<int>(text);
-  if (!v || *v < kMinNodes || *v > kMaxNodes || *v % 2 != 0) throw CLI::ValidationError(kNodesRange);
-  return *v;
+// An option's name for a parameter: --press-time for press_time.
+std::string OptionName(const char* name) {
+  std::string option = std::string("--") + name;
+  std::replace(option.begin(), option.end(), '_', '-');
+  return option;
 }
 
-double ReadTimeStep(const std::string& text, const std::string& sep) {
-  const double v = ReadDecimalOption("--dt", text, sep);
-  if (!(v >= kMinTimeStep && v <= kMaxTimeStep))
-    throw CLI::ValidationError("--dt must be from " + FormatGeneral(kMinTimeStep, sep) + " to " +
-                               FormatGeneral(kMaxTimeStep, sep) + " s");
+// The value of a parameter's option text, checked: a usage error naming the
+// option and, for a value out of range, the range.
+double ReadParameterOption(const TParamInfo& info, const std::string& option, const std::string& text,
+                           const std::string& sep) {
+  double v = 0;
+  switch (info.Type) {
+    case TParamType::Real: v = ReadDecimalOption(option, text, sep); break;
+    case TParamType::Whole: {
+      const std::optional<std::int64_t> whole = ParseWhole<std::int64_t>(text);
+      if (!whole) throw CLI::ValidationError(option + " must be " + RangeText(info.Id, sep));
+      v = static_cast<double>(*whole);
+      break;
+    }
+    case TParamType::Choice:
+    case TParamType::Toggle: try { v = ParseValue(info.Id, text, sep);
+      } catch (const PlanError&) {
+        throw CLI::ValidationError(option + " must be " + RangeText(info.Id, sep));
+      }
+      break;
+  }
+  if (!Allowed(info.Id, v)) throw CLI::ValidationError(option + " must be " + RangeText(info.Id, sep));
   return v;
+}
+
+// The help of a parameter's option: its meaning, unit and range, and the
+// default the command starts from.
+std::string ParameterHelp(const TParamInfo& info, double value, const std::string& sep) {
+  std::string help = info.Title;
+  if (*info.Unit != '\0') help += std::string(" in ") + info.Unit;
+  const TParamRange& r = info.Range;
+  const bool anyNumber = info.Type == TParamType::Real && std::isinf(r.Min) && std::isinf(r.Max);
+  if (info.Type != TParamType::Choice && info.Type != TParamType::Toggle && !anyNumber)
+    help += ", " + RangeText(info.Id, sep);
+  help += " (default " + ValueText(info.Id, value, sep) + ")";
+  if (std::string_view(info.Meaning) != info.Title) help += std::string(": ") + info.Meaning;
+  return help;
+}
+
+const char* TypeName(TParamType type) {
+  switch (type) {
+    case TParamType::Real: return "NUM";
+    case TParamType::Whole: return "N";
+    case TParamType::Choice: return "NAME";
+    case TParamType::Toggle: return "on|off";
+  }
+  return "VALUE";
 }
 
 }  // namespace
 
-void AddResolution(CLI::App* app, TResolution& target, const std::string& sep) {
-  app->add_option_function<std::string>(
-         "--nodes", [&target](const std::string& text) { target.Nodes = ReadNodes(text); },
-         "nodes of the whole ring, even, 12 to 400 (default 40)")
-      ->type_name("N");
-  app->add_option_function<std::string>(
-         "--dt", [&target, sep](const std::string& text) { target.TimeStep = ReadTimeStep(text, sep); },
-         "time step in s, 5E-8 to 5E-6 (default 1E-6)")
-      ->type_name("S");
+bool TakesForExperiment(TParam p) { return p != TParam::Length && InfoOf(p).Kind != TParamKind::Start; }
+
+bool TakesForStep(TParam p) { return p != TParam::Length && InfoOf(p).InStep; }
+
+void AddParameterOptions(CLI::App* app, TParameters& params, TResolution& resolution, const std::string& sep,
+                         const std::function<bool(TParam)>& takes) {
+  const TRunJob defaults{params, resolution};
+  for (const TParamInfo& info : Parameters()) {
+    if (!takes(info.Id)) continue;
+    const std::string name = OptionName(info.Name);
+    // The option and its older name set one value: giving both is a mistake.
+    const auto given = std::make_shared<bool>(false);
+    for (const char* spelling : {info.Name, info.Alias}) {
+      if (!spelling) continue;
+      const std::string option = OptionName(spelling);
+      CLI::Option* added = app->add_option_function<std::string>(
+          option,
+          [&params, &resolution, &info, option, name, sep, given](const std::string& text) {
+            if (*given) throw CLI::ValidationError(name + " is given twice (" + option + " is its older name)");
+            *given = true;
+            TRunJob job{params, resolution};
+            info.Set(job, ReadParameterOption(info, option, text, sep));
+            params = job.Params;
+            resolution = job.Resolution;
+          },
+          ParameterHelp(info, info.Get(defaults), sep));
+      added->type_name(TypeName(info.Type));
+      if (spelling == info.Alias) added->group("");  // hidden from the help
+    }
+  }
 }
 
-void AddBendLaw(CLI::App* app, TResolution& target, const std::string& sep) {
-  app->add_option_function<std::string>(
-         "--bend-law",
-         [&target](const std::string& text) {
-           if (text == "notch")
-             target.BendLaw = TBendLaw::Notch;
-           else if (text == "ramp")
-             target.BendLaw = TBendLaw::Ramp;
-           else
-             throw CLI::ValidationError("--bend-law must be notch or ramp");
-         },
-         "how the bending law meets a straight joint: notch (no moment within the dead zone, the default) or ramp "
-         "(the moment grows from zero over a band of curvature)")
-      ->type_name("LAW");
-  app->add_option_function<std::string>(
-         "--ramp-width",
-         [&target, sep](const std::string& text) {
-           const double v = ReadDecimalOption("--ramp-width", text, sep);
-           if (!(v > 0 && v <= kMaxRampWidth))
-             throw CLI::ValidationError("--ramp-width must be above 0 and at most " +
-                                        FormatGeneral(kMaxRampWidth, sep));
-           target.RampWidth = v;
-         },
-         "the ramp's band in dead zones (the 40-node ring's straight turn as a curvature; default 1)")
-      ->type_name("W");
+namespace {
+
+// A node count and a time step of a list, checked as the parameters are.
+int ReadNodes(const std::string& text, const std::string& sep) {
+  return static_cast<int>(ReadParameterOption(InfoOf(TParam::Nodes), "--nodes", text, sep));
 }
+double ReadTimeStep(const std::string& text, const std::string& sep) {
+  return ReadParameterOption(InfoOf(TParam::Dt), "--dt", text, sep);
+}
+
+}  // namespace
 
 namespace {
 
@@ -199,10 +205,10 @@ void AddNodeList(CLI::App* app, std::vector<int>& nodes, const std::string& sep)
   const char delimiter = ListDelimiter(sep);
   app->add_option_function<std::string>(
          "--nodes",
-         [&nodes, delimiter](const std::string& text) {
+         [&nodes, delimiter, sep](const std::string& text) {
            nodes.clear();
            const std::vector<std::string> items = SplitList(text, delimiter);
-           for (const std::string& item : items) nodes.push_back(ReadNodes(item));
+           for (const std::string& item : items) nodes.push_back(ReadNodes(item, sep));
            RefuseRepeats(nodes, "--nodes", items);
          },
          "node counts, separated by " + ListDelimiterName(sep) + " (default 20" + delimiter + "40" + delimiter + "80" +

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "model/ring.h"
+#include "study/parameters.h"
 
 namespace ringjump::cli {
 
@@ -26,25 +28,18 @@ CLI::Option* AddDecimal(CLI::App* app, const std::string& name, double& target, 
 CLI::Option* AddLength(CLI::App* app, const std::string& name, double& target, const std::string& sep,
                        const std::string& help);
 
-// Adds the dissipation coefficient as --damp, and as --dissip, the name the
-// window's model gives it, which the help leaves out.
-void AddDissipation(CLI::App* app, double& target, const std::string& sep, const std::string& help);
+// Adds an option for each parameter of the table (study/parameters.h) that
+// `takes`: --NAME (press_time as --press-time), with its older name hidden,
+// checked as the table checks it, its help from the table with the default
+// that params and resolution hold.
+void AddParameterOptions(CLI::App* app, TParameters& params, TResolution& resolution, const std::string& sep,
+                         const std::function<bool(TParam)>& takes);
 
-// Adds the parameters of a run besides its length, with the defaults `p`
-// holds: --bend, --damp (also --dissip), --weight and, for an experiment,
-// --mode.
-enum class TWithPress { No, Yes };
-void AddRunParameters(CLI::App* app, TParameters& p, const std::string& sep, TWithPress press = TWithPress::Yes);
-
-// Adds only --bend, with the default `p` holds: for a command that sets the
-// other parameters itself.
-void AddBend(CLI::App* app, TParameters& p, const std::string& sep);
-
-// Adds --nodes (even, 12 to 400) and --dt (5E-8 to 5E-6 s).
-void AddResolution(CLI::App* app, TResolution& target, const std::string& sep);
-
-// Adds --bend-law (notch or ramp) and --ramp-width (dead zones).
-void AddBendLaw(CLI::App* app, TResolution& target, const std::string& sep);
+// The parameters of an experiment's commands (run, sweep, converge): all but
+// the length, which each names itself, and the start toggles; and those of
+// a ring stepped as it is (trace): the ones the step reads.
+bool TakesForExperiment(TParam p);
+bool TakesForStep(TParam p);
 
 // A check of a file name option: an empty name is a usage error.
 CLI::Validator NonEmptyPath();

@@ -30,9 +30,9 @@ double Since(Clock::time_point start) { return std::chrono::duration<double>(Clo
 
 // What a resumed study takes over from the table and record it finds.
 struct TResumed {
-  std::uint64_t Keep = 0;  // bytes of the table to keep: its header and whole rows
-  std::size_t Rows = 0;    // rows in them
-  TStudySummary Summary;   // their statuses, and the wall time spent on them
+  std::uint64_t Keep = 0;              // bytes of the table to keep: its header and whole rows
+  std::size_t Rows = 0;                // rows in them
+  TStudySummary Summary;               // their statuses, and the wall time spent on them
   std::optional<TTableLayout> Layout;  // the table's columns, as its record names them
 };
 

@@ -27,10 +27,10 @@ struct TSweepOptions {
   TResolution Resolution;
   unsigned Jobs = 1;
   bool Quiet = false;
-  TStepFunction Step = StepModel;  // benchmarks compare the reference step
-  std::string Command;             // the command line as typed, for the table's record
-  double AttachedLoad = 0;         // kg, a load on the top node when each run starts (as the window may leave it)
-  bool DisForceOn = false;         // the DisForce on when each run starts
+  TStepFunction Step = StepModel;      // benchmarks compare the reference step
+  std::string Command;                 // the command line as typed, for the table's record
+  double AttachedLoad = 0;             // kg, a load on the top node when each run starts (as the window may leave it)
+  bool DisForceOn = false;             // the DisForce on when each run starts
   TTableLayout Layout = JumpLayout();  // the table's columns (a rerun keeps the recorded table's)
 };
 
@@ -56,7 +56,7 @@ struct TRunOptions {
   // every file as it was.
   std::function<int()> Then;
   std::vector<std::string> AlsoWritten;  // the files Then writes, for the record
-  TTableLayout Layout = JumpLayout();     // the table's columns (a rerun keeps the recorded table's)
+  TTableLayout Layout = JumpLayout();    // the table's columns (a rerun keeps the recorded table's)
 };
 
 // One run; prints its row of 1.txt (no header) to out, unless the table or

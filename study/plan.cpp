@@ -196,6 +196,13 @@ void FixParameter(TStudyPlan& plan, TParam p, double value) {
   plan.Given[IndexOf(p)] = true;
 }
 
+void OverruleParameter(TStudyPlan& plan, TParam p, double value) {
+  if (plan.Varies(p)) Fail(p, "both varied and fixed");
+  CheckValue(p, value);
+  plan.Fixed[IndexOf(p)] = value;
+  plan.Given[IndexOf(p)] = true;
+}
+
 void AddAxis(TStudyPlan& plan, std::string_view assignment, std::string_view sep) {
   const auto [p, text] = Assignment(assignment);
   AddAxis(plan, p, ParseValues(p, text, sep));

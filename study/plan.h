@@ -82,6 +82,10 @@ void FixParameter(TStudyPlan& plan, std::string_view assignment, std::string_vie
 void AddAxis(TStudyPlan& plan, TParam p, std::vector<double> values);
 void FixParameter(TStudyPlan& plan, TParam p, double value);
 
+// Fixes p to a value, over one fixed before (the command line's option over
+// a plan file's); PlanError when p is varied or cannot take the value.
+void OverruleParameter(TStudyPlan& plan, TParam p, double value);
+
 // Throws PlanError when a value that every run would take is invalid (a
 // fixed parameter), naming it, or when a run's time step is beyond the
 // stable one for its parameters; the axes' values are checked as they are

@@ -47,11 +47,13 @@ TEST(Cli, VersionNamesTheRevision) {
   }
 }
 
+// The dissipation's one name is dissip, as in plans, records and Python; its
+// older name --damp still works, hidden from the help.
 TEST(Cli, DissipationHasTwoNamesAndTheHelpShowsOne) {
   for (const char* command : {"trace", "run", "sweep"}) {
     const std::string help = RunCli(std::string(command) + " --help").out;
-    EXPECT_NE(help.find("--damp"), std::string::npos) << command;
-    EXPECT_EQ(help.find("--dissip"), std::string::npos) << command;
+    EXPECT_NE(help.find("--dissip"), std::string::npos) << command;
+    EXPECT_EQ(help.find("--damp"), std::string::npos) << command;
   }
   const auto damp = RunCli("trace --damp 20000 --steps 3000");
   EXPECT_EQ(damp.code, 0) << damp.err;
@@ -102,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"trace --length 1e400", "LC_ALL=C", "--length: '1e400' is out of range"},
         UsageCase{"run --length 0.3 --bend -1E999", "LC_ALL=C", "--bend: '-1E999' is out of range"},
         UsageCase{"run --length 0.3 --dissip 5x", "LC_ALL=C", "--dissip: '5x' is not a valid"},
-        UsageCase{"trace --damp 1 --dissip 2", "LC_ALL=C", "--damp and --dissip are one option"},
+        UsageCase{"trace --damp 1 --dissip 2", "LC_ALL=C", "--dissip is given twice (--damp is its older name)"},
         UsageCase{"run --length 0.3 --mode push", "LC_ALL=C", "--mode must be load, disforce or a number"},
         // lengths
         UsageCase{"trace --length 0", "LC_ALL=C", "--length must be above 0 m"},
