@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -170,15 +171,18 @@ int RunVideo(const TRunJob& job, const TVideoOptions& o, const std::string& sep,
   const auto start = std::chrono::steady_clock::now();
   auto lastNote = start;
   // A line on err now and then, once the video has taken a second.
-  const TVideoPoll poll = [&](std::int64_t frames, double since) {
+  const TVideoPoll poll = [&](std::int64_t frames, double sinceStart, double sinceRelease) {
     if (stop && *stop) return true;
     if (o.Quiet) return false;
     const auto now = std::chrono::steady_clock::now();
     if (now - start < std::chrono::seconds(1) || now - lastNote < std::chrono::seconds(1)) return false;
     lastNote = now;
-    std::fprintf(err, "ringjump-cli: video, %lld frames (%s s), at %s s after the release\n",
-                 static_cast<long long>(frames), FormatSignificant(static_cast<double>(frames) / o.Fps, 3, sep).c_str(),
-                 FormatSignificant(since, 3, sep).c_str());
+    // A press that ends at rest has no release time yet: its own time, then.
+    const std::string when = std::isnan(sinceRelease)
+                                 ? FormatSignificant(sinceStart, 3, sep) + " s into the press"
+                                 : FormatSignificant(sinceRelease, 3, sep) + " s after the release";
+    std::fprintf(err, "ringjump-cli: video, %lld frames (%s s), at %s\n", static_cast<long long>(frames),
+                 FormatSignificant(static_cast<double>(frames) / o.Fps, 3, sep).c_str(), when.c_str());
     return false;
   };
   TVideoOutcome outcome;

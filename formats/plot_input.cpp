@@ -87,13 +87,14 @@ std::vector<TSweepPoint> ParseSweepTable(const std::filesystem::path& file, cons
                                          const std::vector<std::string>& columns) {
   const TDelimitedFile d = ParseDelimited(file, text, ',');
   if (d.Records.empty()) Fail(file, d.Header.Line, "the table has no runs, only its header: nothing to draw");
-  const std::size_t length = Column(d, "length_m");
+  const std::size_t length = Column(d, InfoOf(TParam::Length).Column);
   std::vector<std::size_t> shown;
   shown.reserve(columns.size());
   for (const std::string& c : columns) shown.push_back(Column(d, c));
   // What tells a run's outcome, where the table has it.
-  const std::optional<std::size_t> pressed = FindColumn(d, "pressed_height_m"), vel = FindColumn(d, "liftoff_vel_m_s"),
-                                   sim = FindColumn(d, "apex_sim_m");
+  const std::optional<std::size_t> pressed = FindColumn(d, InfoOf(TResult::PressedHeight).Column),
+                                   vel = FindColumn(d, InfoOf(TResult::LiftoffVel).Column),
+                                   sim = FindColumn(d, InfoOf(TResult::ApexSim).Column);
   auto valueOr = [&](const TDelimitedRecord& r, std::optional<std::size_t> c) {
     return c ? TableNumber(d, r, *c) : 0.0;
   };

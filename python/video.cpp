@@ -71,7 +71,7 @@ void BindVideo(py::module_& m) {
         // Ctrl-C is looked for between batches; the GIL stays held.
         TVideoOutcome outcome;
         try {
-          outcome = WriteRunVideo(job, settings, [&interrupted](std::int64_t, double) {
+          outcome = WriteRunVideo(job, settings, [&interrupted](std::int64_t, double, double) {
             interrupted = PyErr_CheckSignals() != 0;
             return interrupted;
           });

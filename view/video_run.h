@@ -40,8 +40,10 @@ struct TVideoOutcome {
 };
 
 // Between batches: the frames so far and the simulated time since the
-// release; returning true stops the video (nothing is written).
-using TVideoPoll = std::function<bool(std::int64_t frames, double sinceRelease)>;
+// start of the press (NaN after the release) and since the release (negative
+// before it, NaN in a press that ends at rest); returning true stops the
+// video (nothing is written).
+using TVideoPoll = std::function<bool(std::int64_t frames, double sinceStart, double sinceRelease)>;
 
 // Writes the video of `job`. Throws FileError naming the output when it
 // cannot be written; the file appears only when the outcome has neither

@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 
+#include "formats/table_layout.h"
 #include "plot_style.h"
 #include "study_plot.h"
 
@@ -52,9 +53,12 @@ QString MarkOf(TJumpOutcome o) { return o == TJumpOutcome::NoApex ? QString(QCha
 }  // namespace
 
 QString SweepColumnTitle(const std::string& column) {
-  if (column == "apex_estimate_m") return QStringLiteral("apex estimate (m)");
-  if (column == "apex_sim_m") return QStringLiteral("simulated apex (m)");
-  if (column == "liftoff_vel_m_s") return QStringLiteral("take-off speed (m/s)");
+  // A result by its title and unit, "simulated apex (m)"; anything else as a study names it.
+  if (const std::optional<TResult> r = ResultNamed(column)) {
+    const TResultInfo& info = InfoOf(*r);
+    const QString title = QString::fromLatin1(info.Title);
+    return *info.Unit ? title + QStringLiteral(" (") + QString::fromLatin1(info.Unit) + QLatin1Char(')') : title;
+  }
   return StudyColumnTitle(column);
 }
 
