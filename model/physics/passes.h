@@ -115,6 +115,21 @@ constexpr int PushKind(int pass, int push) {
 }
 inline constexpr int kPushKinds = PushKind(kPassCount, 0);
 
+// The pass that makes pushes of a kind, and which of its pushes they are.
+constexpr int PassOfKind(int kind) {
+  int pass = 0;
+  while (PushKind(pass + 1, 0) <= kind) ++pass;
+  return pass;
+}
+constexpr int PushInPass(int kind) { return kind - PushKind(PassOfKind(kind), 0); }
+
+// The pass of a law.
+constexpr int PassOf(TLaw law) {
+  int pass = 0;
+  while (kPasses[pass].Law != law) ++pass;
+  return pass;
+}
+
 // Calls f.template operator()<k>() for each pass k, in the step's order.
 template <typename F>
 void ForEachPass(F&& f) {

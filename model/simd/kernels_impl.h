@@ -9,6 +9,8 @@
 // instruction set.
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 #include "dividers.h"
 #include "kernels.h"
@@ -57,13 +59,20 @@ TEdge<L> NextEdges(const TEdge<L>& e) {
   return {Ahead<1>(e.D), Ahead<1>(e.Len), Ahead<1>(e.Inv), Ahead<1>(e.U), Ahead<1>(e.DV)};
 }
 
-// Stores one block's pushes.
+// The order in which a block takes the passes: the pass kFirstPass first,
+// then the others in their order. The bending law's chain is the longest:
+// begun first, it overlaps the others where the registers hold enough of a
+// block (AVX2, AVX-512F); SSE2's sixteen registers of two lanes spill least
+// with the passes in their own order (measured).
 template <typename L>
-void StorePushes(TBlockPushes& to, const TPushes<L> (&pushes)[laws::kPushKinds]) {
-  for (int kind = 0; kind < laws::kPushKinds; ++kind) {
-    pushes[kind].X.Store(to.X[kind]);
-    pushes[kind].Y.Store(to.Y[kind]);
-  }
+inline constexpr int kFirstPass = L::kWidth == 2 ? 0 : laws::PassOf(laws::TLaw::Bend);
+template <typename L>
+constexpr int PassTakenAt(int i) {
+  return i == 0 ? kFirstPass<L> : i <= kFirstPass<L> ? i - 1 : i;
+}
+template <typename L>
+constexpr int WhenTaken(int pass) {
+  return pass == kFirstPass<L> ? 0 : pass < kFirstPass<L> ? pass + 1 : pass;
 }
 
 // Every push of the passes of block b, and each slot's sum of them in the
@@ -82,18 +91,27 @@ void ForcesOfBlock(TStepScratch& w, int b, int blocks, const TLawParams<double>&
   // Lanes i and i + 1: each joint's edges (a segment's is the first).
   const TEdge<L> edges = BlockEdges<L>(w, first, d), next = NextEdges(edges);
 
-  TPushes<L> pushes[laws::kPushKinds];
-  laws::ForEachPass([&]<int k>() {
-    constexpr laws::TPass pass = laws::kPasses[k];
-    const auto law = laws::LawPushes<pass.Law>(edges, next, p, d);
-    laws::ForEachIndex<laws::PushesPerElement(pass.Elements)>(
-        [&]<int j>() { pushes[laws::PushKind(k, j)] = laws::PushOf<j>(law); });
-  });
-  if (b == 0 || b == blocks - 1) StorePushes(b == 0 ? w.First : w.Last, pushes);
+  // Each pass's pushes, in the order taken (a braced list evaluates in its
+  // order).
+  const auto passes = [&]<std::size_t... i>(std::index_sequence<i...>) {
+    return std::tuple{laws::LawPushes<laws::kPasses[PassTakenAt<L>(i)].Law>(edges, next, p, d)...};
+  }
+  (std::make_index_sequence<laws::kPassCount>());
+  const auto push = [&]<int kind>() {
+    return laws::PushOf<laws::PushInPass(kind)>(std::get<WhenTaken<L>(laws::PassOfKind(kind))>(passes));
+  };
+  if (b == 0 || b == blocks - 1) {
+    TBlockPushes& to = b == 0 ? w.First : w.Last;
+    laws::ForEachIndex<laws::kPushKinds>([&]<int kind>() {
+      const TPushes<L> q = push.template operator()<kind>();
+      q.X.Store(to.X[kind]);
+      q.Y.Store(to.Y[kind]);
+    });
+  }
 
   // Slot s is at r = s + 2, an element e slots on from it at lane s + 2 + e.
   const TPushes<L> acc = laws::SumOfSlot<L, laws::kRegularSum>(
-      [&]<laws::TSumTerm q>() { return Ahead<q.Element + kSlotInRing>(pushes[q.Kind]); });
+      [&]<laws::TSumTerm q>() { return Ahead<q.Element + kSlotInRing>(push.template operator()<q.Kind>()); });
   acc.X.Store(w.AccX + first);
   acc.Y.Store(w.AccY + first);
 }
