@@ -42,25 +42,20 @@ namespace ringjump::laws {
 
 template <typename L>
 struct TStageValues {
-#define RINGJUMP_STAGE_FIELD(name, value) L name;
-  RINGJUMP_STAGE_VALUES(RINGJUMP_STAGE_FIELD)
-#undef RINGJUMP_STAGE_FIELD
+  RINGJUMP_STAGE_VALUES(RINGJUMP_VALUE_FIELD)
 };
 
-// Calls f(p.V, q.V, ...) for each value V of the list, in its order.
+// Calls f(p.V, q.V, ...) for each value V, in the list's order.
 template <typename F, typename... P>
 void ForEachStageValue(F&& f, P&&... p) {
-#define RINGJUMP_STAGE_APPLY(name, value) f(p.name...);
-  RINGJUMP_STAGE_VALUES(RINGJUMP_STAGE_APPLY)
-#undef RINGJUMP_STAGE_APPLY
+  RINGJUMP_STAGE_VALUES(RINGJUMP_VALUE_APPLY)
 }
 
+// The values of a ring.
 template <typename L>
 TStageValues<L> StageValues(const TModel& m) {
   TStageValues<L> v;
-#define RINGJUMP_STAGE_SET(name, value) v.name = value;
-  RINGJUMP_STAGE_VALUES(RINGJUMP_STAGE_SET)
-#undef RINGJUMP_STAGE_SET
+  RINGJUMP_STAGE_VALUES(RINGJUMP_VALUE_SET)
   return v;
 }
 

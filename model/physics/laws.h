@@ -21,12 +21,20 @@
 
 namespace ringjump::laws {
 
+// A list of a ring's values is written once, as an X-macro of entries
+// X(name, value); these make of it a struct with a field of type L a value,
+// a call of f on each value of several such structs in the list's order,
+// and the filling of a struct `v` from the values.
+#define RINGJUMP_VALUE_FIELD(name, value) L name;
+#define RINGJUMP_VALUE_APPLY(name, value) f(p.name...);
+#define RINGJUMP_VALUE_SET(name, value) v.name = value;
+
 // The model's values that the laws read, each with its unit and its value
 // from the ring's model `m`, in L's arithmetic, where it may use the values
-// listed before it (`p`). The reciprocals are for the policies that multiply
+// listed before it (`v`). The reciprocals are for the policies that multiply
 // by them, taken by the divider where `reciprocals` asks for them (the
-// divider reads none, and the reference leaves them 0). Every list of these
-// values (the batch's per-ring arrays, their loading) is made from this one.
+// divider reads none, and the reference leaves them 0). The batch's per-ring
+// arrays and their loading are made from this list too.
 // clang-format off
 #define RINGJUMP_LAW_VALUES(X)                                                                              \
   X(SegLen,         m.SegLen)                                /* m, rest length of a segment */              \
@@ -36,14 +44,14 @@ namespace ringjump::laws {
   X(BendCoeff,      m.BendCoeff)                             /* N m */                                      \
   X(Dissip,         m.Dissip)                                /* Pa s */                                     \
   X(StretchModulus, m.StretchModulus)                        /* N/m^2 */                                    \
-  X(DissipArea,     p.Dissip * L(m.AreaMoment))              /* Pa s m^4, Dissip * AreaMoment */            \
-  X(StraightBound,  p.SegLen * p.SegLen / m.StraightDivisor) /* m^2, the largest cross product of a         \
+  X(DissipArea,     v.Dissip * L(m.AreaMoment))              /* Pa s m^4, Dissip * AreaMoment */            \
+  X(StraightBound,  v.SegLen * v.SegLen / m.StraightDivisor) /* m^2, the largest cross product of a         \
                                                                 straight joint's edges */                   \
-  X(SegLenSq,       p.SegLen * p.SegLen)                     /* m^2, the largest cross product taken        \
+  X(SegLenSq,       v.SegLen * v.SegLen)                     /* m^2, the largest cross product taken        \
                                                                 as it is */                                 \
-  X(ClampedCross,   p.SegLen * p.SegLen * 0.9999)            /* m^2, what a larger one is clamped           \
+  X(ClampedCross,   v.SegLen * v.SegLen * 0.9999)            /* m^2, what a larger one is clamped           \
                                                                 to */                                       \
-  X(StandInCross,   p.SegLen * p.SegLen * 0.25)              /* m^2, a harmless cross product for           \
+  X(StandInCross,   v.SegLen * v.SegLen * 0.25)              /* m^2, a harmless cross product for           \
                                                                 lanes of straight joints */                 \
   X(RampInvBand,    m.RampInvBand)                           /* m, 1 / the curvature over which the         \
                                                                 ramp law's moment grows from zero           \
@@ -54,29 +62,23 @@ namespace ringjump::laws {
 // pointer a value).
 template <typename L>
 struct TLawParams {
-#define RINGJUMP_LAW_FIELD(name, value) L name;
-  RINGJUMP_LAW_VALUES(RINGJUMP_LAW_FIELD)
-#undef RINGJUMP_LAW_FIELD
+  RINGJUMP_LAW_VALUES(RINGJUMP_VALUE_FIELD)
   bool Ramp = false;  // the ramp law instead of the notch: no dead zone, a moment that fades to zero at k = 0
 };
 
-// Calls f(p.V, q.V, ...) for each value V of the list, in its order.
+// Calls f(p.V, q.V, ...) for each value V, in the list's order.
 template <typename F, typename... P>
 void ForEachLawValue(F&& f, P&&... p) {
-#define RINGJUMP_LAW_APPLY(name, value) f(p.name...);
-  RINGJUMP_LAW_VALUES(RINGJUMP_LAW_APPLY)
-#undef RINGJUMP_LAW_APPLY
+  RINGJUMP_LAW_VALUES(RINGJUMP_VALUE_APPLY)
 }
 
 // The values of a ring's model.
 template <typename L>
 TLawParams<L> LawParams(const TRingModel& m, bool reciprocals = false) {
-  TLawParams<L> p;
-#define RINGJUMP_LAW_SET(name, value) p.name = value;
-  RINGJUMP_LAW_VALUES(RINGJUMP_LAW_SET)
-#undef RINGJUMP_LAW_SET
-  p.Ramp = m.RampInvBand > 0;
-  return p;
+  TLawParams<L> v;
+  RINGJUMP_LAW_VALUES(RINGJUMP_VALUE_SET)
+  v.Ramp = m.RampInvBand > 0;
+  return v;
 }
 
 // One edge of the ring, from node a to node b.
