@@ -11,8 +11,9 @@
 // Every lane performs exactly the operations written here, in this order, so
 // all of them give the same bits. A branch is a mask per lane (Select); a
 // lane that the law would not evaluate is fed a harmless stand-in and pushes
-// nothing. The laws see lanes only, never the model: the callers load the
-// nodes and add the pushes into the accelerations in their order.
+// nothing. The laws see lanes only, never the model: LawParams takes the
+// values they read from the ring's model, and the callers load the nodes
+// and add the pushes into the accelerations in their order (passes.h).
 
 #include "constants.h"
 #include "model/arith/trig.h"

@@ -93,10 +93,10 @@ void ForcesOfBlock(TStepScratch& w, int b, int blocks, const TLawParams<double>&
 
   // Each pass's pushes, in the order taken (a braced list evaluates in its
   // order).
-  const auto passes = [&]<std::size_t... i>(std::index_sequence<i...>) {
+  const auto take = [&]<std::size_t... i>(std::index_sequence<i...>) {
     return std::tuple{laws::LawPushes<laws::kPasses[PassTakenAt<L>(i)].Law>(edges, next, p, d)...};
-  }
-  (std::make_index_sequence<laws::kPassCount>());
+  };
+  const auto passes = take(std::make_index_sequence<laws::kPassCount>());
   const auto push = [&]<int kind>() {
     return laws::PushOf<laws::PushInPass(kind)>(std::get<WhenTaken<L>(laws::PassOfKind(kind))>(passes));
   };
