@@ -22,8 +22,10 @@ namespace ringjump::laws {
 // Calls f.template operator()<i>() for i = 0 .. count - 1, each i a constant.
 template <int count, typename F>
 void ForEachIndex(F&& f) {
-  [&]<std::size_t... i>(std::index_sequence<i...>) { (f.template operator()<static_cast<int>(i)>(), ...); }
-  (std::make_index_sequence<count>());
+  const auto each = [&]<std::size_t... i>(std::index_sequence<i...>) {
+    (f.template operator()<static_cast<int>(i)>(), ...);
+  };
+  each(std::make_index_sequence<count>());
 }
 
 // What a law acts on: the segments (a, b), each an edge, or the joints
