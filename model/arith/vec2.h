@@ -18,6 +18,9 @@ template <typename S>
 struct TVec2Of {
   S X;  // horizontal component (m, m/s or m/s^2)
   S Y;  // vertical component
+
+  // Equal components (for lane types whose comparison gives a bool).
+  bool operator==(const TVec2Of&) const = default;
 };
 
 using TVec2 = TVec2Of<double>;

@@ -11,65 +11,75 @@
 // Every lane performs exactly the operations written here, in this order, so
 // all of them give the same bits. A branch is a mask per lane (Select); a
 // lane that the law would not evaluate is fed a harmless stand-in and pushes
-// nothing. The laws see lanes only, never the model: the callers load the
-// nodes and add the pushes into the accelerations in their order.
+// nothing. The laws see lanes only, never the model: LawParams takes the
+// values they read from the ring's model, and the callers load the nodes
+// and add the pushes into the accelerations in their order (passes.h).
 
 #include "constants.h"
 #include "model/arith/trig.h"
 #include "model/arith/vec2.h"
+#include "state.h"
 
 namespace ringjump::laws {
 
-// The model's values that the laws read, as lanes.
+// A list of a ring's values is written once, as an X-macro of entries
+// X(name, value); these make of it a struct with a field of type L a value,
+// a call of f on each value of several such structs in the list's order,
+// and the filling of a struct `v` from the values.
+#define RINGJUMP_VALUE_FIELD(name, value) L name;
+#define RINGJUMP_VALUE_APPLY(name, value) f(p.name...);
+#define RINGJUMP_VALUE_SET(name, value) v.name = value;
+
+// The model's values that the laws read, each with its unit and its value
+// from the ring's model `m`, in L's arithmetic, where it may use the values
+// listed before it (`v`). The reciprocals are for the policies that multiply
+// by them, taken by the divider where `reciprocals` asks for them (the
+// divider reads none, and the reference leaves them 0). The batch's per-ring
+// arrays and their loading are made from this list too.
+// clang-format off
+#define RINGJUMP_LAW_VALUES(X)                                                                              \
+  X(SegLen,         m.SegLen)                                /* m, rest length of a segment */              \
+  X(InvSegLen,      reciprocals ? 1.0 / m.SegLen : 0.0)      /* 1/m, 1 / SegLen */                          \
+  X(NodeMass,       m.NodeMass)                              /* kg */                                       \
+  X(InvNodeMass,    reciprocals ? 1.0 / m.NodeMass : 0.0)    /* 1/kg, 1 / NodeMass */                       \
+  X(BendCoeff,      m.BendCoeff)                             /* N m */                                      \
+  X(Dissip,         m.Dissip)                                /* Pa s */                                     \
+  X(StretchModulus, m.StretchModulus)                        /* N/m^2 */                                    \
+  X(DissipArea,     v.Dissip * L(m.AreaMoment))              /* Pa s m^4, Dissip * AreaMoment */            \
+  X(StraightBound,  v.SegLen * v.SegLen / m.StraightDivisor) /* m^2, the largest cross product of a         \
+                                                                straight joint's edges */                   \
+  X(SegLenSq,       v.SegLen * v.SegLen)                     /* m^2, the largest cross product taken        \
+                                                                as it is */                                 \
+  X(ClampedCross,   v.SegLen * v.SegLen * 0.9999)            /* m^2, what a larger one is clamped           \
+                                                                to */                                       \
+  X(StandInCross,   v.SegLen * v.SegLen * 0.25)              /* m^2, a harmless cross product for           \
+                                                                lanes of straight joints */                 \
+  X(RampInvBand,    m.RampInvBand)                           /* m, 1 / the curvature over which the         \
+                                                                ramp law's moment grows from zero           \
+                                                                (0: the notch law) */
+// clang-format on
+
+// The values as lanes (or, for the batched step, as one array or one
+// pointer a value).
 template <typename L>
 struct TLawParams {
-  L SegLen;           // m, rest length of a segment
-  L InvSegLen;        // 1/m, 1 / SegLen: for policies that multiply by reciprocals (the divider reads none)
-  L NodeMass;         // kg
-  L InvNodeMass;      // 1/kg, 1 / NodeMass, likewise
-  L BendCoeff;        // N m
-  L Dissip;           // Pa s
-  L StretchModulus;   // N/m^2
-  L DissipArea;       // Pa s m^4, Dissip * AreaMoment
-  L StraightBound;    // m^2, SegLen^2 / 1000: a joint whose edges' cross product is no larger is straight
-  L SegLenSq;         // m^2, SegLen^2: the largest cross product taken as it is
-  L ClampedCross;     // m^2, SegLen^2 * 0.9999: what a larger one is clamped to
-  L StandInCross;     // m^2, SegLen^2 / 4: a harmless cross product for lanes of straight joints
-  L RampInvBand;      // m, 1 / the curvature over which the ramp law's moment grows from zero (0: the notch law)
+  RINGJUMP_LAW_VALUES(RINGJUMP_VALUE_FIELD)
   bool Ramp = false;  // the ramp law instead of the notch: no dead zone, a moment that fades to zero at k = 0
 };
 
-// The parameters from the model's values, in L's arithmetic; the reciprocals
-// are left to the caller that needs them.
-// How the bending law treats nearly straight joints.
-struct TStraightRule {
-  // A joint whose turn has a sine of at most 1 / StraightDivisor is straight
-  // (the notch law's dead zone); 1000 for 40 nodes, and for other node
-  // counts the same curvature as for 40 nodes (model/physics/reset.cpp).
-  double StraightDivisor = 1000;
-  // 1 / the ramp law's band (m); 0 for the notch law.
-  double RampInvBand = 0;
-};
+// Calls f(p.V, q.V, ...) for each value V, in the list's order.
+template <typename F, typename... P>
+void ForEachLawValue(F&& f, P&&... p) {
+  RINGJUMP_LAW_VALUES(RINGJUMP_VALUE_APPLY)
+}
 
+// The values of a ring's model.
 template <typename L>
-TLawParams<L> LawParams(double segLen, double nodeMass, double bendCoeff, double dissip, double stretchModulus,
-                        double areaMoment, TStraightRule rule = {}) {
-  TLawParams<L> p;
-  p.SegLen = segLen;
-  p.InvSegLen = 0.0;
-  p.NodeMass = nodeMass;
-  p.InvNodeMass = 0.0;
-  p.BendCoeff = bendCoeff;
-  p.Dissip = dissip;
-  p.StretchModulus = stretchModulus;
-  p.DissipArea = p.Dissip * L(areaMoment);
-  p.StraightBound = p.SegLen * p.SegLen / rule.StraightDivisor;
-  p.SegLenSq = p.SegLen * p.SegLen;
-  p.ClampedCross = p.SegLen * p.SegLen * 0.9999;
-  p.StandInCross = p.SegLen * p.SegLen * 0.25;
-  p.RampInvBand = rule.RampInvBand;
-  p.Ramp = rule.RampInvBand > 0;
-  return p;
+TLawParams<L> LawParams(const TRingModel& m, bool reciprocals = false) {
+  TLawParams<L> v;
+  RINGJUMP_LAW_VALUES(RINGJUMP_VALUE_SET)
+  v.Ramp = m.RampInvBand > 0;
+  return v;
 }
 
 // One edge of the ring, from node a to node b.
@@ -203,8 +213,19 @@ TJointPushes<L> BendDampingPushes(const TEdge<L>& e1, const TEdge<L>& e2, const 
 
 // --- Nodes ----------------------------------------------------------------------
 
-// The settling damping: a drag of `rate` (-SettleCoeff / NodeMass, 1/s) per
-// unit velocity.
+// Gravity's pull (m/s^2): where every slot's sum of pushes starts.
+template <typename L>
+TVec2Of<L> Weight() {
+  return {L(0.0), L(-Gravity)};
+}
+
+// The settling damping's drag per unit velocity over the node's mass (1/s).
+template <typename L>
+L SettleRate(L settleCoeff, L nodeMass) {
+  return -settleCoeff / nodeMass;
+}
+
+// The settling damping: a drag of `rate` (SettleRate) per unit velocity.
 template <typename L>
 TVec2Of<L> Settled(TVec2Of<L> acc, TVec2Of<L> vel, L rate) {
   return VecAdd(acc, VecScale(vel, rate));

@@ -75,7 +75,7 @@ void ComputeCenterVel(TModel& m) {
 // Apex = Height + ln(1 + k v^2 / g) / (2 k), the rise of a point mass launched
 // at v against gravity g and drag deceleration k v^2.
 double ApexEstimateOf(const TModel& m, double height, double centerVel) {
-  const double x = m.DragCoeff / 9.81 * centerVel * centerVel;
+  const double x = m.DragCoeff / Gravity * centerVel * centerVel;
   const double rise = std::log(x + 1) / 2 / m.DragCoeff;
   return rise + height;
 }

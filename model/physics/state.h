@@ -50,9 +50,9 @@ struct TRingModel : TParameters {
   double SegLen = 0.0;      // m, rest length of a segment
   double AreaMoment = 0.0;  // m^4
   double DragCoeff = 0.0;   // 1/m
-  // The bending law's straight joint (laws::TStraightRule): the dead zone's
-  // sine bound as a divisor (1000 for 40 nodes), and 1 / the ramp's band
-  // in m (0 for the notch law).
+  // The bending law's straight joint (model/physics/reset.h): the dead
+  // zone's sine bound as a divisor (1000 for 40 nodes), and 1 / the ramp's
+  // band in m (0 for the notch law).
   double StraightDivisor = 1000.0;
   double RampInvBand = 0.0;  // m
 
@@ -64,6 +64,8 @@ struct TRingModel : TParameters {
   double SettleCoeff = SettleCoeffAt40Nodes;  // kg/s per node, scaled by 40 / Nodes
   TBendLaw BendLaw = TBendLaw::Notch;
   double RampWidth = 1.0;  // dead zones
+
+  bool operator==(const TRingModel&) const = default;
 };
 
 // The ring's state: node arrays, clock, switches and observables.
@@ -82,6 +84,8 @@ struct TRingData {
   double Height = 0.0;        // m
   double CenterVel = 0.0;     // m/s
   double ApexEstimate = 0.0;  // m
+
+  bool operator==(const TRingData&) const = default;
 };
 
 // One ring: its model and its state.
@@ -94,12 +98,24 @@ struct TModel : TRingModel, TRingData {
 
   // The resolution the next reset builds the ring with.
   TResolution Resolution;
+
+  bool operator==(const TModel&) const = default;
 };
 
 // The resolution the ring was last reset with (Resolution is the next one's).
 inline TResolution ResolutionInUse(const TRingModel& m) { return {m.Nodes, m.TimeStep, m.BendLaw, m.RampWidth}; }
 
-// Refreshes the four mirror slots from nodes 1, 2, N-7 and N-6 (Pos and Vel).
+// Slots n-1, n-2, n-3, n-4 of a ring of n slots mirror nodes 1, 2, n-7 and
+// n-6: the ring continues past both axis nodes, so that the force passes
+// see whole-ring neighbourhoods.
+struct TMirrorSlot {
+  std::int32_t Slot, Node;
+};
+constexpr std::array<TMirrorSlot, 4> MirrorSlots(int n) {
+  return {{{n - 1, 1}, {n - 2, 2}, {n - 3, n - 7}, {n - 4, n - 6}}};
+}
+
+// Refreshes the four mirror slots from their nodes (Pos and Vel).
 void UpdateMirrorSlots(TModel& m);
 
 }  // namespace ringjump

@@ -57,74 +57,72 @@ bool ModerateRing(const TModel& m) {
 }
 
 // The order of the reference's force passes (laws::RunForcePasses) for a
-// ring of n slots, as the kernels take it (TBatchPlan).
+// ring of n slots, as the kernels take it (TBatchPlan), from the passes'
+// description.
 struct TPlanTables {
   // (blockLanes: the kernel's lane count, the entries' width in the work area.)
   TPlanTables(int n, int blockLanes) {
-    const auto next = [n](int s) { return s == n - 1 ? 0 : s + 1; };
-    for (int i = 0; i <= n - 5; ++i) {
-      Edges.push_back(i);
-      Segments.push_back(i);
-      Joints.push_back(i);
+    for (const laws::TElements kind : {laws::TElements::Segments, laws::TElements::Joints}) {
+      TList& list = Lists[static_cast<int>(kind)];
+      laws::ForEachElement(kind, n, [&](int e) {
+        list.First.push_back(e);
+        list.Second.push_back(laws::NextSlot(n, e));
+      });
     }
-    // The closing segment and joints, and the edges only joints use.
-    Edges.insert(Edges.end(), {n - 1, n - 4, n - 2});
-    Segments.push_back(n - 1);
-    Joints.insert(Joints.end(), {n - 2, n - 1});
-    for (int j : Joints) JointSecond.push_back(next(j));
+    // Each segment's edge as the first pass reaches it, then those that only
+    // joints have.
+    Edges = Lists[static_cast<int>(laws::TElements::Segments)].First;
+    laws::ForEachJointOnlyEdge(n, [&](int s) { Edges.push_back(s); });
 
-    // Each pass in turn, each segment (a, b) pushing a and then b, each
-    // joint (a, b, c) a, b, c and b again.
     // A term: the push's x in the work area, doubled, plus 1 to subtract it.
     const auto term = [n, blockLanes](int kind, int element, bool subtract) {
       return ((kEdgeValues + 2 * kind) * n + element) * blockLanes * 2 + (subtract ? 1 : 0);
     };
-    std::vector<std::vector<std::int32_t>> terms(n);
-    const auto add = [&](int slot, int kind, int element, bool subtract) {
-      terms[slot].push_back(term(kind, element, subtract));
-    };
-    const auto segments = [&](int kind) {
-      for (int e : Segments) {
-        add(e, kind, e, false);
-        add(next(e), kind, e, true);
+    const auto terms = [&](int slot, const laws::TSlotSum& sum) {
+      std::vector<std::int32_t> out;
+      for (int t = 0; t < sum.Count; ++t) {
+        const laws::TSumTerm& q = sum.Terms[t];
+        out.push_back(term(q.Kind, (slot + q.Element + n) % n, q.Subtract));
       }
+      return out;
     };
-    const auto joints = [&](int first, int second) {
-      for (int e : Joints) {
-        const int b = next(e), c = next(b);
-        add(e, first, e, false);
-        add(b, first, e, true);
-        add(c, second, e, false);
-        add(b, second, e, true);
-      }
-    };
-    segments(kStretchPush);
-    joints(kBendFirstPush, kBendSecondPush);
-    segments(kStretchDampingPush);
-    joints(kBendDampingFirstPush, kBendDampingSecondPush);
-    for (const auto& slot : terms) {
+    for (int slot = 0; slot < n; ++slot) {
+      const std::vector<std::int32_t> sum = terms(slot, laws::SlotSum(n, slot));
       TermStart.push_back(static_cast<std::int32_t>(Terms.size()));
-      Terms.insert(Terms.end(), slot.begin(), slot.end());
+      Terms.insert(Terms.end(), sum.begin(), sum.end());
     }
     TermStart.push_back(static_cast<std::int32_t>(Terms.size()));
 
-    // The kernels add kRegularSum for slots 2 .. n - 5, from its own table.
-    RegularFirst = 2;
-    RegularLast = n - 5;
+    // The kernels add laws::kRegularSum for the regular slots, from its own
+    // table.
+    RegularFirst = laws::kFirstRegularSlot;
+    RegularLast = laws::LastRegularSlot(n);
     for (int slot = RegularFirst; slot <= RegularLast; ++slot) {
-      std::vector<std::int32_t> regular;
-      for (const TSumTerm& q : kRegularSum) regular.push_back(term(q.Kind, slot + q.Element, q.Subtract));
-      if (regular != terms[slot]) throw std::logic_error("the batched step's regular sum is not the reference's");
+      const auto reference = Terms.begin() + TermStart[slot], end = Terms.begin() + TermStart[slot + 1];
+      if (terms(slot, laws::kRegularSum) != std::vector<std::int32_t>(reference, end))
+        throw std::logic_error("the batched step's regular sum is not the reference's");
     }
   }
 
   TBatchPlan Plan() const {
     const auto count = [](const std::vector<std::int32_t>& v) { return static_cast<std::int32_t>(v.size()); };
-    return {count(Edges),       Edges.data(), count(Segments), Segments.data(),  count(Joints), Joints.data(),
-            JointSecond.data(), RegularFirst, RegularLast,     TermStart.data(), Terms.data()};
+    TBatchPlan plan;
+    plan.EdgeCount = count(Edges);
+    plan.Edges = Edges.data();
+    for (int kind = 0; kind < 2; ++kind)
+      plan.Elements[kind] = {count(Lists[kind].First), Lists[kind].First.data(), Lists[kind].Second.data()};
+    plan.RegularFirst = RegularFirst;
+    plan.RegularLast = RegularLast;
+    plan.TermStart = TermStart.data();
+    plan.Terms = Terms.data();
+    return plan;
   }
 
-  std::vector<std::int32_t> Edges, Segments, Joints, JointSecond, TermStart, Terms;
+  struct TList {
+    std::vector<std::int32_t> First, Second;
+  };
+  TList Lists[2];  // segments and joints
+  std::vector<std::int32_t> Edges, TermStart, Terms;
   std::int32_t RegularFirst = 0, RegularLast = -1;
 };
 
@@ -139,31 +137,14 @@ const TWay& WayNamed(std::string_view name) {
 // The rings' arrays (TBatchArrays) and the start of the step's nodes.
 struct TRingBatch::TStore {
   TStore(int lanes, int blockLanes) : Lanes(lanes), BlockLanes(blockLanes) {
-    for (auto* v : Params()) v->assign(lanes, 0.0);
+    const auto place = [lanes](std::vector<double>& values, const double*& array) {
+      values.assign(lanes, 0.0);
+      array = values.data();
+    };
+    laws::ForEachLawValue(place, Law, Arrays.Law);
+    laws::ForEachStageValue(place, Stage, Arrays.Stage);
+    Moderate.assign(lanes, 0.0);
     Arrays.Lanes = lanes;
-    Arrays.SegLen = SegLen.data();
-    Arrays.InvSegLen = InvSegLen.data();
-    Arrays.InvNodeMass = InvNodeMass.data();
-    Arrays.NodeMass = NodeMass.data();
-    Arrays.BendCoeff = BendCoeff.data();
-    Arrays.Dissip = Dissip.data();
-    Arrays.StretchModulus = StretchModulus.data();
-    Arrays.DissipArea = DissipArea.data();
-    Arrays.StraightBound = StraightBound.data();
-    Arrays.SegLenSq = SegLenSq.data();
-    Arrays.ClampedCross = ClampedCross.data();
-    Arrays.StandInCross = StandInCross.data();
-    Arrays.RampInvBand = RampInvBand.data();
-    Arrays.SettleRate = SettleRate.data();
-    Arrays.AttachedLoad = AttachedLoad.data();
-    Arrays.Radius = Radius.data();
-    Arrays.RingLength = RingLength.data();
-    Arrays.DisForceFraction = DisForceFraction.data();
-    Arrays.DisForceScale = DisForceScale.data();
-    Arrays.TimeStep = TimeStep.data();
-    Arrays.HalfTimeStepSq = HalfTimeStepSq.data();
-    Arrays.Settle = Settle.data();
-    Arrays.DisForce = DisForce.data();
     BlockBusy.assign(lanes / blockLanes, 0);
     Arrays.BlockBusy = BlockBusy.data();
   }
@@ -189,13 +170,6 @@ struct TRingBatch::TStore {
     BlockBusy[l / BlockLanes] =
         std::any_of(busy.begin() + first, busy.begin() + first + BlockLanes, [](bool b) { return b; });
   }
-  std::vector<std::vector<double>*> Params() {
-    return {&SegLen,           &InvSegLen,      &InvNodeMass, &Moderate,       &NodeMass, &BendCoeff,
-            &Dissip,           &StretchModulus, &DissipArea,  &StraightBound,  &SegLenSq, &ClampedCross,
-            &StandInCross,     &RampInvBand,    &SettleRate,  &AttachedLoad,   &Radius,   &RingLength,
-            &DisForceFraction, &DisForceScale,  &TimeStep,    &HalfTimeStepSq, &Settle,   &DisForce};
-  }
-
   // Doubles of one component of a lane block.
   std::ptrdiff_t ComponentDoubles() const { return static_cast<std::ptrdiff_t>(Slots) * BlockLanes; }
   // The node arrays' component c (Pos, Vel, Acc, x and y) for slot s, lane l.
@@ -218,33 +192,10 @@ struct TRingBatch::TStore {
       *Component(4, s, l) = m.Acc[s].X;
       *Component(5, s, l) = m.Acc[s].Y;
     }
-    const laws::TLawParams<double> p =
-        laws::LawParams<double>(m.SegLen, m.NodeMass, m.BendCoeff, m.Dissip, m.StretchModulus, m.AreaMoment,
-                                {m.StraightDivisor, m.RampInvBand});
-    SegLen[l] = p.SegLen;
-    InvSegLen[l] = 1.0 / m.SegLen;
-    InvNodeMass[l] = 1.0 / m.NodeMass;
+    const auto put = [l](std::vector<double>& values, double value) { values[l] = value; };
+    laws::ForEachLawValue(put, Law, laws::LawParams<double>(m, /*reciprocals=*/true));
+    laws::ForEachStageValue(put, Stage, laws::StageValues<double>(m));
     Moderate[l] = ModerateRing(m) ? 1.0 : 0.0;
-    NodeMass[l] = p.NodeMass;
-    BendCoeff[l] = p.BendCoeff;
-    Dissip[l] = p.Dissip;
-    StretchModulus[l] = p.StretchModulus;
-    DissipArea[l] = p.DissipArea;
-    StraightBound[l] = p.StraightBound;
-    SegLenSq[l] = p.SegLenSq;
-    ClampedCross[l] = p.ClampedCross;
-    StandInCross[l] = p.StandInCross;
-    RampInvBand[l] = p.RampInvBand;
-    SettleRate[l] = laws::SettleRate<double>(m);
-    AttachedLoad[l] = m.AttachedLoad;
-    Radius[l] = m.Radius;
-    RingLength[l] = m.RingLength;
-    DisForceFraction[l] = m.DisForceFraction;
-    DisForceScale[l] = m.DisForceScale;
-    TimeStep[l] = m.TimeStep;
-    HalfTimeStepSq[l] = m.HalfTimeStepSq;
-    Settle[l] = m.StartPosForceOn ? 1.0 : 0.0;
-    DisForce[l] = m.DisForceOn ? 1.0 : 0.0;
   }
 
   void Read(int l, TModel& m) const {
@@ -288,9 +239,11 @@ struct TRingBatch::TStore {
   double* Nodes = nullptr;
   double* Start = nullptr;
   std::vector<unsigned char> BlockBusy;
-  std::vector<double> SegLen, InvSegLen, InvNodeMass, Moderate, NodeMass, BendCoeff, Dissip, StretchModulus, DissipArea,
-      StraightBound, SegLenSq, ClampedCross, StandInCross, RampInvBand, SettleRate, AttachedLoad, Radius, RingLength,
-      DisForceFraction, DisForceScale, TimeStep, HalfTimeStepSq, Settle, DisForce;
+  // Per lane: the values that the kernels read, and whether the ring's are
+  // moderate (ModerateRing).
+  laws::TLawParams<std::vector<double>> Law;
+  laws::TStageValues<std::vector<double>> Stage;
+  std::vector<double> Moderate;
 };
 
 TRingBatch::TRingBatch(int rings, std::string_view way) : kernels_(&WayNamed(way).Kernels) {
@@ -321,7 +274,7 @@ const char* TRingBatch::Way() const {
 
 bool TRingBatch::Fits(const TModel& m) const {
   return m.NodeCount > 0 &&
-         (!started_ || (m.NodeCount == idle_.NodeCount && (m.RampInvBand > 0) == store_->Arrays.Ramp));
+         (!started_ || (m.NodeCount == idle_.NodeCount && (m.RampInvBand > 0) == store_->Arrays.Law.Ramp));
 }
 
 void TRingBatch::Put(int lane, const TModel& m) {
@@ -329,7 +282,7 @@ void TRingBatch::Put(int lane, const TModel& m) {
   if (!started_) {
     started_ = true;
     store_->Plan(m.NodeCount);
-    store_->Arrays.Ramp = m.RampInvBand > 0;
+    store_->Arrays.Law.Ramp = m.RampInvBand > 0;
     // Idle lanes step a ring left to itself.
     idle_ = m;
     idle_.AttachedLoad = 0;

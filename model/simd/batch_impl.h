@@ -1,10 +1,11 @@
 #pragma once
 // The batched step's kernel, written once over the lane type L of one
 // register of rings: a double (one ring at a time, where no SIMD is built) or
-// a SIMD register (lanes.h), one ring per lane. It is the reference step's
-// stages (model/step/stages.h and model/physics/external.h) with the same
-// laws (model/physics/laws.h) over lanes instead of doubles; each branch of
-// the reference on a ring's state or toggles is a mask per lane.
+// a SIMD register (lanes.h), one ring per lane. It is the reference step with
+// the same laws and passes (model/physics/laws.h, passes.h) and the same
+// stages (model/physics/external.h, through the accessor TBatchChunk) over
+// lanes instead of doubles; each branch of the reference on a ring's state or
+// toggles is a mask per lane.
 //
 // The laws are long chains of dependent operations (the bending law's runs
 // to some 220 cycles), far longer than the processor's window of
@@ -32,7 +33,9 @@
 #include "model/arith/division.h"
 #include "model/arith/fault.h"
 #include "model/physics/constants.h"
+#include "model/physics/external.h"
 #include "model/physics/laws.h"
+#include "model/physics/passes.h"
 
 namespace ringjump {
 namespace {
@@ -69,10 +72,12 @@ void StoreLanes(const L& v, double* p) {
 template <typename L>
 class TBatchChunk {
  public:
+  using Lane = L;
   static constexpr int W = TShape<L>::kWidth;
 
   TBatchChunk(const TBatchArrays& b, int block)
-      : posX_(b.PosX + block * b.BlockStride),
+      : slots_(b.Slots),
+        posX_(b.PosX + block * b.BlockStride),
         posY_(b.PosY + block * b.BlockStride),
         velX_(b.VelX + block * b.BlockStride),
         velY_(b.VelY + block * b.BlockStride),
@@ -80,6 +85,7 @@ class TBatchChunk {
         accY_(b.AccY + block * b.BlockStride),
         first_(static_cast<std::ptrdiff_t>(block) * W) {}
 
+  int Slots() const { return slots_; }
   TVec2Of<L> Pos(int s) const { return {Get(posX_, s), Get(posY_, s)}; }
   TVec2Of<L> Vel(int s) const { return {Get(velX_, s), Get(velY_, s)}; }
   TVec2Of<L> Acc(int s) const { return {Get(accX_, s), Get(accY_, s)}; }
@@ -87,13 +93,13 @@ class TBatchChunk {
   void SetVel(int s, TVec2Of<L> v) const { Put(velX_, velY_, s, v); }
   void SetAcc(int s, TVec2Of<L> v) const { Put(accX_, accY_, s, v); }
   L PosY(int s) const { return Get(posY_, s); }
-  void SetPosY(int s, L y) const { StoreLanes(y, posY_ + At(s)); }
+  L VelY(int s) const { return Get(velY_, s); }
+  L AccY(int s) const { return Get(accY_, s); }
   void SetPosX(int s, L x) const { StoreLanes(x, posX_ + At(s)); }
+  void SetPosY(int s, L y) const { StoreLanes(y, posY_ + At(s)); }
   void SetVelX(int s, L x) const { StoreLanes(x, velX_ + At(s)); }
   void SetVelY(int s, L y) const { StoreLanes(y, velY_ + At(s)); }
-  L AccY(int s) const { return Get(accY_, s); }
   void SetAccY(int s, L y) const { StoreLanes(y, accY_ + At(s)); }
-  L VelY(int s) const { return Get(velY_, s); }
 
   // A per-ring value.
   L Ring(const double* values) const { return LoadLanes<L>(values + first_); }
@@ -106,6 +112,7 @@ class TBatchChunk {
     StoreLanes(v.Y, y + At(s));
   }
 
+  int slots_;
   double* posX_;
   double* posY_;
   double* velX_;
@@ -115,26 +122,20 @@ class TBatchChunk {
   std::ptrdiff_t first_;
 };
 
-// The laws' per-ring parameters, in every slot of a block of type B (each
-// register of B holds the same rings' values).
-template <typename B, typename L>
-laws::TLawParams<B> LawParamsOf(const TBatchArrays& b, const TBatchChunk<L>& c) {
-  laws::TLawParams<B> p;
-  p.SegLen = c.Ring(b.SegLen);
-  p.InvSegLen = c.Ring(b.InvSegLen);
-  p.NodeMass = c.Ring(b.NodeMass);
-  p.InvNodeMass = c.Ring(b.InvNodeMass);
-  p.BendCoeff = c.Ring(b.BendCoeff);
-  p.Dissip = c.Ring(b.Dissip);
-  p.StretchModulus = c.Ring(b.StretchModulus);
-  p.DissipArea = c.Ring(b.DissipArea);
-  p.StraightBound = c.Ring(b.StraightBound);
-  p.SegLenSq = c.Ring(b.SegLenSq);
-  p.ClampedCross = c.Ring(b.ClampedCross);
-  p.StandInCross = c.Ring(b.StandInCross);
-  p.RampInvBand = c.Ring(b.RampInvBand);
-  p.Ramp = b.Ramp;
-  return p;
+// The block's rings' values of one list (laws::TLawParams, laws::TStageValues),
+// for every slot of a block of type B (each register of B holds the same
+// rings' values).
+template <typename B, typename L, template <typename> class TValues>
+TValues<B> RingValues(const TValues<const double*>& arrays, const TBatchChunk<L>& c) {
+  TValues<B> v;
+  const auto load = [&](B& to, const double* from) { to = c.Ring(from); };
+  if constexpr (std::is_same_v<TValues<B>, laws::TLawParams<B>>) {
+    laws::ForEachLawValue(load, v, arrays);
+    v.Ramp = arrays.Ramp;
+  } else {
+    laws::ForEachStageValue(load, v, arrays);
+  }
+  return v;
 }
 
 // --- The work area ----------------------------------------------------------
@@ -234,28 +235,24 @@ TListOfSlots<G> BlockOf(const std::int32_t* list, int count, int k) {
 
 // --- The force passes ---------------------------------------------------------
 
-// The stretch and stretch damping pushes of a block of segments.
-template <typename B, typename P, typename D, int W, typename At>
-void SegmentBlock(const TChunkScratch<W>& w, const laws::TLawParams<P>& p, D& d, const At& at) {
-  const laws::TEdge<B> e = GatherEdges<B>(w, at);
-  ScatterPush(w, kStretchPush, laws::StretchPush(e, p, d), at);
-  ScatterPush(w, kStretchDampingPush, laws::StretchDampingPush(e, p, d), at);
+// The pushes of every pass over segments or over joints (kElements) of a
+// block of them, each from its first edges (at `at`) and, for joints, its
+// second (at `second`).
+template <laws::TElements kElements, typename B, typename P, typename D, int W, typename At>
+void ElementBlock(const TChunkScratch<W>& w, const laws::TLawParams<P>& p, D& d, const At& at, const At& second) {
+  const laws::TEdge<B> e1 = GatherEdges<B>(w, at);
+  const laws::TEdge<B> e2 = kElements == laws::TElements::Joints ? GatherEdges<B>(w, second) : e1;
+  laws::ForEachPass([&]<int k>() {
+    constexpr laws::TPass pass = laws::kPasses[k];
+    if constexpr (pass.Elements == kElements) {
+      const auto pushes = laws::LawPushes<pass.Law>(e1, e2, p, d);
+      laws::ForEachIndex<laws::PushesPerElement(kElements)>(
+          [&]<int j>() { ScatterPush(w, laws::PushKind(k, j), laws::PushOf<j>(pushes), at); });
+    }
+  });
 }
 
-// The bending and bending damping pushes of a block of joints (at their
-// first edges, and `second` their second).
-template <typename B, typename P, typename D, int W, typename At>
-void JointBlock(const TChunkScratch<W>& w, const laws::TLawParams<P>& p, D& d, const At& at, const At& second) {
-  const laws::TEdge<B> e1 = GatherEdges<B>(w, at), e2 = GatherEdges<B>(w, second);
-  const laws::TJointPushes<B> bend = laws::BendPushes(e1, e2, p, d);
-  ScatterPush(w, kBendFirstPush, bend.First, at);
-  ScatterPush(w, kBendSecondPush, bend.Second, at);
-  const laws::TJointPushes<B> damping = laws::BendDampingPushes(e1, e2, p, d);
-  ScatterPush(w, kBendDampingFirstPush, damping.First, at);
-  ScatterPush(w, kBendDampingSecondPush, damping.Second, at);
-}
-
-// Every edge, then every push of the four passes into the work area, each
+// Every edge, then every push of the passes into the work area, each
 // quotient of the laws by the policy D; false when D cannot vouch for some
 // lane's quotients. The segments and joints 0 .. n - 5 come in runs of G
 // slots while whole runs last; the rest, the closing ones among them, in
@@ -269,79 +266,63 @@ template <typename L, typename B, template <typename> class D>
   {
     D<L> d;  // the edges' reciprocals: by the divider in every policy
     for (int k = 0; k < plan.EdgeCount; ++k) {
-      const int s = plan.Edges[k], next = s == n - 1 ? 0 : s + 1;
+      const int s = plan.Edges[k], next = laws::NextSlot(n, s);
       ScatterEdges(w, laws::EdgeOf(c.Pos(s), c.Pos(next), c.Vel(s), c.Vel(next), d), TRunOfSlots{s});
     }
   }
   D<B> d;
   const int runs = (n - 4) / G * G;  // the elements 0 .. n - 5 that fill whole runs
-  for (int k = 0; k < runs; k += G) SegmentBlock<B>(w, pb, d, TRunOfSlots{k});
-  for (int k = runs; k < plan.SegmentCount; k += G)
-    SegmentBlock<B>(w, pb, d, BlockOf<G>(plan.Segments, plan.SegmentCount, k));
-  for (int k = 0; k < runs; k += G) JointBlock<B>(w, pb, d, TRunOfSlots{k}, TRunOfSlots{k + 1});
-  for (int k = runs; k < plan.JointCount; k += G)
-    JointBlock<B>(w, pb, d, BlockOf<G>(plan.Joints, plan.JointCount, k),
-                  BlockOf<G>(plan.JointSecond, plan.JointCount, k));
-  return d.Exact();
-}
-
-// Slot s's acceleration: gravity plus kRegularSum's pushes in their order.
-template <typename L, int W, std::size_t... t>
-TVec2Of<L> RegularSum(const TChunkScratch<W>& w, int s, std::index_sequence<t...>) {
-  TVec2Of<L> acc{L(0.0), L(-Gravity)};
-  const auto term = [&](const TSumTerm& q) {
-    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(s + q.Element) * W;
-    const TVec2Of<L> push{LoadLanes<L>(w.Push(q.Kind, 0) + at), LoadLanes<L>(w.Push(q.Kind, 1) + at)};
-    acc = q.Subtract ? VecSub(acc, push) : VecAdd(acc, push);
+  const auto elements = [&]<laws::TElements kind>() {
+    const TBatchPlan::TElementList& list = plan.Elements[static_cast<int>(kind)];
+    for (int k = 0; k < runs; k += G) ElementBlock<kind, B>(w, pb, d, TRunOfSlots{k}, TRunOfSlots{k + 1});
+    for (int k = runs; k < list.Count; k += G)
+      ElementBlock<kind, B>(w, pb, d, BlockOf<G>(list.First, list.Count, k), BlockOf<G>(list.Second, list.Count, k));
   };
-  (term(kRegularSum[t]), ...);
-  return acc;
+  elements.template operator()<laws::TElements::Segments>();
+  elements.template operator()<laws::TElements::Joints>();
+  return d.Exact();
 }
 
 // Each slot's acceleration: gravity plus its pushes in the reference's
 // order.
 template <typename L>
 void SumPushes(const TBatchArrays& b, const TBatchChunk<L>& c, const TChunkScratch<TShape<L>::kWidth>& w) {
+  constexpr int W = TShape<L>::kWidth;
   const TBatchPlan& plan = b.Plan;
   const std::ptrdiff_t y = w.ArrayDoubles();
   for (int s = 0; s < b.Slots; ++s) {
     if (s >= plan.RegularFirst && s <= plan.RegularLast) {
-      c.SetAcc(s, RegularSum<L>(w, s, std::make_index_sequence<std::size(kRegularSum)>()));
+      c.SetAcc(s, laws::SumOfSlot<L, laws::kRegularSum>([&]<laws::TSumTerm q>() {
+                 const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(s + q.Element) * W;
+                 return TVec2Of<L>{LoadLanes<L>(w.Push(q.Kind, 0) + at), LoadLanes<L>(w.Push(q.Kind, 1) + at)};
+               }));
       continue;
     }
-    TVec2Of<L> acc{L(0.0), L(-Gravity)};
+    TVec2Of<L> acc = laws::Weight<L>();
     for (int t = plan.TermStart[s]; t < plan.TermStart[s + 1]; ++t) {
       const std::int32_t term = plan.Terms[t];
       const double* x = w.Base() + (term >> 1);
-      const TVec2Of<L> push{LoadLanes<L>(x), LoadLanes<L>(x + y)};
-      acc = (term & 1) != 0 ? VecSub(acc, push) : VecAdd(acc, push);
+      acc = laws::AddTerm(acc, TVec2Of<L>{LoadLanes<L>(x), LoadLanes<L>(x + y)}, (term & 1) != 0);
     }
     c.SetAcc(s, acc);
   }
 }
 
-// Gravity, mirror slots, forces, load, settling damping, DisForce,
-// integration and constraints, as laws::RunStepStages; the forces'
-// quotients by the policy D where it vouches for them, else by the divider.
-// Whether some operation raised a fault flag.
+// Mirror slots, forces (from gravity), load, settling damping, DisForce,
+// integration and constraints, as laws::RunStepStages; the forces' quotients
+// by the policy D where it vouches for them, else by the divider. Whether
+// some operation raised a fault flag.
 template <typename L, typename B, template <typename> class D>
 bool StepChunk(const TBatchArrays& b, int block) {
   const TBatchChunk<L> c(b, block);
   const int n = b.Slots;
   const TChunkScratch<TShape<L>::kWidth> w(b.Scratch, n);
   ClearFpFaults();
-  c.SetPos(n - 1, VecMirror(c.Pos(1)));
-  c.SetVel(n - 1, VecMirror(c.Vel(1)));
-  c.SetPos(n - 2, VecMirror(c.Pos(2)));
-  c.SetVel(n - 2, VecMirror(c.Vel(2)));
-  c.SetPos(n - 3, VecMirror(c.Pos(n - 7)));
-  c.SetVel(n - 3, VecMirror(c.Vel(n - 7)));
-  c.SetPos(n - 4, VecMirror(c.Pos(n - 6)));
-  c.SetVel(n - 4, VecMirror(c.Vel(n - 6)));
+  laws::UpdateMirrorSlots(c);
 
   // The per-ring parameters for every slot of a block, laid out once (a
   // conversion at each use would copy them into place at each use).
-  const laws::TLawParams<B> pb = LawParamsOf<B>(b, c);
+  const laws::TLawParams<B> pb = RingValues<B>(b.Law, c);
   if (!b.Moderate || !LawPasses<L, B, D>(b, c, pb, w)) {
     // Flags raised by quotients the divider would not have made.
     ClearFpFaults();
@@ -349,56 +330,11 @@ bool StepChunk(const TBatchArrays& b, int block) {
   }
   SumPushes(b, c, w);
 
-  const L nodeMass = c.Ring(b.NodeMass);
-  {
-    // laws::ApplyLoad
-    const L load = c.Ring(b.AttachedLoad);
-    const L a = c.AccY(0) - Gravity * load / nodeMass;
-    c.SetAccY(0, a * nodeMass / (load + nodeMass));
-  }
-  const auto settle = c.Ring(b.Settle) > 0.0;
-  if (Any(settle)) {
-    const L rate = c.Ring(b.SettleRate);
-    for (int i = 0; i <= n - 5; ++i) {
-      const TVec2Of<L> acc = c.Acc(i), settled = laws::Settled(acc, c.Vel(i), rate);
-      c.SetAcc(i, {Select(settle, settled.X, acc.X), Select(settle, settled.Y, acc.Y)});
-    }
-  }
-  const auto disForce = c.Ring(b.DisForce) > 0.0;
-  if (Any(disForce)) {
-    // laws::ApplyDisForce
-    const L radius = c.Ring(b.Radius), ringLength = c.Ring(b.RingLength);
-    const L s = Sign(2 * radius * (1 - c.Ring(b.DisForceFraction)) - c.PosY(0));
-    const L acc = c.AccY(0);
-    c.SetAccY(0, Select(disForce, c.Ring(b.DisForceScale) * s / ringLength / nodeMass + acc, acc));
-  }
-
-  const L dt = c.Ring(b.TimeStep), halfDtSq = c.Ring(b.HalfTimeStepSq);
-  for (int i = 0; i <= n - 5; ++i) c.SetVel(i, laws::AdvancedVelocity(c.Vel(i), c.Acc(i), dt));
-  for (int i = 0; i <= n - 5; ++i) c.SetPos(i, laws::AdvancedPosition(c.Pos(i), c.Vel(i), c.Acc(i), dt, halfDtSq));
-
-  // laws::ApplyConstraints
-  const L zero = 0.0;
-  for (int i = 1; i <= n - 5; ++i) {
-    const L y = c.PosY(i);
-    const auto below = y < HalfThickness;
-    c.SetPosY(i, Select(below, L(HalfThickness), y));
-    c.SetVelY(i, Select(below, zero, c.VelY(i)));
-  }
-  {
-    const L y = c.PosY(0);
-    const auto below = y < TopFloorLevel;
-    c.SetPosY(0, Select(below, L(TopFloorLevel), y));
-    c.SetVelY(0, Select(below, zero, c.VelY(0)));
-  }
-  c.SetPosX(0, zero);
-  c.SetVelX(0, zero);
-  c.SetPosX(n - 5, zero);
-  c.SetVelX(n - 5, zero);
-  for (int i = n / 2; i <= n - 5; ++i) {
-    const L y = c.PosY(i), below = c.PosY(i - 1);
-    c.SetPosY(i, Select((y > below) & (below < Thickness), below, y));
-  }
+  const laws::TLawParams<L> p = RingValues<L>(b.Law, c);
+  const laws::TStageValues<L> v = RingValues<L>(b.Stage, c);
+  laws::ApplyExternal(c, p, v, n - 5);
+  laws::Integrate(c, v);
+  laws::ApplyConstraints(c);
   return TakeFpFault();
 }
 

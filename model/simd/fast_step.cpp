@@ -1,7 +1,7 @@
 // The fast step's driver: runs the kernels of one instruction set and does
 // the few scalar parts itself (the slots where the ring closes, node 0's
-// external actions, the mirror slots, the constraints) with the laws on
-// doubles; and the table of the compiled variants.
+// external actions, the mirror slots, the constraints) with the reference's
+// stages on doubles; and the table of the compiled variants.
 #include "fast_step.h"
 
 #include <cmath>
@@ -10,6 +10,7 @@
 #include "kernels.h"
 #include "model/arith/fault.h"
 #include "model/physics/external.h"
+#include "model/physics/passes.h"
 #include "model/step/step.h"
 
 namespace ringjump {
@@ -36,85 +37,24 @@ void Prepare(TModel& m, TStepScratch& w) {
   w.Vel = reinterpret_cast<unsigned char*>(m.Vel.data());
   w.Acc = reinterpret_cast<unsigned char*>(m.Acc.data());
   w.Slots = m.NodeCount;
-  w.Law = laws::LawParams<double>(m.SegLen, m.NodeMass, m.BendCoeff, m.Dissip, m.StretchModulus, m.AreaMoment,
-                                  {m.StraightDivisor, m.RampInvBand});
-  w.Law.InvSegLen = 1.0 / m.SegLen;
-  w.Law.InvNodeMass = 1.0 / m.NodeMass;
-  w.SettleRate = laws::SettleRate<double>(m);
-  w.Settle = m.StartPosForceOn;
-  w.TimeStep = m.TimeStep;
-  w.HalfTimeStepSq = m.HalfTimeStepSq;
+  w.Law = laws::LawParams<double>(m, /*reciprocals=*/true);
+  w.Stage = laws::StageValues<double>(m);
+  w.SettleRate = laws::SettleRate(m.SettleCoeff, m.NodeMass);
 }
 
-// One pass's pushes as the kernels store them, read as vectors.
-struct TPushArrays {
-  const double* X;
-  const double* Y;
-  TVec2 operator[](int k) const { return {X[k], Y[k]}; }
-};
-
-// The slots that the kernels do not sum. Each adds one pass of segments and
-// one of joints, in the passes' order; at the ends of the half ring the
-// closing segment (n-1, 0) and the closing joints (n-2, n-1, 0) and
-// (n-1, 0, 1) come last in each pass, and the mirror slots n-4 and n-3 lack
-// the segments and joints past the half ring.
-
-// Slot 0: segments (0, 1), (n-1, 0); joints (0, 1, 2), (n-2, n-1, 0), (n-1, 0, 1).
-TVec2 AddToSlot0(TVec2 a, TPushArrays segment, TPushArrays first, TPushArrays second) {
-  a = VecAdd(a, segment[2]);
-  a = VecSub(a, segment[1]);
-  a = VecAdd(a, first[2]);
-  a = VecAdd(a, second[0]);
-  a = VecSub(a, first[1]);
-  a = VecSub(a, second[1]);
-  return a;
-}
-
-// Slot 1: segments (0, 1), (1, 2); joints (0, 1, 2), (1, 2, 3), (n-1, 0, 1).
-TVec2 AddToSlot1(TVec2 a, TPushArrays segment, TPushArrays first, TPushArrays second) {
-  a = VecSub(a, segment[2]);
-  a = VecAdd(a, segment[3]);
-  a = VecSub(a, first[2]);
-  a = VecSub(a, second[2]);
-  a = VecAdd(a, first[3]);
-  a = VecAdd(a, second[1]);
-  return a;
-}
-
-// Slot n-1: segment (n-1, 0); joints (n-2, n-1, 0), (n-1, 0, 1).
-TVec2 AddToSlotNMinus1(TVec2 a, TPushArrays segment, TPushArrays first, TPushArrays second) {
-  a = VecAdd(a, segment[1]);
-  a = VecSub(a, first[0]);
-  a = VecSub(a, second[0]);
-  a = VecAdd(a, first[1]);
-  return a;
-}
-
-// Slot n-2: joint (n-2, n-1, 0) only.
-TVec2 AddToSlotNMinus2(TVec2 a, TPushArrays, TPushArrays first, TPushArrays) { return VecAdd(a, first[0]); }
-
-// Slot n-4 (the pushes from its lane on): segment (n-5, n-4); joints
-// (n-6, n-5, n-4), (n-5, n-4, n-3).
-TVec2 AddToSlotNMinus4(TVec2 a, TPushArrays segment, TPushArrays first, TPushArrays second) {
-  a = VecSub(a, segment[1]);
-  a = VecAdd(a, second[0]);
-  a = VecSub(a, first[1]);
-  a = VecSub(a, second[1]);
-  return a;
-}
-
-// Slot n-3 (the pushes from the lane of joint (n-5, n-4, n-3) on): that joint only.
-TVec2 AddToSlotNMinus3(TVec2 a, TPushArrays, TPushArrays, TPushArrays second) { return VecAdd(a, second[0]); }
-
-// Gravity, then the elastic passes, then the damping passes, with the pushes
-// from lane `lane` on.
-template <TVec2 (*AddTo)(TVec2, TPushArrays, TPushArrays, TPushArrays)>
-TVec2 SumPasses(const TBlockPushes& p, int lane = 0) {
-  TVec2 a{0.0, -Gravity};
-  a = AddTo(a, {p.StretchX + lane, p.StretchY + lane}, {p.BendFirstX + lane, p.BendFirstY + lane},
-            {p.BendSecondX + lane, p.BendSecondY + lane});
-  return AddTo(a, {p.StretchDampX + lane, p.StretchDampY + lane}, {p.BendDampFirstX + lane, p.BendDampFirstY + lane},
-               {p.BendDampSecondX + lane, p.BendDampSecondY + lane});
+// The slots that the kernels do not sum, from a block's pushes: gravity and
+// the slot's pushes in the reference's order (laws::SlotSum), the slot at
+// lane `lane` of the block and an element e slots on from it at lane
+// lane + e. Where the ring closes, in ring order slots n-2, n-1, 0 and 1 sit
+// at lanes 0 to 3 of the first block; the mirror slots n-4 and n-3 in the
+// last. Their sums are those of the default ring's slots at the same places
+// for every ring (tests/model/step_test.cpp holds them to it).
+template <int kSlot>
+TVec2 SumFromBlock(const TBlockPushes& p, int lane) {
+  constexpr int slot = kSlot < 0 ? kNodeSlots + kSlot : kSlot;
+  return laws::SumOfSlot<double, laws::SlotSum(kNodeSlots, slot)>([&]<laws::TSumTerm q>() {
+    return TVec2{p.X[q.Kind][lane + q.Element], p.Y[q.Kind][lane + q.Element]};
+  });
 }
 
 // How the kernels compute their quotients (TStepVariant): from the divider's
@@ -133,13 +73,13 @@ void StepFast(TModel& m, const TStepKernels& kernelSet, TQuotients quotients) {
   ClearFpFaults();
   static_assert(sizeof(TVec2) == 2 * sizeof(double), "the kernels read the node arrays as pairs of doubles");
   const int n = m.NodeCount;
-  // The mirror slots take the mirror images of nodes n-6, n-7, 2 and 1 at
-  // the start of the step.
-  const int mirrored[] = {n - 6, n - 7, 2, 1};
+  // The mirror slots take the mirror images of their nodes at the start of
+  // the step.
   TVec2 mirrorPos[4], mirrorVel[4];
   for (int k = 0; k < 4; ++k) {
-    mirrorPos[k] = VecMirror(m.Pos[mirrored[k]]);
-    mirrorVel[k] = VecMirror(m.Vel[mirrored[k]]);
+    const TMirrorSlot mirror = MirrorSlots(n)[k];
+    mirrorPos[k] = VecMirror(m.Pos[mirror.Node]);
+    mirrorVel[k] = VecMirror(m.Vel[mirror.Node]);
   }
   TStepScratch w;
   Prepare(m, w);
@@ -154,12 +94,12 @@ void StepFast(TModel& m, const TStepKernels& kernelSet, TQuotients quotients) {
   }
 
   // Node 0: its force sums, then the load, the settling damping and the
-  // DisForce in the reference's order, on the model itself.
-  m.Acc[0] = SumPasses<AddToSlot0>(w.First);
-  laws::ApplyLoad<double>(m);
-  if (m.StartPosForceOn) laws::SettleNode<double>(m, 0);
-  if (m.DisForceOn) laws::ApplyDisForce<double>(m);
-  const TVec2 acc1 = SumPasses<AddToSlot1>(w.First);
+  // DisForce in the reference's order, on the model itself; the kernels
+  // settle the other nodes.
+  const laws::TModelNodes<double> nodes(m);
+  m.Acc[0] = SumFromBlock<0>(w.First, kSlotInRing);
+  laws::ApplyExternal(nodes, w.Law, w.Stage, 0);
+  const TVec2 acc1 = SumFromBlock<1>(w.First, kSlotInRing + 1);
   w.Slot0AccX = m.Acc[0].X;
   w.Slot0AccY = m.Acc[0].Y;
   w.Slot1AccX = acc1.X;
@@ -167,19 +107,20 @@ void StepFast(TModel& m, const TStepKernels& kernelSet, TQuotients quotients) {
   kernels.Integrate(w);
 
   // The mirror slots n-4 and n-3 from the last block's pushes, where slot
-  // n-4 is at lane n-4 - 21 (blocks - 1).
+  // n-4 is at lane n-4 + 2 - 21 (blocks - 1).
   const int blocks = BlockCount(n);
-  const int lane = n - 4 - kBlockSlots * (blocks - 1);
+  const int lane = n - 4 + kSlotInRing - kBlockSlots * (blocks - 1);
   const TBlockPushes& last = blocks == 1 ? w.First : w.Last;
-  m.Acc[n - 4] = SumPasses<AddToSlotNMinus4>(last, lane);
-  m.Acc[n - 3] = SumPasses<AddToSlotNMinus3>(last, lane + 1);
-  m.Acc[n - 2] = SumPasses<AddToSlotNMinus2>(w.First);
-  m.Acc[n - 1] = SumPasses<AddToSlotNMinus1>(w.First);
+  m.Acc[n - 4] = SumFromBlock<-4>(last, lane);
+  m.Acc[n - 3] = SumFromBlock<-3>(last, lane + 1);
+  m.Acc[n - 2] = SumFromBlock<-2>(w.First, 0);
+  m.Acc[n - 1] = SumFromBlock<-1>(w.First, 1);
   for (int k = 0; k < 4; ++k) {
-    m.Pos[n - 4 + k] = mirrorPos[k];
-    m.Vel[n - 4 + k] = mirrorVel[k];
+    const TMirrorSlot mirror = MirrorSlots(n)[k];
+    m.Pos[mirror.Slot] = mirrorPos[k];
+    m.Vel[mirror.Slot] = mirrorVel[k];
   }
-  laws::ApplyConstraints<double>(m);
+  laws::ApplyConstraints(nodes);
   if (TakeFpFault()) {
     // Back to the step's start, which the kernels copied, and through the
     // checked reference: the error names the first faulting operation.

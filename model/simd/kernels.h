@@ -17,7 +17,9 @@
 
 #include <cstdint>
 
+#include "model/physics/external.h"
 #include "model/physics/laws.h"
+#include "model/physics/passes.h"
 
 namespace ringjump {
 
@@ -31,14 +33,11 @@ inline constexpr int kLaneArray = 224;
 // Blocks for a ring of n slots: enough for its n - 4 integrated slots.
 constexpr int BlockCount(int slots) { return (slots - 4 + kBlockSlots - 1) / kBlockSlots; }
 
-// The pushes of the four passes of one block, lane by lane.
+// The pushes of every pass of one block, lane by lane, by their kind
+// (laws::PushKind).
 struct TBlockPushes {
-  alignas(64) double StretchX[kBlockLanes], StretchY[kBlockLanes];
-  alignas(64) double BendFirstX[kBlockLanes], BendFirstY[kBlockLanes];
-  alignas(64) double BendSecondX[kBlockLanes], BendSecondY[kBlockLanes];
-  alignas(64) double StretchDampX[kBlockLanes], StretchDampY[kBlockLanes];
-  alignas(64) double BendDampFirstX[kBlockLanes], BendDampFirstY[kBlockLanes];
-  alignas(64) double BendDampSecondX[kBlockLanes], BendDampSecondY[kBlockLanes];
+  alignas(64) double X[laws::kPushKinds][kBlockLanes];
+  alignas(64) double Y[laws::kPushKinds][kBlockLanes];
 };
 
 struct TStepScratch {
@@ -52,12 +51,10 @@ struct TStepScratch {
   std::int32_t Slots;  // NodeCount, n
 
   // Inputs, written before Forces: the laws' parameters (with the
-  // reciprocals, by the divider), and the integration's.
+  // reciprocals, by the divider), and the other stages'.
   laws::TLawParams<double> Law;
-  double SettleRate;      // 1/s, -SettleCoeff / NodeMass
-  bool Settle;            // StartPosForceOn
-  double TimeStep;        // s
-  double HalfTimeStepSq;  // s^2
+  laws::TStageValues<double> Stage;
+  double SettleRate;  // 1/s, laws::SettleRate
 
   // Positions and velocities at the start of the step, copied by Forces: by
   // slot (0..n-5 at least), and in ring order (r = 0 .. the last block's
@@ -69,15 +66,15 @@ struct TStepScratch {
   // The pushes of the first and of the last block, written by Forces (for a
   // ring of one block, First only), from which the caller sums the slots
   // where the ring closes (0, 1, n - 2 and n - 1) and the mirror slots n - 4
-  // and n - 3. A stretch push goes to r = i and, negated, to r = i + 1; a
-  // joint's first push to r = j and its second to r = j + 2, both negated to
-  // r = j + 1. Straight joints push zero; the lanes of edges and joints
+  // and n - 3. A segment's pushes are at the lane of its edge, a joint's at
+  // the lane of its first edge: the element whose first node is at r sits
+  // at lane r. Straight joints push zero; the lanes of edges and joints
   // that the reference does not have (edges 0 and n - 2, the padding, each
   // block's lane 23 of joints) hold harmless values that no sum reads.
   TBlockPushes First, Last;
 
-  // Acc by slot (s = 0..n-5): the sums of the four passes, in their order
-  // for every slot but 0 and 1, written by Forces.
+  // Acc by slot (s = 0..n-5): the regular sums of the passes' pushes
+  // (laws::kRegularSum), right for every slot but 0 and 1, written by Forces.
   alignas(64) double AccX[kLaneArray], AccY[kLaneArray];
   // Acc of slots 0 and 1, written by the caller for Integrate: slot 0's
   // final, slot 1's before the settling damping.
@@ -86,7 +83,7 @@ struct TStepScratch {
 
 // The kernels of one instruction set, for a ring of any size.
 struct TRingKernels {
-  // Every push of the four force passes, and their sums per slot: with the
+  // Every push of the force passes, and their sums per slot: with the
   // division-free quotients (reciprocals by the divider), with the divider
   // for every quotient (always true), and with the reciprocals from the
   // CPU's estimate too (the arcsine series' quotient alone left to the

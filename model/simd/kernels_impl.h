@@ -1,5 +1,5 @@
 #pragma once
-// The force laws (model/physics/laws.h) and the integration, a block of
+// The force passes (model/physics/passes.h) and the integration, a block of
 // segments, joints or nodes at once: the laws' templates instantiated over
 // blocks of SIMD lanes, with the divider or with one of the division policies
 // of dividers.h. Lanes that the straightforward step would not evaluate are
@@ -9,6 +9,8 @@
 // instruction set.
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 #include "dividers.h"
 #include "kernels.h"
@@ -16,6 +18,7 @@
 #include "model/arith/division.h"
 #include "model/physics/constants.h"
 #include "model/physics/laws.h"
+#include "model/physics/passes.h"
 
 namespace ringjump {
 namespace {
@@ -28,12 +31,6 @@ using laws::TLawParams;
 // The pushes of one pass: x and y per segment or per joint.
 template <typename L>
 using TPushes = TVec2Of<L>;
-
-// The edges of every joint: lanes i and lanes i + 1.
-template <typename L>
-struct TEdgePair {
-  TEdge<L> first, second;
-};
 
 // The edges of the block whose first edge is `first`, from the ring arrays:
 // lanes of nodes r = first .. first + 23 and of r + 1.
@@ -62,68 +59,59 @@ TEdge<L> NextEdges(const TEdge<L>& e) {
   return {Ahead<1>(e.D), Ahead<1>(e.Len), Ahead<1>(e.Inv), Ahead<1>(e.U), Ahead<1>(e.DV)};
 }
 
-// Adds one pass of segments (as second, then first node) and one of joints
-// (as c, b, b, a) to the sums of the block's slots, at r = s + 2: segments
-// s + 1 and s + 2, joints s, s + 1 and s + 2.
+// The order in which a block takes the passes: the pass kFirstPass first,
+// then the others in their order. The bending law's chain is the longest:
+// begun first, it overlaps the others where the registers hold enough of a
+// block (AVX2, AVX-512F); SSE2's sixteen registers of two lanes spill least
+// with the passes in their own order (measured).
 template <typename L>
-void AddPasses(TPushes<L>& acc, const TPushes<L>& segment, const laws::TJointPushes<L>& joint) {
-  const TPushes<L> segment1 = Ahead<1>(segment), segment2 = Ahead<2>(segment);
-  const TPushes<L> first1 = Ahead<1>(joint.First), first2 = Ahead<2>(joint.First);
-  const TPushes<L> second1 = Ahead<1>(joint.Second);
-  acc = VecSub(acc, segment1);
-  acc = VecAdd(acc, segment2);
-  acc = VecAdd(acc, joint.Second);
-  acc = VecSub(acc, first1);
-  acc = VecSub(acc, second1);
-  acc = VecAdd(acc, first2);
+inline constexpr int kFirstPass = L::kWidth == 2 ? 0 : laws::PassOf(laws::TLaw::Bend);
+template <typename L>
+constexpr int PassTakenAt(int i) {
+  return i == 0 ? kFirstPass<L> : i <= kFirstPass<L> ? i - 1 : i;
+}
+template <typename L>
+constexpr int WhenTaken(int pass) {
+  return pass == kFirstPass<L> ? 0 : pass < kFirstPass<L> ? pass + 1 : pass;
 }
 
-// Stores one pass's pushes.
-template <typename L>
-void StorePush(const TPushes<L>& p, double* x, double* y) {
-  p.X.Store(x);
-  p.Y.Store(y);
-}
-
-// Stores one block's pushes.
-template <typename L>
-void StorePushes(TBlockPushes& to, const TPushes<L>& stretch, const TPushes<L>& stretchDamp,
-                 const laws::TJointPushes<L>& bend, const laws::TJointPushes<L>& bendDamp) {
-  StorePush(stretch, to.StretchX, to.StretchY);
-  StorePush(stretchDamp, to.StretchDampX, to.StretchDampY);
-  StorePush(bend.First, to.BendFirstX, to.BendFirstY);
-  StorePush(bend.Second, to.BendSecondX, to.BendSecondY);
-  StorePush(bendDamp.First, to.BendDampFirstX, to.BendDampFirstY);
-  StorePush(bendDamp.Second, to.BendDampSecondX, to.BendDampSecondY);
-}
-
-// Every push of the four passes of block b, and each slot's sum of them in
-// the order in which the passes reach it. Only the sums of the integrated
-// slots 2..n-5 are kept (the caller sums slots 0 and 1, which the closing
-// segment and joints reach last in each pass, and the mirror slots, which
-// have fewer pushes): they take no push of a lane the reference lacks. The
-// sums of lanes 21..23 lack the next block's pushes: that block, stored
-// later, overwrites them. Adding the zero pushes of straight joints changes
-// nothing: from 0 and -9.81 the sums can never become -0, and x + 0 = x - 0
-// = x for every other x.
+// Every push of the passes of block b, and each slot's sum of them in the
+// order in which the passes reach it (laws::kRegularSum). Only the sums of
+// the integrated slots 2..n-5 are kept (the caller sums slots 0 and 1, which
+// the closing segment and joints reach last in each pass, and the mirror
+// slots, which have fewer pushes): they take no push of a lane the reference
+// lacks. The sums of lanes 21..23 lack the next block's pushes: that block,
+// stored later, overwrites them. Adding the zero pushes of straight joints
+// changes nothing: from 0 and -Gravity the sums can never become -0, and
+// x + 0 = x - 0 = x for every other x.
 template <typename L, typename D>
 void ForcesOfBlock(TStepScratch& w, int b, int blocks, const TLawParams<double>& p, D& d) {
   static_assert(L::kLanes == kBlockLanes, "one lane per edge, joint and slot of a block");
   const int first = kBlockSlots * b;
-  TEdgePair<L> edges;
-  edges.first = BlockEdges<L>(w, first, d);
-  edges.second = NextEdges(edges.first);
-  const TEdge<L>& e = edges.first;
+  // Lanes i and i + 1: each joint's edges (a segment's is the first).
+  const TEdge<L> edges = BlockEdges<L>(w, first, d), next = NextEdges(edges);
 
-  const laws::TJointPushes<L> bend = laws::BendPushes(edges.first, edges.second, p, d);
-  const TPushes<L> stretch = laws::StretchPush(e, p, d);
-  const TPushes<L> stretchDamp = laws::StretchDampingPush(e, p, d);
-  const laws::TJointPushes<L> bendDamp = laws::BendDampingPushes(edges.first, edges.second, p, d);
-  if (b == 0 || b == blocks - 1) StorePushes(b == 0 ? w.First : w.Last, stretch, stretchDamp, bend, bendDamp);
+  // Each pass's pushes, in the order taken (a braced list evaluates in its
+  // order).
+  const auto take = [&]<std::size_t... i>(std::index_sequence<i...>) {
+    return std::tuple{laws::LawPushes<laws::kPasses[PassTakenAt<L>(i)].Law>(edges, next, p, d)...};
+  };
+  const auto passes = take(std::make_index_sequence<laws::kPassCount>());
+  const auto push = [&]<int kind>() {
+    return laws::PushOf<laws::PushInPass(kind)>(std::get<WhenTaken<L>(laws::PassOfKind(kind))>(passes));
+  };
+  if (b == 0 || b == blocks - 1) {
+    TBlockPushes& to = b == 0 ? w.First : w.Last;
+    laws::ForEachIndex<laws::kPushKinds>([&]<int kind>() {
+      const TPushes<L> q = push.template operator()<kind>();
+      q.X.Store(to.X[kind]);
+      q.Y.Store(to.Y[kind]);
+    });
+  }
 
-  TPushes<L> acc{0.0, -Gravity};
-  AddPasses(acc, stretch, bend);
-  AddPasses(acc, stretchDamp, bendDamp);
+  // Slot s is at r = s + 2, an element e slots on from it at lane s + 2 + e.
+  const TPushes<L> acc = laws::SumOfSlot<L, laws::kRegularSum>(
+      [&]<laws::TSumTerm q>() { return Ahead<q.Element + kSlotInRing>(push.template operator()<q.Kind>()); });
   acc.X.Store(w.AccX + first);
   acc.Y.Store(w.AccY + first);
 }
@@ -182,13 +170,13 @@ void GatherRing(TStepScratch& w) {
       x.Store(p.ringX + first + kSlotInRing);
       y.Store(p.ringY + first + kSlotInRing);
     });
-    const int mirrored[] = {2, 1, n - 6, n - 7};
-    const int ring[] = {0, 1, n - 2, n - 1};
-    for (int k = 0; k < 4; ++k) {
-      double mx, my;
-      ReadPair(p.array, mirrored[k], mx, my);
-      p.ringX[ring[k]] = -mx;
-      p.ringY[ring[k]] = my;
+    for (const TMirrorSlot& k : MirrorSlots(n)) {
+      TVec2 node;
+      ReadPair(p.array, k.Node, node.X, node.Y);
+      const TVec2 mirror = VecMirror(node);
+      const int r = (k.Slot + kSlotInRing) % n;
+      p.ringX[r] = mirror.X;
+      p.ringY[r] = mirror.Y;
     }
     for (int r = n; r <= end; ++r) {
       p.ringX[r] = p.ringX[r - 2];
@@ -223,14 +211,14 @@ void IntegrateChunk(TStepScratch& w, int first) {
   // Slots 0 and 1 as the caller summed them.
   TVec2Of<L> a{Select(slot == 0.0, L(w.Slot0AccX), Select(slot == 1.0, L(w.Slot1AccX), L::Load(w.AccX + first))),
                Select(slot == 0.0, L(w.Slot0AccY), Select(slot == 1.0, L(w.Slot1AccY), L::Load(w.AccY + first)))};
-  if (w.Settle) {
+  if (w.Stage.Settle > 0.0) {
     const typename L::Mask settled = node & (slot >= 1.0);
     const TVec2Of<L> damped = laws::Settled(a, vel, L(w.SettleRate));
     a = {Select(settled, damped.X, a.X), Select(settled, damped.Y, a.Y)};
   }
   const TVec2Of<L> stored = a;
   a = {Select(node, a.X, 0.0), Select(node, a.Y, 0.0)};
-  const L dt = w.TimeStep, halfDtSq = w.HalfTimeStepSq;
+  const L dt = w.Stage.TimeStep, halfDtSq = w.Stage.HalfTimeStepSq;
   const TVec2Of<L> newVel = laws::AdvancedVelocity(vel, a, dt);
   const TVec2Of<L> newPos = laws::AdvancedPosition(pos, newVel, a, dt, halfDtSq);
   L nvx = newVel.X, nvy = newVel.Y, npx = newPos.X, npy = newPos.Y;

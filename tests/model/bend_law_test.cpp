@@ -43,7 +43,7 @@ double PushAt(const TModel& m, double k) {
   TDivider<double> d;
   const TVec2 still{0, 0};
   const laws::TEdge<double> e1 = laws::EdgeOf(a, b, still, still, d), e2 = laws::EdgeOf(b, c, still, still, d);
-  const laws::TJointPushes<double> q = laws::BendPushes(e1, e2, laws::LawParamsOf<double>(m), d);
+  const laws::TJointPushes<double> q = laws::BendPushes(e1, e2, laws::LawParams<double>(m), d);
   return -q.First.Y;  // e1 along +x: the push on a is perpendicular to it
 }
 

@@ -104,7 +104,7 @@ TEST_P(PartialStep, ArraysHoldWhatTheStepWroteBeforeTheFault) {
   // What the step writes up to the fault: gravity everywhere, the mirror
   // slots, and the stretch segments before the faulting one.
   TModel expected = start;
-  laws::SetGravity(expected);
+  laws::SetGravity(laws::TModelNodes<double>(expected));
   UpdateMirrorSlots(expected);
   for (int i = 0; i < c.segmentsDone; ++i) StretchForce(expected, i, i + 1);
 

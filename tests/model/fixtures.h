@@ -59,25 +59,54 @@ inline bool SameBits(const TNodeArray& a, const TNodeArray& b) {
   return true;
 }
 
-// Every field of the state equal, the node arrays bit for bit.
+// Every field of the state equal: the node arrays and the doubles bit for
+// bit, each named where it differs, and then every other field (and any
+// field added later) by the structs' own ==, with those set aside.
 inline void ExpectSameState(const TModel& a, const TModel& b) {
-  EXPECT_EQ(a.NodeCount, b.NodeCount);
-  EXPECT_EQ(a.Nodes, b.Nodes);
-  EXPECT_EQ(a.Resolution.Nodes, b.Resolution.Nodes);
   EXPECT_TRUE(SameBits(a.Pos, b.Pos));
   EXPECT_TRUE(SameBits(a.Vel, b.Vel));
   EXPECT_TRUE(SameBits(a.Acc, b.Acc));
-  const double sa[] = {a.RingLength, a.LoadMass,       a.BendCoeff, a.Dissip,      a.Radius,
-                       a.RingMass,   a.NodeMass,       a.SegLen,    a.AreaMoment,  a.DragCoeff,
-                       a.SimTime,    a.AttachedLoad,   a.Height,    a.CenterVel,   a.ApexEstimate,
-                       a.TimeStep,   a.HalfTimeStepSq, a.AngleStep, a.SettleCoeff, a.Resolution.TimeStep};
-  const double sb[] = {b.RingLength, b.LoadMass,       b.BendCoeff, b.Dissip,      b.Radius,
-                       b.RingMass,   b.NodeMass,       b.SegLen,    b.AreaMoment,  b.DragCoeff,
-                       b.SimTime,    b.AttachedLoad,   b.Height,    b.CenterVel,   b.ApexEstimate,
-                       b.TimeStep,   b.HalfTimeStepSq, b.AngleStep, b.SettleCoeff, b.Resolution.TimeStep};
-  for (std::size_t i = 0; i < std::size(sa); ++i) EXPECT_TRUE(SameBits(sa[i], sb[i])) << "field " << i;
-  EXPECT_EQ(a.StartPosForceOn, b.StartPosForceOn);
-  EXPECT_EQ(a.DisForceOn, b.DisForceOn);
+  static constexpr struct {
+    const char* name;
+    double TModel::*field;
+  } kDoubles[] = {
+      {"RingLength", &TModel::RingLength},
+      {"LoadMass", &TModel::LoadMass},
+      {"BendCoeff", &TModel::BendCoeff},
+      {"Dissip", &TModel::Dissip},
+      {"StretchModulus", &TModel::StretchModulus},
+      {"DisForceFraction", &TModel::DisForceFraction},
+      {"DisForceScale", &TModel::DisForceScale},
+      {"PressTime", &TModel::PressTime},
+      {"Radius", &TModel::Radius},
+      {"RingMass", &TModel::RingMass},
+      {"NodeMass", &TModel::NodeMass},
+      {"SegLen", &TModel::SegLen},
+      {"AreaMoment", &TModel::AreaMoment},
+      {"DragCoeff", &TModel::DragCoeff},
+      {"StraightDivisor", &TModel::StraightDivisor},
+      {"RampInvBand", &TModel::RampInvBand},
+      {"TimeStep", &TModel::TimeStep},
+      {"HalfTimeStepSq", &TModel::HalfTimeStepSq},
+      {"AngleStep", &TModel::AngleStep},
+      {"SettleCoeff", &TModel::SettleCoeff},
+      {"RampWidth", &TModel::RampWidth},
+      {"SimTime", &TModel::SimTime},
+      {"AttachedLoad", &TModel::AttachedLoad},
+      {"Height", &TModel::Height},
+      {"CenterVel", &TModel::CenterVel},
+      {"ApexEstimate", &TModel::ApexEstimate},
+  };
+  TModel restA = a, restB = b;
+  for (const auto& d : kDoubles) {
+    EXPECT_TRUE(SameBits(a.*d.field, b.*d.field)) << d.name << ": " << a.*d.field << " vs " << b.*d.field;
+    restA.*d.field = restB.*d.field = 0.0;
+  }
+  EXPECT_TRUE(SameBits(a.Resolution.TimeStep, b.Resolution.TimeStep));
+  EXPECT_TRUE(SameBits(a.Resolution.RampWidth, b.Resolution.RampWidth));
+  restA.Resolution.TimeStep = restB.Resolution.TimeStep = restA.Resolution.RampWidth = restB.Resolution.RampWidth = 0.0;
+  restA.Pos = restB.Pos = restA.Vel = restB.Vel = restA.Acc = restB.Acc = TNodeArray{};
+  EXPECT_TRUE(restA == restB) << "some field other than the node arrays and the doubles above";
 }
 
 }  // namespace ringjump::test

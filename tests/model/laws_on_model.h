@@ -17,27 +17,27 @@ inline laws::TEdge<double> EdgeOfSlots(const TModel& m, int a, int b) {
 // Tension along segment (a, b) in proportion to its strain.
 inline void StretchForce(TModel& m, int a, int b) {
   TDivider<double> d;
-  laws::AddSegmentPush(m, a, b, laws::StretchPush(EdgeOfSlots(m, a, b), laws::LawParamsOf<double>(m), d));
+  laws::AddSegmentPush(m, a, b, laws::StretchPush(EdgeOfSlots(m, a, b), laws::LawParams<double>(m), d));
 }
 
 // Damping along segment (a, b) in proportion to its lengthening rate.
 inline void StretchDamping(TModel& m, int a, int b) {
   TDivider<double> d;
-  laws::AddSegmentPush(m, a, b, laws::StretchDampingPush(EdgeOfSlots(m, a, b), laws::LawParamsOf<double>(m), d));
+  laws::AddSegmentPush(m, a, b, laws::StretchDampingPush(EdgeOfSlots(m, a, b), laws::LawParams<double>(m), d));
 }
 
 // Straightening pushes at joint b of the triple (a, b, c).
 inline void BendForce(TModel& m, int a, int b, int c) {
   TDivider<double> d;
   laws::AddJointPushes(m, a, b, c,
-                       laws::BendPushes(EdgeOfSlots(m, a, b), EdgeOfSlots(m, b, c), laws::LawParamsOf<double>(m), d));
+                       laws::BendPushes(EdgeOfSlots(m, a, b), EdgeOfSlots(m, b, c), laws::LawParams<double>(m), d));
 }
 
 // Damping of the bending rate at joint b of the triple (a, b, c).
 inline void BendDamping(TModel& m, int a, int b, int c) {
   TDivider<double> d;
   laws::AddJointPushes(
-      m, a, b, c, laws::BendDampingPushes(EdgeOfSlots(m, a, b), EdgeOfSlots(m, b, c), laws::LawParamsOf<double>(m), d));
+      m, a, b, c, laws::BendDampingPushes(EdgeOfSlots(m, a, b), EdgeOfSlots(m, b, c), laws::LawParams<double>(m), d));
 }
 
 }  // namespace ringjump::test

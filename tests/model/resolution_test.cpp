@@ -49,7 +49,7 @@ TEST_P(Resolution, ResetGeometryFollowsTheNodeCount) {
 TEST_P(Resolution, ResetRingIsInEquilibriumAndFreeRingFallsWithGravity) {
   TModel m = RingWith(GetParam());
   const int last = m.NodeCount - 5;
-  laws::SetGravity(m);
+  laws::SetGravity(laws::TModelNodes<double>(m));
   UpdateMirrorSlots(m);
   laws::RunForcePasses<double>(m);
   const double push = m.BendCoeff / m.SegLen / m.NodeMass;  // scale of one bending push

@@ -5,6 +5,7 @@
 
 #include "fixtures.h"
 #include "model/physics/observables.h"
+#include "model/physics/passes.h"
 #include "model/ring.h"
 #include "model/step/stages.h"
 
@@ -12,6 +13,16 @@ namespace ringjump {
 namespace {
 
 using test::DefaultRing;
+
+// A model's nodes and values, as the stages take them.
+struct TStageArgs {
+  laws::TModelNodes<double> Nodes;
+  laws::TLawParams<double> Law;
+  laws::TStageValues<double> Values;
+};
+TStageArgs StageArgs(TModel& m) {
+  return {laws::TModelNodes<double>(m), laws::LawParams<double>(m), laws::StageValues<double>(m)};
+}
 
 struct Toggles {
   bool load, settle, disForce;
@@ -70,34 +81,42 @@ TEST(Step, LoadCombinesNodeAndLoadMass) {
     m.AttachedLoad = load;
     const double a = 17.0;
     m.Acc[0].Y = a;
-    laws::ApplyLoad<double>(m);
+    const TStageArgs s = StageArgs(m);
+    laws::ApplyLoad(s.Nodes, s.Law, s.Values);
     const double expected = (m.NodeMass * a - 9.81 * load) / (m.NodeMass + load);
     EXPECT_NEAR(m.Acc[0].Y, expected, std::fabs(expected) * 1e-13) << load;
     EXPECT_EQ(m.Acc[0].X, 0.0);
   }
 }
 
-TEST(Step, DisForceDrivesTopNodeTowardsTwoThirdsOfTheDiameter) {
+TEST(Step, DisForceDrivesTopNodeTowardsTwoThirdsOfTheDiameterWhileOn) {
   struct Case {
     double offset, change;  // node 0 above (+1) or below (-1) the target, and the sign of the change
+    bool on;
   };
-  for (const Case c : {Case{0.001, -1}, Case{-0.001, 1}, Case{0, 0}}) {
+  for (const Case c : {Case{0.001, -1, true}, Case{-0.001, 1, true}, Case{0, 0, true}, Case{0.001, 0, false}}) {
     TModel m = DefaultRing();
+    m.DisForceOn = c.on;
     const double target = 2 * m.Radius * (1 - 0.3333);
     m.Pos[0].Y = target + c.offset;
     m.Acc[0].Y = 3.0;
-    laws::ApplyDisForce<double>(m);
-    EXPECT_NEAR(m.Acc[0].Y - 3.0, c.change * 5 / (m.RingLength * m.NodeMass), 1e-6) << c.offset;
+    const TStageArgs s = StageArgs(m);
+    laws::ApplyDisForce(s.Nodes, s.Law, s.Values);
+    EXPECT_NEAR(m.Acc[0].Y - 3.0, c.change * 5 / (m.RingLength * m.NodeMass), 1e-6) << c.offset << " " << c.on;
   }
 }
 
-TEST(Step, SettlingDampingOpposesVelocity) {
-  TModel m = DefaultRing();
-  m.Vel[7] = {2.0, -4.0};
-  for (int i = 0; i <= 20; ++i) laws::SettleNode<double>(m, i);
-  EXPECT_NEAR(m.Acc[7].X, -0.01 / m.NodeMass, 1e-9);
-  EXPECT_NEAR(m.Acc[7].Y, 0.02 / m.NodeMass, 1e-9);
-  EXPECT_EQ(m.Acc[8].X, 0.0);
+TEST(Step, SettlingDampingOpposesVelocityWhileOn) {
+  for (const bool on : {true, false}) {
+    TModel m = DefaultRing();
+    m.StartPosForceOn = on;
+    m.Vel[7] = {2.0, -4.0};
+    const TStageArgs s = StageArgs(m);
+    laws::SettleNodes(s.Nodes, s.Law, s.Values, 20);
+    EXPECT_NEAR(m.Acc[7].X, on ? -0.01 / m.NodeMass : 0.0, 1e-9) << on;
+    EXPECT_NEAR(m.Acc[7].Y, on ? 0.02 / m.NodeMass : 0.0, 1e-9) << on;
+    EXPECT_EQ(m.Acc[8].X, 0.0);
+  }
 }
 
 TEST(Step, IntegrationMovesByVdtPlusOneAndAHalfADtSquared) {
@@ -105,7 +124,8 @@ TEST(Step, IntegrationMovesByVdtPlusOneAndAHalfADtSquared) {
   m.Vel[5] = {0.5, 0};
   m.Acc[5] = {2e4, 0};
   const double x0 = m.Pos[5].X;
-  laws::Integrate<double>(m);
+  const TStageArgs s = StageArgs(m);
+  laws::Integrate(s.Nodes, s.Values);
   EXPECT_NEAR(m.Pos[5].X - x0, 0.5e-6 + 1.5 * 2e4 * 1e-12, 1e-15);
   EXPECT_EQ(m.Vel[5].X, 2e4 * 1e-6 + 0.5);
 }
@@ -118,7 +138,7 @@ TEST(Constraints, FloorStopsNodesWithoutBounceOrFriction) {
   m.Vel[0] = {0.2, -3.0};
   m.Pos[20] = {0.004, 0.001};
   m.Vel[20] = {0.1, -1.0};
-  laws::ApplyConstraints<double>(m);
+  laws::ApplyConstraints(laws::TModelNodes<double>(m));
   EXPECT_EQ(m.Pos[5].Y, HalfThickness);
   EXPECT_EQ(m.Vel[5].Y, 0.0);
   EXPECT_EQ(m.Pos[5].X, 0.02);
@@ -136,7 +156,7 @@ TEST(Constraints, FloorStopsNodesWithoutBounceOrFriction) {
 std::array<double, 21> Flatten(std::array<double, 21> y) {
   TModel m = DefaultRing();
   for (int i = 1; i <= 20; ++i) m.Pos[i].Y = y[i];
-  laws::ApplyConstraints<double>(m);
+  laws::ApplyConstraints(laws::TModelNodes<double>(m));
   for (int i = 1; i <= 20; ++i) y[i] = m.Pos[i].Y;
   return y;
 }
@@ -169,6 +189,20 @@ TEST(Constraints, FlatteningLeavesTheUpperPartAndHighNeighboursAlone) {
   EXPECT_EQ(out[16], 0.004);
   EXPECT_EQ(out[13], 0.005);  // lower than node 12: kept
   EXPECT_EQ(out[17], 0.004);  // above node 16, which lies within a Thickness of the floor
+}
+
+// The fast step sums the slots where the ring closes and the mirror slots
+// as the default ring's slots at the same places, and its kernels and the
+// batched step every slot between by the regular sum: so every ring's slot
+// must take its pushes in that order, counted from where it lies.
+TEST(Passes, EverySlotSumsAsTheDefaultRingsSlotAtTheSamePlace) {
+  for (int n = kMinNodes / 2 + 5; n <= kMaxSlots; ++n) {
+    for (int s = 0; s < n; ++s) {
+      const bool regular = s >= laws::kFirstRegularSlot && s <= laws::LastRegularSlot(n);
+      const int same = regular ? laws::kFirstRegularSlot : s < laws::kFirstRegularSlot ? s : kNodeSlots - (n - s);
+      ASSERT_TRUE(laws::SlotSum(n, s) == laws::SlotSum(kNodeSlots, same)) << n << " slots, slot " << s;
+    }
+  }
 }
 
 TEST(Step, BatchIsFiveHundredStepsAndTheClockIsARunningSum) {
