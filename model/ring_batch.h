@@ -4,6 +4,7 @@
 // needs. Every ring's step is bit for bit its step alone (StepModel), and a
 // step that faults in one ring names the fault for that ring alone.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,6 +48,20 @@ class TRingBatch {
   // The lane's ring as it stands (its nodes copied out of the batch). To
   // change the ring (a toggle, the clock), change the copy and Put it back.
   const TModel& Ring(int lane);
+
+  // One component of a lane's nodes, slot by slot, where the batch keeps it.
+  struct TLaneColumn {
+    const double* First;
+    std::ptrdiff_t Stride;  // doubles from one slot to the next
+    double operator[](int slot) const { return First[slot * Stride]; }
+  };
+
+  // The lane's ring read in place, without copying its nodes out: its model
+  // and clock, and its nodes' heights and vertical velocities.
+  const TRingModel& Model(int lane) const { return rings_[lane]; }
+  double SimTime(int lane) const { return rings_[lane].SimTime; }
+  TLaneColumn PosY(int lane) const;
+  TLaneColumn VelY(int lane) const;
 
   // One time step of every ring. A busy ring whose step faults is left as
   // its own step left it (ArithmeticError's text in Fault) and its lane is

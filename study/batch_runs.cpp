@@ -31,10 +31,22 @@ class TRunInBatch final : public TRunRing {
     lane_ = -1;
   }
 
-  double Height() override { return HeightOf(Model()); }
-  double CenterVel() override { return CenterVelOf(Model()); }
-  bool LiftedOff() override { return ringjump::LiftedOff(Model()); }
-  double SimTime() override { return Model().SimTime; }
+  // The observables read in the batch, without copying the ring out.
+  double Height() override {
+    if (!InLane()) return HeightOf(alone_);
+    const TRingBatch::TLaneColumn y = batch_->PosY(lane_);
+    return HeightFrom(batch_->Model(lane_), [y](int i) { return y[i]; });
+  }
+  double CenterVel() override {
+    if (!InLane()) return CenterVelOf(alone_);
+    const TRingBatch::TLaneColumn vy = batch_->VelY(lane_);
+    return CenterVelFrom(batch_->Model(lane_), [vy](int i) { return vy[i]; });
+  }
+  bool LiftedOff() override {
+    if (!InLane()) return ringjump::LiftedOff(alone_);
+    return LiftedOffAt(batch_->PosY(lane_)[batch_->Model(lane_).NodeCount - 5]);
+  }
+  double SimTime() override { return InLane() ? batch_->SimTime(lane_) : alone_.SimTime; }
   const TModel& Model() override { return InLane() ? batch_->Ring(lane_) : alone_; }
   TModel& Change() override {
     if (!InLane()) return alone_;

@@ -48,7 +48,9 @@ double ResetPotentialEnergy(const TModel& m) {
 
 double PressPhaseEnd(const TModel& m) { return PressEndAt(m.TimeStep, StepsFor(m, RunBatchDuration), m.PressTime); }
 
-bool LiftedOff(const TModel& m) { return m.Pos[m.NodeCount - 5].Y - HalfThickness > LiftOffClearance; }
+bool LiftedOffAt(double bottomY) { return bottomY - HalfThickness > LiftOffClearance; }
+
+bool LiftedOff(const TModel& m) { return LiftedOffAt(m.Pos[m.NodeCount - 5].Y); }
 
 TReleaseEnergies MeasureAtRelease(const TModel& m, TJumpMetrics& out) {
   TReleaseEnergies energies;

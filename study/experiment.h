@@ -94,8 +94,10 @@ double PressPhaseEnd(const TModel& m);
 double ResetPotentialEnergy(const TModel& m);
 
 // True once the bottom node stands clear of the floor: a ring still pressed
-// flat, or rolling on its bottom, never passes.
+// flat, or rolling on its bottom, never passes; of a ring, or of its bottom
+// node's height.
 bool LiftedOff(const TModel& m);
+bool LiftedOffAt(double bottomY);
 
 // The energies (J) a run's flight is checked against: the potential energy
 // of the ring as reset, and the total energy at the release.

@@ -8,19 +8,6 @@ namespace ringjump {
 
 namespace {
 
-// Mean over the nodes of the whole ring of a quantity equal on a node and
-// its mirror image: the axis nodes count once, nodes 1..N-6 twice.
-template <typename Component>
-double TrapezoidMean(const TModel& m, Component q) {
-  const int n = m.NodeCount;
-  if (n < 5) return 0.0;  // before the first reset there is no ring to average
-  double sum = 0.0;
-  for (int i = 1; i <= n - 6; ++i) sum = sum + 2 * q(i);
-  sum = sum + q(0);
-  sum = sum + q(n - 5);
-  return sum / 2 / (n - 5);
-}
-
 // The side of line (a, b) that p lies on: +1, -1, or 0 on the line.
 int Side(TVec2 a, TVec2 b, TVec2 p) {
   const double c = VecCross(VecSub(b, a), VecSub(p, a));
@@ -56,12 +43,11 @@ bool RingFolded(const TModel& m) {
 }
 
 double HeightOf(const TModel& m) {
-  const double mean = TrapezoidMean(m, [&](int i) { return m.Pos[i].Y; });
-  return mean - m.Radius - HalfThickness;
+  return HeightFrom(m, [&](int i) { return m.Pos[i].Y; });
 }
 
 double CenterVelOf(const TModel& m) {
-  return TrapezoidMean(m, [&](int i) { return m.Vel[i].Y; });
+  return CenterVelFrom(m, [&](int i) { return m.Vel[i].Y; });
 }
 
 void ComputeHeight(TModel& m) {

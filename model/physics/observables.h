@@ -6,6 +6,32 @@
 
 namespace ringjump {
 
+// Mean over the nodes of the whole ring of a quantity equal on a node and
+// its mirror image, from its value q(i) at the integrated nodes of a ring of
+// nodeCount slots: the axis nodes count once, nodes 1..N-6 twice.
+template <typename Q>
+double TrapezoidMean(int nodeCount, Q q) {
+  const int n = nodeCount;
+  if (n < 5) return 0.0;  // before the first reset there is no ring to average
+  double sum = 0.0;
+  for (int i = 1; i <= n - 6; ++i) sum = sum + 2 * q(i);
+  sum = sum + q(0);
+  sum = sum + q(n - 5);
+  return sum / 2 / (n - 5);
+}
+
+// Height and CenterVel of a ring whose nodes' heights and vertical
+// velocities are y(i) and vy(i), wherever they are kept (a ring's own
+// arrays, a lane of a batch).
+template <typename Y>
+double HeightFrom(const TRingModel& ring, Y y) {
+  return TrapezoidMean(ring.NodeCount, y) - ring.Radius - HalfThickness;
+}
+template <typename V>
+double CenterVelFrom(const TRingModel& ring, V vy) {
+  return TrapezoidMean(ring.NodeCount, vy);
+}
+
 // Height and CenterVel of a state, without storing them or checking for
 // faults: for code that observes a run without touching it.
 double HeightOf(const TModel& m);

@@ -310,6 +310,17 @@ const TModel& TRingBatch::Ring(int lane) {
   return rings_[lane];
 }
 
+// (Components 1 and 3 of the node arrays, Pos.Y and Vel.Y. A free lane's
+// ring is the one it had when it was freed, in rings_.)
+TRingBatch::TLaneColumn TRingBatch::PosY(int lane) const {
+  if (!busy_[lane]) return {&rings_[lane].Pos[0].Y, 2};
+  return {store_->Component(1, 0, lane), store_->BlockLanes};
+}
+TRingBatch::TLaneColumn TRingBatch::VelY(int lane) const {
+  if (!busy_[lane]) return {&rings_[lane].Vel[0].Y, 2};
+  return {store_->Component(3, 0, lane), store_->BlockLanes};
+}
+
 bool TRingBatch::Step() {
   if (!started_) return false;
   store_->SaveStart();
