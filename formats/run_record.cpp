@@ -229,11 +229,13 @@ std::string RunRecordJson(const TRunRecordInfo& info) {
       "throughout; the press ends at the first test (every test_interval_s of liftoff_criterion) past press_time_s, "
       "or, with press_end rest, at the first at which the ring is at rest";
   press["rest_criterion"] = {{"description",
-                              "a ring is at rest at a test when, at each test of the last window_s, its kinetic "
-                              "energy was at most kinetic_share of the energy it stored then (stored_energy_j); "
-                              "at_rest in the table says whether it was at its release"},
+                              "a ring is at rest at a test when, over the tests of the last window_s, its kinetic "
+                              "energy stayed at most kinetic_share of the energy it stores now (as stored_energy_j), "
+                              "and that stored energy varied by at most settle_share of itself; at_rest in the table "
+                              "says whether it was at its release, press_ke_j gives the largest kinetic energy"},
                              {"window_s", RestWindow},
-                             {"kinetic_share", RestShare}};
+                             {"kinetic_share", RestKineticShare},
+                             {"settle_share", RestSettleShare}};
   if (info.NotAtRest) press["released_not_at_rest"] = *info.NotAtRest;
   record["press"] = press;
   record["liftoff_criterion"] = {

@@ -103,10 +103,9 @@ void TExperiment::Start(TModel& m) {
   // along.
   pressEnd_ = run_.PressEnd == TPressEnd::Time ? PressEndAt(m.TimeStep, batchSteps_, run_.PressTime) : kNaN;
   restWindowFrom_ = run_.PressEnd == TPressEnd::Time ? pressEnd_ - RestWindow : -1.0;
-  lastRestless_ = -std::numeric_limits<double>::infinity();
   resetPotential_ = kNaN;  // when first needed: a ring that cannot be measured faults in its first step first
   metrics_.PressKinetic = 0;
-  kinetic_.clear();
+  kineticMax_ = storedMax_ = storedMin_ = {};
   StartPress(m, run_, metrics_);
 }
 
@@ -150,26 +149,33 @@ TExperiment::TLook TExperiment::Look(TRunRing& ring) {
   return phase_ == TRunPhase::Press ? AfterPressTest(ring) : AfterReleaseTest(ring);
 }
 
-// The ring's calm at a test of the press: the largest kinetic energy of the
-// press's last RestWindow, and the last test at which it was above
-// RestShare of the energy stored then.
+void TExperiment::TWindowExtreme::Add(double t, double v) {
+  while (!Tests.empty() && !(Tests.front().first > t - RestWindow)) Tests.pop_front();
+  while (!Tests.empty() && Tests.back().second <= v) Tests.pop_back();
+  Tests.emplace_back(t, v);
+}
+
+// The energies at a test of the press, for the ring's rest: at every test of
+// a press that ends at rest, and in the last RestWindow of one of fixed time.
 void TExperiment::TrackRest(TRunRing& ring) {
   const double t = ring.SimTime();
-  const bool fixed = run_.PressEnd == TPressEnd::Time;
-  if (fixed && !(t > restWindowFrom_)) return;
+  if (run_.PressEnd == TPressEnd::Time && !(t > restWindowFrom_)) return;
   const TModel& m = ring.Model();
   if (std::isnan(resetPotential_)) resetPotential_ = ResetPotentialEnergy(m);
   const TEnergies e = ComputeEnergies(m);
   const double stored = PotentialEnergy(e) - resetPotential_;
-  if (e.KineticTotal > RestShare * stored) lastRestless_ = t;
-  if (fixed) {
-    metrics_.PressKinetic = std::max(metrics_.PressKinetic, e.KineticTotal);
-    return;
-  }
-  // The window's kinetic energies, the largest first among those after it.
-  while (!kinetic_.empty() && !(kinetic_.front().first > t - RestWindow)) kinetic_.pop_front();
-  while (!kinetic_.empty() && kinetic_.back().second <= e.KineticTotal) kinetic_.pop_back();
-  kinetic_.emplace_back(t, e.KineticTotal);
+  lastStored_ = stored;
+  kineticMax_.Add(t, e.KineticTotal);
+  storedMax_.Add(t, stored);
+  storedMin_.Add(t, -stored);
+}
+
+// Whether the ring has been at rest over the last RestWindow, at a test at
+// `t` where it stores `stored`.
+bool TExperiment::Rested(double t, double stored) const {
+  if (kineticMax_.Tests.empty() || !(t >= RestWindow)) return false;
+  return kineticMax_.Value() <= RestKineticShare * stored &&
+         storedMax_.Value() + storedMin_.Value() <= RestSettleShare * stored;
 }
 
 TExperiment::TLook TExperiment::AfterPressTest(TRunRing& ring) {
@@ -177,16 +183,14 @@ TExperiment::TLook TExperiment::AfterPressTest(TRunRing& ring) {
   if (Polled(ring)) return TLook::Ended;
   TrackRest(ring);
   const double t = ring.SimTime();
-  const bool rested = t >= RestWindow && lastRestless_ <= t - RestWindow;
-  if (!(t > run_.PressTime) && !(run_.PressEnd == TPressEnd::Rest && rested)) return TLook::Step;
+  const bool atRest = run_.PressEnd == TPressEnd::Rest && Rested(t, lastStored_);
+  if (!(t > run_.PressTime) && !atRest) return TLook::Step;
 
   metrics_.PressDuration = t;
-  metrics_.AtRest = (run_.PressEnd == TPressEnd::Rest ? rested : lastRestless_ <= restWindowFrom_) ? 1.0 : 0.0;
-  if (run_.PressEnd == TPressEnd::Rest) {
-    pressEnd_ = t;
-    metrics_.PressKinetic = kinetic_.empty() ? 0.0 : kinetic_.front().second;
-  }
+  if (run_.PressEnd == TPressEnd::Rest) pressEnd_ = t;
   const TReleaseEnergies energies = MeasureAtRelease(ring.Model(), metrics_);
+  metrics_.PressKinetic = kineticMax_.Tests.empty() ? 0.0 : kineticMax_.Value();
+  metrics_.AtRest = Rested(t, metrics_.StoredEnergy) ? 1.0 : 0.0;
   resetPotential_ = energies.ResetPotential;
   releaseEnergy_ = energies.Release;
   // Release; the clock now counts from here.

@@ -58,17 +58,22 @@ struct TJumpMetrics {
   double Efficiency = 0;      // RingMass g ApexSim / StoredEnergy
   double PressDuration = 0;   // s, the clock at the release
   double PressKinetic = 0;    // J, the largest kinetic energy at the tests of the press's last RestWindow
-  double AtRest = 0;          // 1 where the ring was at rest at its release (RestShare), else 0
+  double AtRest = 0;          // 1 where the ring was at rest at its release (RestWindow, RestKineticShare, RestSettleShare), else 0
   // Whether the run was a jump of an elastic ring at all (with metrics only):
   bool Folded = false;    // the ring had folded over (RingFolded) at the release, at lift-off or at the apex
   bool Unstable = false;  // it stored more than the press could put in, or gained energy after the release
 };
 
-// When a ring counts as at rest at its release (TJumpMetrics::AtRest, and
-// the press that ends at rest): at each test of the press's last RestWindow
-// its kinetic energy was at most RestShare of the energy it stored then.
+// When a ring counts as at rest (TJumpMetrics::AtRest at its release, and
+// the press that ends at rest): over the press's last RestWindow, at its
+// tests, its kinetic energy stayed at most RestKineticShare of the energy it
+// stores now, and the energy it stored varied by at most RestSettleShare of
+// it. A ring still ringing, or still creeping into its pressed shape, is
+// not at rest; one whose DisForce holds its top node in a small cycle at
+// the target is.
 inline constexpr double RestWindow = 0.1;  // s
-inline constexpr double RestShare = 1e-5;
+inline constexpr double RestKineticShare = 1e-5;
+inline constexpr double RestSettleShare = 1e-4;
 
 // The most a rise of the total energy after the release may be, as a fraction
 // of the stored energy, before the run counts as unstable: the damping only
@@ -191,12 +196,20 @@ class TExperiment {
   std::int64_t steps_ = 0;          // steps taken so far
   double pressEnd_ = 0;             // s
   double restWindowFrom_ = 0;       // s, the press's tests from here on are in its last RestWindow (fixed time)
-  double lastRestless_ = 0;         // s, the last test at which the ring was not at rest
   double height_ = 0;               // m, at the last test after the release
   double resetPotential_ = 0, releaseEnergy_ = 0;   // J
   double best_ = 0, bestTime_ = 0, flightEnd_ = 0;  // m, s, s
-  std::deque<std::pair<double, double>>
-      kinetic_;  // (s, J) of the tests of a press that ends at rest, for its last RestWindow
+  // The largest and smallest values at the tests of the last RestWindow
+  // (s, J), the extremes first: the kinetic energy, the stored energy and
+  // its negative.
+  struct TWindowExtreme {
+    std::deque<std::pair<double, double>> Tests;
+    void Add(double t, double v);
+    double Value() const { return Tests.front().second; }
+  };
+  TWindowExtreme kineticMax_, storedMax_, storedMin_;
+  double lastStored_ = 0;  // J, at the last test watched
+  bool Rested(double t, double stored) const;
 };
 
 // Presses the ring as `run` says (its Press, with its LoadMass for a load,

@@ -47,8 +47,8 @@ const TResultInfo kTable[] = {
      "rang as it was released",
      &TJumpMetrics::PressKinetic},
     {TResult::AtRest, "at_rest", "", "at rest at the release",
-     "1 where the ring was at rest at its release (at each test of the press's last 0.1 s its kinetic energy was "
-     "at most 1e-5 of the energy it stored then), else 0",
+     "1 where the ring was at rest at its release (over the press's last 0.1 s its kinetic energy stayed at most "
+     "1e-5 of the energy it stored, and that energy varied by at most 1e-4 of itself), else 0",
      &TJumpMetrics::AtRest, true},
 };
 static_assert(std::size(kTable) == kResults, "a row for every result");
