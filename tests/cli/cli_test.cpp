@@ -106,6 +106,16 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"run --length 0.3 --dissip 5x", "LC_ALL=C", "--dissip: '5x' is not a valid"},
         UsageCase{"trace --damp 1 --dissip 2", "LC_ALL=C", "--dissip is given twice (--damp is its older name)"},
         UsageCase{"run --length 0.3 --mode push", "LC_ALL=C", "--mode must be load, disforce or a number"},
+        // the parameters beyond the four: each with its own check and unit
+        UsageCase{"run --length 0.3 --press-time 0", "LC_ALL=C", "--press-time must be above 0 and at most 100 s"},
+        UsageCase{"sweep --press-time 101", "LC_ALL=C", "--press-time must be above 0 and at most 100 s"},
+        UsageCase{"run --length 0.3 --press-end never", "LC_ALL=C", "--press-end must be time or rest"},
+        UsageCase{"run --length 0.3 --disforce-depth 2", "LC_ALL=C", "--disforce-depth must be from 0 to 1"},
+        UsageCase{"run --length 0.3 --disforce-scale -1", "LC_ALL=C", "--disforce-scale must be at least 0 N m"},
+        UsageCase{"run --length 0.3 --stretch-modulus -1", "LC_ALL=C", "--stretch-modulus must be above 0 Pa"},
+        UsageCase{"run --length 0.3 --bend-law arc", "LC_ALL=C", "--bend-law must be notch or ramp"},
+        // a trace follows the step alone: no press to time
+        UsageCase{"trace --press-time 1", "LC_ALL=C", "The following arguments were not expected"},
         // lengths
         UsageCase{"trace --length 0", "LC_ALL=C", "--length must be above 0 m"},
         UsageCase{"run --length -0.5", "LC_ALL=C", "--length must be above 0 m"},

@@ -103,6 +103,10 @@ class BatchStep : public testing::TestWithParam<std::tuple<std::string, BatchCas
     const TParameters sets[] = {test::kWindowDefaults, test::kSweepLong, test::kSweepShort};
     TParameters p = sets[l % 3];
     p.RingLength = p.RingLength * (1 + 0.01 * l);
+    // The strip and the DisForce per ring too.
+    p.StretchModulus = p.StretchModulus * (1 + 0.02 * (l % 3));
+    p.DisForceFraction = p.DisForceFraction - 0.02 * (l % 2);
+    p.DisForceScale = p.DisForceScale + l % 3;
     TModel m;
     m.Resolution = TResolution{c.nodes, 1e-6, c.law};
     ResetModel(m, p);

@@ -38,20 +38,25 @@ TEST(StretchForce, RestLengthSegmentAddsNothing) {
   EXPECT_TRUE(m.Acc[0].X == 0 && m.Acc[0].Y == 0 && m.Acc[1].X == 0 && m.Acc[1].Y == 0);
 }
 
+// The strip's modulus is the ring's: 1718800 N/m^2 as the window has it,
+// and any other a run sets.
 TEST(StretchForce, DoubleLengthPullsWithFullModulusEitherOrder) {
-  for (bool reversed : {false, true}) {
-    TModel m = BlankRing();
-    m.Pos[0] = {0, 0};
-    m.Pos[1] = {2 * m.SegLen, 0};
-    if (reversed)
-      StretchForce(m, 1, 0);
-    else
-      StretchForce(m, 0, 1);
-    const double expected = Thickness * Thickness * 1718800.0 / m.NodeMass;
-    EXPECT_NEAR(m.Acc[0].X, expected, expected * 1e-14) << reversed;
-    EXPECT_EQ(m.Acc[0].Y, 0.0);
-    EXPECT_EQ(m.Acc[1].X, -m.Acc[0].X);
-  }
+  for (const double modulus : {1718800.0, 5e6})
+    for (bool reversed : {false, true}) {
+      TParameters p = test::kWindowDefaults;
+      p.StretchModulus = modulus;
+      TModel m = BlankRing(p);
+      m.Pos[0] = {0, 0};
+      m.Pos[1] = {2 * m.SegLen, 0};
+      if (reversed)
+        StretchForce(m, 1, 0);
+      else
+        StretchForce(m, 0, 1);
+      const double expected = Thickness * Thickness * modulus / m.NodeMass;
+      EXPECT_NEAR(m.Acc[0].X, expected, expected * 1e-14) << reversed;
+      EXPECT_EQ(m.Acc[0].Y, 0.0);
+      EXPECT_EQ(m.Acc[1].X, -m.Acc[0].X);
+    }
 }
 
 // Places a joint a = (-S, 0), b = (0, 0), c = (cx, cy) (in units of S).

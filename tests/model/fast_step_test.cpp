@@ -223,8 +223,18 @@ std::string LongRunName(const testing::TestParamInfo<FastStepLongRun::ParamType>
          (toggles.disForce ? "_DisForce" : "") + (toggles.load || toggles.settle || toggles.disForce ? "" : "_Free");
 }
 
+// A stiffer strip under a shallower, weaker DisForce.
+TParameters OtherStrip() {
+  TParameters p = test::kSweepShort;
+  p.StretchModulus = 2e6;
+  p.DisForceFraction = 0.25;
+  p.DisForceScale = 4;
+  return p;
+}
+
 INSTANTIATE_TEST_SUITE_P(ParametersAndToggles, FastStepLongRun,
-                         testing::Combine(testing::Values(test::kWindowDefaults, test::kSweepLong, test::kSweepShort),
+                         testing::Combine(testing::Values(test::kWindowDefaults, test::kSweepLong, test::kSweepShort,
+                                                          OtherStrip()),
                                           testing::ValuesIn(kAllToggles)),
                          LongRunName);
 

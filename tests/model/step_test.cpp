@@ -106,6 +106,24 @@ TEST(Step, DisForceDrivesTopNodeTowardsTwoThirdsOfTheDiameterWhileOn) {
   }
 }
 
+// The DisForce's target and size are the ring's own parameters: half the
+// diameter and 2 N m / RingLength here.
+TEST(Step, DisForceTakesItsDepthAndScaleFromTheRing) {
+  TParameters p = test::kWindowDefaults;
+  p.DisForceFraction = 0.5;
+  p.DisForceScale = 2;
+  TModel m;
+  ResetModel(m, p);
+  m.DisForceOn = true;
+  for (const double offset : {0.001, -0.001}) {
+    m.Pos[0].Y = m.Radius + offset;  // 2 Radius (1 - 0.5)
+    m.Acc[0].Y = 3.0;
+    const TStageArgs s = StageArgs(m);
+    laws::ApplyDisForce(s.Nodes, s.Law, s.Values);
+    EXPECT_NEAR(m.Acc[0].Y - 3.0, (offset > 0 ? -2 : 2) / (m.RingLength * m.NodeMass), 1e-6) << offset;
+  }
+}
+
 TEST(Step, SettlingDampingOpposesVelocityWhileOn) {
   for (const bool on : {true, false}) {
     TModel m = DefaultRing();

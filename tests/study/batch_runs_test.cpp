@@ -10,6 +10,7 @@
 
 #include "../model/fixtures.h"
 #include "study/batch_runs.h"
+#include "study/results.h"
 #include "study/sweep_plan.h"
 
 namespace ringjump {
@@ -24,13 +25,7 @@ void ExpectSameOutcome(const TRunOutcome& a, const TRunOutcome& b) {
   EXPECT_TRUE(Same(a.FaultTime, b.FaultTime));
   EXPECT_EQ(a.FaultInPress, b.FaultInPress);
   const TJumpMetrics &x = a.Metrics, &y = b.Metrics;
-  const double xs[] = {x.LoadAttached, x.PressedHeight,  x.MinHeight,    x.LiftoffTime,
-                       x.LiftoffVel,   x.ApexEstimate,   x.ApexSim,      x.ApexTime,
-                       x.KeComLiftoff, x.KeTotalLiftoff, x.StoredEnergy, x.Efficiency};
-  const double ys[] = {y.LoadAttached, y.PressedHeight,  y.MinHeight,    y.LiftoffTime,
-                       y.LiftoffVel,   y.ApexEstimate,   y.ApexSim,      y.ApexTime,
-                       y.KeComLiftoff, y.KeTotalLiftoff, y.StoredEnergy, y.Efficiency};
-  for (std::size_t i = 0; i < std::size(xs); ++i) EXPECT_TRUE(Same(xs[i], ys[i])) << "metric " << i;
+  for (const TResultInfo& r : Results()) EXPECT_TRUE(Same(x.*r.Field, y.*r.Field)) << r.Column;
   EXPECT_EQ(x.Folded, y.Folded);
   EXPECT_EQ(x.Unstable, y.Unstable);
   test::ExpectSameState(a.Model, b.Model);
@@ -56,6 +51,18 @@ TEST(BatchedRuns, EachOutcomeAsMeasuredAlone) {
                   true,
                   300,
                   true});  // toggles left on
+  // Another strip, DisForce and press beside the others' lanes; a press that
+  // ends at rest, at its own time.
+  TParameters other{.RingLength = 0.36, .LoadMass = 500, .BendCoeff = 0.14, .Dissip = 500};
+  other.StretchModulus = 3e6;
+  other.DisForceFraction = 0.2;
+  other.DisForceScale = 3;
+  other.PressTime = 0.8;
+  jobs.push_back({other, coarse});
+  TParameters rest{.RingLength = 0.34, .LoadMass = 500, .BendCoeff = 0.14, .Dissip = 500};
+  rest.PressEnd = TPressEnd::Rest;
+  rest.PressTime = 2;
+  jobs.push_back({rest, coarse});
   const std::atomic<bool> never = false;
   // Fewer lanes than runs (SSE2's batch of four), and more.
   for (const auto& [way, flight] : {std::pair{"sse2", false}, std::pair{"", true}}) {

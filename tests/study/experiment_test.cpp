@@ -182,3 +182,56 @@ TEST(Jump, PollCanAbandonTheFlight) {
 
 }  // namespace
 }  // namespace ringjump
+
+namespace ringjump {
+namespace {
+
+// The press ends at the first test past its time; one that ends at rest
+// ends once the ring is at rest, or at that time at the latest, and a run
+// says whether its ring was at rest as it was released.
+TEST(Jump, ThePressEndsAtItsTimeOrAtRest) {
+  struct Case {
+    const char* name;
+    double length, pressTime;  // m, s
+    TPressEnd end;
+    double earliest, latest;  // s, of the press
+    double atRest;
+  };
+  const Case cases[] = {
+      {"a short ring settles well before 1.5 s", 0.32, 1.5, TPressEnd::Time, 1.5, 1.5002, 1},
+      {"and is released as soon as it is at rest", 0.32, 5, TPressEnd::Rest, 0.5, 1.5, 1},
+      {"a long ring still rings after 1.5 s", 1.195, 1.5, TPressEnd::Time, 1.5, 1.5002, 0},
+      {"and longer than a press of 0.3 s", 1.195, 0.3, TPressEnd::Rest, 0.3, 0.3002, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TParameters run{.RingLength = c.length, .LoadMass = 500, .BendCoeff = 0.14, .Dissip = 500};
+    run.PressTime = c.pressTime;
+    run.PressEnd = c.end;
+    TModel m;
+    ResetModel(m, run);
+    TRunHooks hooks;
+    hooks.Flight = false;
+    // The samples of the press know the release's time only from a press of fixed time.
+    hooks.SampleEvery = 1000;
+    bool sinceReleaseKnown = true;
+    hooks.Sample = [&](TRunPhase phase, const TModel&, double, double sinceRelease) {
+      if (phase == TRunPhase::Press) sinceReleaseKnown = !std::isnan(sinceRelease);
+    };
+    TJumpMetrics x;
+    EXPECT_EQ(PressAndRelease(m, run, hooks, &x), TRunEnd::LiftedOff);
+    EXPECT_GT(x.PressDuration, c.earliest);
+    EXPECT_LE(x.PressDuration, c.latest);
+    EXPECT_EQ(x.AtRest, c.atRest);
+    EXPECT_GT(x.PressKinetic, 0);
+    EXPECT_EQ(sinceReleaseKnown, c.end == TPressEnd::Time);
+    if (c.end == TPressEnd::Time) {
+      TModel probe = m;
+      probe.PressTime = c.pressTime;
+      EXPECT_EQ(x.PressDuration, PressPhaseEnd(probe));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ringjump
