@@ -60,8 +60,6 @@ bool ByName(const TColumn& column) {
   return info.Type == TParamType::Choice && !info.Numbers;
 }
 
-constexpr const char* kStatusColumn = "status";
-
 // Why a run made no jump, from its metrics or else its status; null for a
 // run that jumped.
 const char* NoJumpWhy(const TJumpRow& row, const std::string& status) {

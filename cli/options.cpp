@@ -128,7 +128,13 @@ void AddParameterOptions(CLI::App* app, TParameters& params, TResolution& resolu
       CLI::Option* added = app->add_option_function<std::string>(
           option,
           [&params, &resolution, &info, option, name, sep, given](const std::string& text) {
-            if (*given) throw CLI::ValidationError(name + " is given twice (" + option + " is its older name)");
+            if (*given) {
+              std::string message = name;
+              message += " is given twice (";
+              message += option;
+              message += " is its older name)";
+              throw CLI::ValidationError(message);
+            }
             *given = true;
             TRunJob job{params, resolution};
             info.Set(job, ReadParameterOption(info, option, text, sep));

@@ -332,7 +332,7 @@ std::vector<std::string> ColumnsOf(const std::filesystem::path& path, const nloh
       case TRecordKind::Sweep: return ColumnNames(LegacyJumpLayout());
     }
   }
-  const auto names = j.at("columns").get<std::vector<std::string>>();
+  auto names = j.at("columns").get<std::vector<std::string>>();
   if (!LayoutNamed(names)) Bad(path, "its columns name one that is no column of a table");
   return names;
 }

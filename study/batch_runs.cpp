@@ -18,8 +18,8 @@ namespace {
 // the next step.
 class TRunInBatch final : public TRunRing {
  public:
-  TRunInBatch(std::optional<TRingBatch>& batch, int lane, TModel alone)
-      : batch_(batch), lane_(lane), alone_(std::move(alone)) {}
+  TRunInBatch(std::optional<TRingBatch>& batch, int lane, const TModel& alone)
+      : batch_(batch), lane_(lane), alone_(alone) {}
 
   bool InLane() const { return lane_ >= 0; }
   int Lane() const { return lane_; }
@@ -73,8 +73,8 @@ class TRunInBatch final : public TRunRing {
 // A run under way: its experiment, its ring and what it has come to.
 struct TUnderWay {
   TUnderWay(std::size_t index, const TRunJob& job, const TRunHooks& hooks, std::optional<TRingBatch>& batch, int lane,
-            TModel m)
-      : Index(index), Experiment(job.Params, hooks), Ring(batch, lane, std::move(m)) {}
+            const TModel& m)
+      : Index(index), Experiment(job.Params, hooks), Ring(batch, lane, m) {}
 
   std::size_t Index;
   TExperiment Experiment;
