@@ -96,6 +96,17 @@ py::object PythonValue(TParam p, double v) {
   return py::float_(v);
 }
 
+// What a row of either table says of its column.
+template <typename Info>
+py::dict ColumnEntry(const Info& info) {
+  py::dict d;
+  d["column"] = info.Column;
+  d["unit"] = info.Unit;
+  d["title"] = info.Title;
+  d["meaning"] = info.Meaning;
+  return d;
+}
+
 void BindTables(py::module_& m) {
   const char* const kinds[] = {"ring", "press", "start", "resolution", "law"};
   const char* const types[] = {"real", "whole", "choice", "toggle"};
@@ -104,10 +115,7 @@ void BindTables(py::module_& m) {
   for (const TParamInfo& info : Parameters()) {
     py::dict d;
     d["name"] = info.Name;
-    d["column"] = info.Column;
-    d["unit"] = info.Unit;
-    d["title"] = info.Title;
-    d["meaning"] = info.Meaning;
+    d.attr("update")(ColumnEntry(info));
     d["kind"] = kinds[static_cast<int>(info.Kind)];
     d["type"] = types[static_cast<int>(info.Type)];
     d["range"] = RangeText(info.Id);
@@ -122,14 +130,7 @@ void BindTables(py::module_& m) {
   }
   m.attr("PARAMETERS") = py::tuple(params);
   py::list results;
-  for (const TResultInfo& info : Results()) {
-    py::dict d;
-    d["column"] = info.Column;
-    d["unit"] = info.Unit;
-    d["title"] = info.Title;
-    d["meaning"] = info.Meaning;
-    results.append(d);
-  }
+  for (const TResultInfo& info : Results()) results.append(ColumnEntry(info));
   m.attr("RESULTS") = py::tuple(results);
 }
 
