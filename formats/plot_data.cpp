@@ -24,8 +24,8 @@ TSweepPoint SweepPointOf(const TJumpRow& row, const std::vector<std::string>& co
   p.Values.reserve(columns.size());
   for (const std::string& c : columns) {
     const std::optional<TTableLayout> column = LayoutNamed({c});
-    const bool measured = column && column->front().Kind != TColumn::TKind::Run &&
-                          column->front().Kind != TColumn::TKind::Status;
+    const bool measured =
+        column && column->front().Kind != TColumn::TKind::Run && column->front().Kind != TColumn::TKind::Status;
     p.Values.push_back(measured ? CellNumber(column->front(), row) : std::numeric_limits<double>::quiet_NaN());
   }
   const TJumpMetrics& x = row.Metrics;

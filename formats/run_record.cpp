@@ -80,8 +80,9 @@ ordered_json BendLawJson(TResolution r) {
 // The values of every run's parameters that the record names: a study's
 // fixed ones (NaN where an axis varies them), or the one set of the others.
 TRunValues RecordedValues(const TRunRecordInfo& info) {
-  if (!info.Study) return ValuesOf(TRunJob{info.Params, info.Resolution, info.LoadAttachedAtStart != 0,
-                                           info.LoadAttachedAtStart, info.DisForceOnAtStart});
+  if (!info.Study)
+    return ValuesOf(TRunJob{info.Params, info.Resolution, info.LoadAttachedAtStart != 0, info.LoadAttachedAtStart,
+                            info.DisForceOnAtStart});
   TRunValues v = info.Study->Fixed;
   for (const TAxis& a : info.Study->Axes) v[IndexOf(a.Parameter)] = std::nan("");
   return v;
@@ -151,8 +152,7 @@ ordered_json PlanJson(const TStudyPlan& plan, TShard shard) {
   }
   ordered_json fixed = ordered_json::object();
   for (const TParamInfo& p : Parameters())
-    if (!plan.Varies(p.Id) && !plan.FixedMeaningless(p.Id))
-      fixed[p.Name] = ValueJson(p.Id, plan.Fixed[IndexOf(p.Id)]);
+    if (!plan.Varies(p.Id) && !plan.FixedMeaningless(p.Id)) fixed[p.Name] = ValueJson(p.Id, plan.Fixed[IndexOf(p.Id)]);
   ordered_json out = {{"description",
                        "the runs are the product of the axes' values, the last axis fastest; run i of the plan is that "
                        "product's i-th, counted from 0; load and disforce are the toggles a run starts with; " +
@@ -222,8 +222,7 @@ std::string RunRecordJson(const TRunRecordInfo& info) {
   if (!info.Warnings.empty()) record["warnings"] = info.Warnings;
   record["ring_stiffness"] = StiffnessJson(info);
   ordered_json press = ordered_json::object();
-  if (const double duration = values[IndexOf(TParam::PressTime)]; !std::isnan(duration))
-    press["duration_s"] = duration;
+  if (const double duration = values[IndexOf(TParam::PressTime)]; !std::isnan(duration)) press["duration_s"] = duration;
   press["description"] =
       "mode 0 hangs the weight on the top node, any other mode switches the DisForce on; the settling damping acts "
       "throughout; the press ends at the first test (every test_interval_s of liftoff_criterion) past press_time_s, "

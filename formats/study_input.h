@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "delimited.h"
-#include "table_layout.h"
 #include "study/study.h"
+#include "table_layout.h"
 
 namespace ringjump {
 

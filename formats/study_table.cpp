@@ -21,8 +21,7 @@ TJumpRow StudyJumpRow(const TRunOutcome& outcome, TRunStatus status) {
   return row;
 }
 
-std::string StudyTableLine(std::size_t run, const TRunOutcome& outcome, TRunStatus status,
-                           const TTableLayout& layout) {
+std::string StudyTableLine(std::size_t run, const TRunOutcome& outcome, TRunStatus status, const TTableLayout& layout) {
   const TJumpRow row = StudyJumpRow(outcome, status);
   std::string line;
   for (const TColumn& c : layout) {

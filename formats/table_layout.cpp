@@ -61,7 +61,8 @@ TTableLayout StudyLayout(const TTableLayout& jump) {
 TTableLayout JumpPart(const TTableLayout& study) {
   TTableLayout l;
   for (const TColumn& c : study)
-    if (c.Kind == TColumn::TKind::Result || (c.Kind == TColumn::TKind::Param && InfoOf(c.Param).Kind != TParamKind::Start))
+    if (c.Kind == TColumn::TKind::Result ||
+        (c.Kind == TColumn::TKind::Param && InfoOf(c.Param).Kind != TParamKind::Start))
       l.push_back(c);
   return l;
 }

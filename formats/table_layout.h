@@ -19,7 +19,7 @@ namespace ringjump {
 struct TColumn {
   enum class TKind : std::uint8_t { Param, Result, Run, Status };
   TKind Kind = TKind::Param;
-  TParam Param = TParam::Length;     // of a Param column
+  TParam Param = TParam::Length;      // of a Param column
   TResult Result = TResult::ApexSim;  // of a Result column
 
   const char* Name() const;

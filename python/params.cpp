@@ -59,7 +59,9 @@ double Converted(const TParamInfo& info, py::handle value) {
   return py::cast<double>(py::float_(py::reinterpret_borrow<py::object>(value)));
 }
 
-std::string Shown(double v) { return std::isinf(v) ? (v > 0 ? "a huge number" : "a huge negative number") : FormatGeneral(v, "."); }
+std::string Shown(double v) {
+  return std::isinf(v) ? (v > 0 ? "a huge number" : "a huge negative number") : FormatGeneral(v, ".");
+}
 
 }  // namespace
 

@@ -13,10 +13,10 @@
 #include "arrays.h"
 #include "bindings.h"
 #include "errors.h"
-#include "params.h"
 #include "model/arith/fault.h"
 #include "model/physics/energy.h"
 #include "model/ring.h"
+#include "params.h"
 #include "slices.h"
 #include "study/guard.h"
 #ifdef RINGJUMP_PYTHON_VIDEO
@@ -289,8 +289,7 @@ void BindRing(py::module_& m) {
   // Every method takes the ring as its Python object and finds it through
   // Core: a Ring that was never initialised raises TypeError, not a crash.
   py::class_<TRing> ring(m, "Ring", "The core of ringjump.Ring (which checks the arguments).");
-  ring
-      .def(py::init([](double length, const py::dict& given) {
+  ring.def(py::init([](double length, const py::dict& given) {
              TRunJob job = JobFromKeywords("Ring", given, WindowValues(), TTaking::Ring);
              job.Params.RingLength = length;
              return std::make_unique<TRing>(job);

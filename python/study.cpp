@@ -20,9 +20,9 @@
 
 #include "arrays.h"
 #include "bindings.h"
-#include "params.h"
 #include "formats/jump_table.h"
 #include "formats/study_table.h"
+#include "params.h"
 #include "slices.h"
 #include "study/plan.h"
 #include "study/runner.h"
@@ -77,13 +77,13 @@ double ValueOf(TParam p, py::handle item) {
   const double v = py::cast<double>(py::float_(py::reinterpret_borrow<py::object>(item)));
   if (IsToggle(p)) {
     // As the plan's text takes them: 1 and 0, nothing else.
-    if (v != 0 && v != 1)
-      throw PlanError(std::string(info.Name) + ": " + FormatGeneral(v, ".") + " is not on or off");
+    if (v != 0 && v != 1) throw PlanError(std::string(info.Name) + ": " + FormatGeneral(v, ".") + " is not on or off");
     return v;
   }
   // A choice that numbers name takes any finite number, as the plan's text does.
   if (info.Numbers) {
-    if (!std::isfinite(v)) throw PlanError(std::string(info.Name) + ": " + FormatGeneral(v, ".") + " is not a finite number");
+    if (!std::isfinite(v))
+      throw PlanError(std::string(info.Name) + ": " + FormatGeneral(v, ".") + " is not a finite number");
     return v == 0 ? 0.0 : 1.0;
   }
   return v;

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "errors.h"
-#include "params.h"
 #include "formats/result_file.h"
+#include "params.h"
 #include "study/guard.h"
 #include "view/video_frame.h"
 #include "view/video_run.h"

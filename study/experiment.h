@@ -58,7 +58,8 @@ struct TJumpMetrics {
   double Efficiency = 0;      // RingMass g ApexSim / StoredEnergy
   double PressDuration = 0;   // s, the clock at the release
   double PressKinetic = 0;    // J, the largest kinetic energy at the tests of the press's last RestWindow
-  double AtRest = 0;          // 1 where the ring was at rest at its release (RestWindow, RestKineticShare, RestSettleShare), else 0
+  double AtRest =
+      0;  // 1 where the ring was at rest at its release (RestWindow, RestKineticShare, RestSettleShare), else 0
   // Whether the run was a jump of an elastic ring at all (with metrics only):
   bool Folded = false;    // the ring had folded over (RingFolded) at the release, at lift-off or at the apex
   bool Unstable = false;  // it stored more than the press could put in, or gained energy after the release

@@ -84,8 +84,9 @@ TVideoOutcome WriteRunVideo(const TRunJob& job, const TVideoSettings& o, const T
   // The press's end, where its time fixes it: the ring the run resets.
   TModel probe;
   const bool ringBuilt = ResetForJob(probe, job).empty();
-  const double pressEnd = ringBuilt && job.Params.PressEnd == TPressEnd::Time ? PressPhaseEnd(probe)
-                                                                              : std::numeric_limits<double>::quiet_NaN();
+  const double pressEnd = ringBuilt && job.Params.PressEnd == TPressEnd::Time
+                              ? PressPhaseEnd(probe)
+                              : std::numeric_limits<double>::quiet_NaN();
   TFrameClock clock(o, pressEnd);
   TVideoOutcome out;
   std::int64_t& next = out.Frames;  // the next frame's number

@@ -102,8 +102,8 @@ void ResultsWindowTest::sixDigitsShownEveryDigitCopied() {
 
 void ResultsWindowTest::headersNameTheUnit() {
   TResultsWindow w;
-  for (const char* title : {"ring length, m", "take-off speed, m/s", "simulated apex, m", "apex estimate, m", "efficiency",
-                            "stored energy, J", "time step, s"})
+  for (const char* title : {"ring length, m", "take-off speed, m/s", "simulated apex, m", "apex estimate, m",
+                            "efficiency", "stored energy, J", "time step, s"})
     QVERIFY2(ColumnOf(w, title) >= 0, title);
   QVERIFY(!w.View->wordWrap());
 }

@@ -58,7 +58,8 @@ TEST_F(Analysis, SweepTableAndRecordBesideAnUnchangedResultFile) {
     ASSERT_EQ(fields.size(), JumpTableColumns().size()) << table[row];
     // Every field holds a value, but the ramp's width under the notch law.
     for (std::size_t i = 0; i < fields.size(); ++i)
-      EXPECT_EQ(fields[i].empty(), JumpTableColumns()[i] == "ramp_width") << JumpTableColumns()[i] << ": " << table[row];
+      EXPECT_EQ(fields[i].empty(), JumpTableColumns()[i] == "ramp_width")
+          << JumpTableColumns()[i] << ": " << table[row];
     EXPECT_NE(fields[11].find('.'), std::string::npos);  // apex_sim_m, with a point
     EXPECT_EQ(fields[17], "40");
     EXPECT_EQ(fields[18], "1e-06");

@@ -177,8 +177,8 @@ TEST_F(PlotCli, UsageErrorsExitTwo) {
 // map with its colour scale over two, the column --z names, curves on
 // --curves, a curve over one; the run that faulted is listed.
 TEST_F(PlotCli, StudyTablesByTheirAxes) {
-  const std::string two = Study(
-      "two.csv", {{TParam::Length, {0.62, 0.52, 0.42, 0.32}}, {TParam::Bend, {0.05, 0.1, 0.15}}});
+  const std::string two =
+      Study("two.csv", {{TParam::Length, {0.62, 0.52, 0.42, 0.32}}, {TParam::Bend, {0.05, 0.1, 0.15}}});
   const std::string one = Study("one.csv", {{TParam::Bend, {0.05, 0.1, 0.15, 0.2}}});
   struct {
     std::string args;
@@ -209,11 +209,9 @@ TEST_F(PlotCli, StudyTablesByTheirAxes) {
 // A study that cannot be drawn, or a study with other inputs: exit 2,
 // nothing drawn, the message says why.
 TEST_F(PlotCli, StudyUsageErrorsExitTwo) {
-  const std::string two =
-      Study("two.csv", {{TParam::Length, {0.5, 0.4}}, {TParam::Bend, {0.1, 0.2}}});
-  const std::string three = Study("three.csv", {{TParam::Length, {0.5, 0.4}},
-                                                {TParam::Bend, {0.1, 0.2}},
-                                                {TParam::Dissip, {500, 1000}}});
+  const std::string two = Study("two.csv", {{TParam::Length, {0.5, 0.4}}, {TParam::Bend, {0.1, 0.2}}});
+  const std::string three =
+      Study("three.csv", {{TParam::Length, {0.5, 0.4}}, {TParam::Bend, {0.1, 0.2}}, {TParam::Dissip, {500, 1000}}});
   const std::string table = Table("t.csv");
   const std::string lost = Study("lost.csv", {{TParam::Bend, {0.1, 0.2}}});
   std::filesystem::remove(Path("lost.json"));
@@ -221,8 +219,7 @@ TEST_F(PlotCli, StudyUsageErrorsExitTwo) {
   const std::string runRecord = Study("run.csv", {{TParam::Bend, {0.1, 0.2}}});
   WriteRunRecord(Path("run.json"), RecordOfRuns({"ringjump-cli", "ringjump-cli run"}, Path("run.csv"),
                                                 kMeasurementParameters, {0.5}, TResolution{40, 1e-6}));
-  const std::string outside =
-      Study("outside.csv", {{TParam::Length, {0.5, 0.4}}, {TParam::Bend, {0.1, 0.2}}});
+  const std::string outside = Study("outside.csv", {{TParam::Length, {0.5, 0.4}}, {TParam::Bend, {0.1, 0.2}}});
   WriteRunRecord(Path("outside.json"), RecordOfStudy({"ringjump-cli", "ringjump-cli study"}, Path("outside.csv"),
                                                      test::PlanOf({{TParam::Length, {0.5, 0.4}}}), TShard{}));
   struct {

@@ -36,9 +36,7 @@ std::string FieldOf(const std::vector<std::string>& fields, const std::string& c
 }
 
 TEST(JumpTable, RowHasOneRoundTripFieldPerColumnAndEmptyForMissing) {
-  TJumpRow row{{{.RingLength = 0.995000000000001, .LoadMass = 500, .BendCoeff = 0.14, .Dissip = 500},
-                {40, 1e-6}},
-               {}};
+  TJumpRow row{{{.RingLength = 0.995000000000001, .LoadMass = 500, .BendCoeff = 0.14, .Dissip = 500}, {40, 1e-6}}, {}};
   TJumpMetrics& x = row.Metrics;
   x.LoadAttached = 0.12;
   x.PressedHeight = -0.0163371;
@@ -52,9 +50,9 @@ TEST(JumpTable, RowHasOneRoundTripFieldPerColumnAndEmptyForMissing) {
   EXPECT_EQ(FieldOf(fields, "efficiency"), "");                          // NaN
   EXPECT_EQ(FieldOf(fields, "nodes"), "40");
   EXPECT_EQ(FieldOf(fields, "dt_s"), "1e-06");
-  EXPECT_EQ(FieldOf(fields, "mode"), "1");             // the press by its number, as 1.txt
-  EXPECT_EQ(FieldOf(fields, "bend_law"), "notch");     // other choices by their names
-  EXPECT_EQ(FieldOf(fields, "ramp_width"), "");        // means nothing under the notch law
+  EXPECT_EQ(FieldOf(fields, "mode"), "1");          // the press by its number, as 1.txt
+  EXPECT_EQ(FieldOf(fields, "bend_law"), "notch");  // other choices by their names
+  EXPECT_EQ(FieldOf(fields, "ramp_width"), "");     // means nothing under the notch law
   EXPECT_EQ(FieldOf(fields, "press_end"), "time");
   EXPECT_EQ(FieldOf(fields, "stretch_modulus_pa"), "1718800");
   EXPECT_EQ(FieldOf(fields, "at_rest"), "1");

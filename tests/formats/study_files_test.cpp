@@ -52,8 +52,8 @@ TRunOutcome Outcome(double length, double apexSim, const std::string& fault = {}
 }
 
 TEST_F(StudyFiles, RowsReadBackAsWritten) {
-  const TRunOutcome ok = Outcome(0.5, 0.1 + 0.2, "", true), faulted = Outcome(0.16, 1.0, "Floating point overflow",
-                                                                             false, true);
+  const TRunOutcome ok = Outcome(0.5, 0.1 + 0.2, "", true),
+                    faulted = Outcome(0.16, 1.0, "Floating point overflow", false, true);
   // The columns of a table from before records named them, to the byte.
   const TTableLayout legacy = StudyLayout(LegacyJumpLayout());
   const std::string okLine = StudyTableLine(4, ok, *StatusOf(ok), legacy);
@@ -68,8 +68,8 @@ TEST_F(StudyFiles, RowsReadBackAsWritten) {
   EXPECT_EQ(faultLine,
             "5,0.16,0.14,500,500,1,,,,,,,,,,,,,20,2e-06,notch,,1718800,1.5,time,0.3333,5,,,,0,1,fault:overflow");
 
-  const auto file = Write("t.csv", StudyTableHeader() + "\r\n" + StudyTableLine(4, ok, *StatusOf(ok)) + "\r\n" +
-                                       faultLine + "\r\n");
+  const auto file =
+      Write("t.csv", StudyTableHeader() + "\r\n" + StudyTableLine(4, ok, *StatusOf(ok)) + "\r\n" + faultLine + "\r\n");
   const std::vector<TStudyRow> rows = ReadStudyRows(file, StudyLayout(JumpLayout()));
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].Run, 4u);
