@@ -92,6 +92,13 @@ int RunRerun(const TRerunOptions& o, const std::string& sep, const std::atomic<b
   int status = 0;
   switch (record.Kind) {
     case TRecordKind::Study: {
+      // As the command line would refuse it (the resolutions the guard keeps out).
+      try {
+        CheckPlan(*info.Study);
+      } catch (const PlanError& e) {
+        std::fprintf(err, "ringjump-cli: rerun: %s: %s\n", o.Record.c_str(), e.what());
+        return 2;
+      }
       TStudyOptions study;
       study.Plan = *info.Study;
       study.Table = table.string();

@@ -54,7 +54,7 @@ TResumed Resume(const TStudyOptions& o, const std::vector<std::size_t>& runs) {
   if (end == std::string::npos) return r;  // not even a whole header: start again
   r.Keep = end + 2;
   r.Layout = LayoutNamed(read.Info.Columns);
-  const std::vector<TStudyRow> rows = ParseStudyRows(table, text.substr(0, r.Keep), *r.Layout);
+  const std::vector<TStudyRow> rows = ParseStudyRows(table, text.substr(0, r.Keep), *r.Layout, o.Plan);
   if (rows.size() > runs.size()) throw TGivenError("--resume: " + table.string() + " has more rows than the plan runs");
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (rows[i].Run != runs[i])
@@ -209,7 +209,7 @@ int RunMerge(const TMergeOptions& o, std::FILE* err) {
         throw TGivenError(path + ": shard " + std::to_string(shard.Index) + "/" + std::to_string(count) +
                           " is given twice");
       const std::vector<std::size_t> runs = ShardRuns(plan->Runs(), shard);
-      std::vector<TStudyRow> rows = ReadStudyRows(path, *LayoutNamed(columns));
+      std::vector<TStudyRow> rows = ReadStudyRows(path, *LayoutNamed(columns), *plan);
       const bool complete = read.Info.Summary && read.Info.Summary->Completed && rows.size() == runs.size();
       if (!complete)
         throw TGivenError(path + ": shard " + std::to_string(shard.Index) + "/" + std::to_string(count) +

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <limits>
+#include <sstream>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -16,6 +18,7 @@
 #include "study/experiment.h"
 #include "study/parameters.h"
 #include "table_layout.h"
+#include "text/number_text.h"
 
 namespace ringjump {
 
@@ -251,74 +254,159 @@ std::string RunRecordJson(const TRunRecordInfo& info) {
 
 namespace {
 
-[[noreturn]] void Bad(const std::filesystem::path& path, const std::string& what) {
-  throw RecordError("Cannot read the record '" + path.string() + "': " + what);
-}
+// A record read back, every value checked as strictly as the command line
+// checks a typed one; an error names the record, the field and the value.
+class TRecordReader {
+ public:
+  explicit TRecordReader(const std::filesystem::path& path) : path_(path) {}
 
-// A parameter's value as a record writes it (ValueJson), checked as a typed
-// one would be; `field` names it for the error.
-double ValueFromJson(const std::filesystem::path& path, TParam p, const nlohmann::json& v, const std::string& field) {
-  const TParamInfo& info = InfoOf(p);
-  double value = 0;
-  try {
-    if (v.is_string()) {
-      value = ParseValue(p, v.get<std::string>(), ".");
-    } else if (v.is_number()) {
-      value = v.get<double>();
-      if (info.Numbers) value = value == 0 ? 0.0 : 1.0;
-    } else if (v.is_boolean() && info.Type == TParamType::Toggle) {
-      value = v.get<bool>() ? 1.0 : 0.0;
-    } else {
-      Bad(path, field + ": " + v.dump() + " is not a value of " + info.Name);
-    }
-    CheckValue(p, value);
-  } catch (const PlanError& e) {
-    Bad(path, field + ": " + e.what());
+  [[noreturn]] void Bad(const std::string& what) const {
+    throw RecordError("Cannot read the record '" + path_.string() + "': " + what);
   }
-  return value;
-}
+  [[noreturn]] void Bad(const std::string& field, const nlohmann::json& v, const std::string& why) const {
+    Bad(field + ": " + Excerpt(v) + " " + why);
+  }
+
+  // A value as the message quotes it: its JSON, cut short when long.
+  static std::string Excerpt(const nlohmann::json& v) {
+    return BoundedExcerpt(v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  }
+
+  const nlohmann::json& At(const nlohmann::json& j, const std::string& field, const char* key) const {
+    if (!j.is_object()) Bad(field, j, "is not an object");
+    const auto it = j.find(key);
+    if (it == j.end()) Bad(Joined(field, key) + " is missing");
+    return *it;
+  }
+  const nlohmann::json& Object(const nlohmann::json& j, const std::string& field) const {
+    if (!j.is_object()) Bad(field, j, "is not an object");
+    return j;
+  }
+  const nlohmann::json& Array(const nlohmann::json& j, const std::string& field) const {
+    if (!j.is_array()) Bad(field, j, "is not a list");
+    return j;
+  }
+  std::string Text(const nlohmann::json& j, const std::string& field) const {
+    if (!j.is_string()) Bad(field, j, "is not a text");
+    return j.get<std::string>();
+  }
+  bool Flag(const nlohmann::json& j, const std::string& field) const {
+    if (!j.is_boolean()) Bad(field, j, "is not true or false");
+    return j.get<bool>();
+  }
+  double Number(const nlohmann::json& j, const std::string& field) const {
+    if (!j.is_number()) Bad(field, j, "is not a number");
+    const double v = j.get<double>();
+    if (!std::isfinite(v)) Bad(field, j, "is not a finite number");
+    return v;
+  }
+  // A whole number from `least` to `most`, as a count is written.
+  std::size_t Whole(const nlohmann::json& j, const std::string& field, std::size_t least, std::size_t most) const {
+    const double v = j.is_number() ? j.get<double>() : std::nan("");
+    if (!(v >= static_cast<double>(least) && v <= static_cast<double>(most)) || v != std::floor(v))
+      Bad(field, j, "is not a whole number from " + std::to_string(least) + " to " + std::to_string(most));
+    return static_cast<std::size_t>(v);
+  }
+
+  // A parameter's value as a record writes it (ValueJson), checked as a
+  // typed one would be.
+  double Value(TParam p, const nlohmann::json& v, const std::string& field) const {
+    const TParamInfo& info = InfoOf(p);
+    double value = 0;
+    try {
+      if (v.is_string() && info.Type == TParamType::Choice) {
+        value = ParseValue(p, v.get<std::string>(), ".");
+      } else if (v.is_number() && !v.is_boolean()) {
+        value = v.get<double>();
+        if (info.Numbers && std::isfinite(value)) value = value == 0 ? 0.0 : 1.0;
+      } else if (v.is_boolean() && info.Type == TParamType::Toggle) {
+        value = v.get<bool>() ? 1.0 : 0.0;
+      } else {
+        Bad(field, v, "is not a value of " + std::string(info.Name));
+      }
+      CheckValue(p, value);
+    } catch (const PlanError& e) {
+      Bad(field + ": " + e.what());
+    }
+    return value;
+  }
+
+  // A list of a parameter's values: not empty, each value once.
+  std::vector<double> Values(TParam p, const nlohmann::json& j, const std::string& field) const {
+    std::vector<double> values;
+    for (const nlohmann::json& v : Array(j, field)) {
+      const double value = Value(p, v, field);
+      for (double before : values)
+        if (before == value) Bad(field, v, "is in the list twice");
+      values.push_back(value);
+    }
+    if (values.empty()) Bad(field + " is empty");
+    return values;
+  }
+
+ private:
+  static std::string Joined(const std::string& field, const char* key) {
+    return field.empty() ? std::string(key) : field + "." + key;
+  }
+  std::filesystem::path path_;
+};
 
 // The bending law of a record into r: the notch law where the record names none.
-void ReadBendLaw(const std::filesystem::path& path, const nlohmann::json& j, TResolution& r) {
+void ReadBendLaw(const TRecordReader& in, const nlohmann::json& j, TResolution& r) {
   if (!j.contains("bend_law")) return;
-  const nlohmann::json& law = j.at("bend_law");
-  const std::string name = law.at("law").get<std::string>();
+  const nlohmann::json& law = in.At(j, "", "bend_law");
+  const std::string name = in.Text(in.At(law, "bend_law", "law"), "bend_law.law");
   if (name == "notch") return;
-  if (name != "ramp") Bad(path, "its bend_law is neither notch nor ramp");
+  if (name != "ramp") in.Bad("bend_law.law", law.at("law"), "is neither notch nor ramp");
   r.BendLaw = TBendLaw::Ramp;
-  r.RampWidth = ValueFromJson(path, TParam::RampWidth, law.at("width_dead_zones"), "bend_law.width_dead_zones");
+  r.RampWidth =
+      in.Value(TParam::RampWidth, in.At(law, "bend_law", "width_dead_zones"), "bend_law.width_dead_zones");
 }
 
-TStudyPlan PlanOf(const std::filesystem::path& path, const nlohmann::json& j) {
+// Whether a record of this version names p: every parameter in a record
+// that names its table's columns; in one before, those its tables had.
+bool NamedIn(TParam p, bool current) {
+  if (current || InfoOf(p).Kind == TParamKind::Start) return true;
+  for (const TColumn& c : LegacyJumpLayout())
+    if (c.Kind == TColumn::TKind::Param && c.Param == p) return true;
+  return false;
+}
+
+TStudyPlan PlanOf(const TRecordReader& in, const nlohmann::json& j, bool current) {
   TStudyPlan plan;
   // Records written before the bending law was a parameter of the plan name it apart.
   TResolution law;
-  ReadBendLaw(path, j, law);
+  ReadBendLaw(in, j, law);
   plan.Fixed[IndexOf(TParam::BendLaw)] = static_cast<double>(law.BendLaw);
   plan.Fixed[IndexOf(TParam::RampWidth)] = law.RampWidth;
   try {
-    for (const auto& [name, value] : j.at("fixed").items()) {
+    for (const auto& [name, value] : in.Object(in.At(j, "study", "fixed"), "study.fixed").items()) {
       const std::optional<TParam> p = ParamNamed(name);
-      if (!p) Bad(path, "'" + name + "' is no parameter of a study");
-      plan.Fixed[IndexOf(*p)] = ValueFromJson(path, *p, value, "study.fixed." + name);
+      if (!p) in.Bad("study.fixed." + BoundedExcerpt(name) + " is no parameter of a study");
+      FixParameter(plan, *p, in.Value(*p, value, "study.fixed." + name));
     }
-    for (const auto& axis : j.at("axes")) {
-      const std::string name = axis.at("name").get<std::string>();
+    for (const nlohmann::json& axis : in.Array(in.At(j, "study", "axes"), "study.axes")) {
+      const std::string name = in.Text(in.At(axis, "study.axes", "name"), "study.axes.name");
       const std::optional<TParam> p = ParamNamed(name);
-      if (!p) Bad(path, "'" + name + "' is no parameter of a study");
-      std::vector<double> values;
-      for (const auto& v : axis.at("values")) values.push_back(ValueFromJson(path, *p, v, "study.axes." + name));
-      AddAxis(plan, *p, std::move(values));
+      if (!p) in.Bad("study.axes: " + Quoted(name) + " is no parameter of a study");
+      AddAxis(plan, *p, in.Values(*p, in.At(axis, "study.axes." + name, "values"), "study.axes." + name + ".values"));
     }
   } catch (const PlanError& e) {
-    Bad(path, e.what());
+    in.Bad("study: " + std::string(e.what()));
+  }
+  // Every parameter the record's version names is fixed or varied, but
+  // one that means nothing in the runs.
+  for (const TParamInfo& info : Parameters()) {
+    if (plan.Varies(info.Id) || plan.Given[IndexOf(info.Id)] || plan.FixedMeaningless(info.Id)) continue;
+    if (info.Id == TParam::BendLaw && !current) continue;  // stated apart, as above
+    if (NamedIn(info.Id, current)) in.Bad("study.fixed." + std::string(info.Name) + " is missing");
   }
   return plan;
 }
 
 // The columns of the record's table: as it names them, or those every table
 // of its kind had before records named them.
-std::vector<std::string> ColumnsOf(const std::filesystem::path& path, const nlohmann::json& j, TRecordKind kind) {
+std::vector<std::string> ColumnsOf(const TRecordReader& in, const nlohmann::json& j, TRecordKind kind) {
   if (!j.contains("columns")) {
     switch (kind) {
       case TRecordKind::Study: return ColumnNames(StudyLayout(LegacyJumpLayout()));
@@ -331,82 +419,154 @@ std::vector<std::string> ColumnsOf(const std::filesystem::path& path, const nloh
       case TRecordKind::Sweep: return ColumnNames(LegacyJumpLayout());
     }
   }
-  auto names = j.at("columns").get<std::vector<std::string>>();
-  if (!LayoutNamed(names)) Bad(path, "its columns name one that is no column of a table");
-  return names;
+  std::vector<std::string> names;
+  for (const nlohmann::json& c : in.Array(j.at("columns"), "columns")) names.push_back(in.Text(c, "columns"));
+  // The layouts this program's tables of the kind have had.
+  for (const TTableLayout* jump : {&JumpLayout(), &LegacyJumpLayout()}) {
+    if (kind == TRecordKind::Study) {
+      if (names == ColumnNames(StudyLayout(*jump))) return names;
+      continue;
+    }
+    std::vector<std::string> plain = ColumnNames(*jump);
+    if (names == plain) return names;
+    plain.emplace_back("status");
+    if (names == plain) return names;
+  }
+  in.Bad("columns: they are not the columns of a table of a " +
+         std::string(kind == TRecordKind::Study ? "study" : "run, a sweep or a convergence study"));
+}
+
+TReadRecord ParseRecord(const TRecordReader& in, const nlohmann::json& j) {
+  TReadRecord r;
+  TRunRecordInfo& info = r.Info;
+  in.Object(j, "the record");
+  info.Source = {in.Text(in.At(j, "", "program"), "program"), in.Text(in.At(j, "", "command"), "command")};
+  info.Table = in.Text(in.At(j, "", "table"), "table");
+  if (info.Table.empty() || std::filesystem::path(info.Table).filename() != info.Table)
+    in.Bad("table", j.at("table"), "is not the name of a file beside the record");
+  const bool current = j.contains("columns");
+  if (j.contains("study")) {
+    const nlohmann::json& study = in.At(j, "", "study");
+    r.Kind = TRecordKind::Study;
+    info.Study = PlanOf(in, study, current);
+    const nlohmann::json& shard = in.At(study, "study", "shard");
+    info.Shard.Count = in.Whole(in.At(shard, "study.shard", "count"), "study.shard.count", 1, MaxShardCount);
+    info.Shard.Index = in.Whole(in.At(shard, "study.shard", "index"), "study.shard.index", 1, info.Shard.Count);
+    if (j.contains("summary")) {
+      const nlohmann::json& s = in.At(j, "", "summary");
+      const std::size_t runs = ShardRuns(info.Study->Runs(), info.Shard).size();
+      TStudySummary summary;
+      summary.Runs = in.Whole(in.At(s, "summary", "runs"), "summary.runs", runs, runs);
+      // Records written before a status existed have no count of it.
+      const nlohmann::json& counts = in.Object(in.At(s, "summary", "status"), "summary.status");
+      for (std::size_t i = 0; i < kRunStatuses; ++i) {
+        const char* name = StatusName(static_cast<TRunStatus>(i));
+        if (counts.contains(name)) summary.Counts[i] = in.Whole(counts.at(name), std::string("summary.status.") + name, 0, runs);
+      }
+      if (summary.Rows() > runs) in.Bad("summary.status: more rows than the shard's " + std::to_string(runs) + " runs");
+      summary.WallTime = in.Number(in.At(s, "summary", "wall_time_s"), "summary.wall_time_s");
+      if (summary.WallTime < 0) in.Bad("summary.wall_time_s", s.at("wall_time_s"), "is below 0");
+      const std::string end = in.Text(in.At(s, "summary", "end"), "summary.end");
+      if (end != "completed" && end != "interrupted") in.Bad("summary.end", s.at("end"), "is neither completed nor interrupted");
+      summary.Completed = end == "completed";
+      if (j.contains("press") && j.at("press").is_object() && j.at("press").contains("released_not_at_rest"))
+        summary.NotAtRest = in.Whole(j.at("press").at("released_not_at_rest"), "press.released_not_at_rest", 0, runs);
+      info.Summary = summary;
+    }
+    info.Columns = ColumnsOf(in, j, r.Kind);
+    return r;
+  }
+  const nlohmann::json& args = in.Object(in.At(j, "", "arguments"), "arguments");
+  const nlohmann::json& toggles = in.At(j, "", "toggles_at_start");
+  info.LoadAttachedAtStart =
+      in.Number(in.At(toggles, "toggles_at_start", "load_attached_kg"), "toggles_at_start.load_attached_kg");
+  if (info.LoadAttachedAtStart < 0)
+    in.Bad("toggles_at_start.load_attached_kg", toggles.at("load_attached_kg"), "is below 0 kg");
+  info.SettleOnAtStart = in.Flag(in.At(toggles, "toggles_at_start", "settling_damping"), "toggles_at_start.settling_damping");
+  info.DisForceOnAtStart = in.Flag(in.At(toggles, "toggles_at_start", "disforce"), "toggles_at_start.disforce");
+  const nlohmann::json& nodes = in.At(j, "", "nodes");
+  const nlohmann::json& dt = in.At(j, "", "dt_s");
+  if (nodes.is_array()) {
+    r.Kind = TRecordKind::Converge;
+    for (double n : in.Values(TParam::Nodes, nodes, "nodes")) info.NodeList.push_back(static_cast<int>(n));
+    info.TimeStepList = in.Values(TParam::Dt, dt, "dt_s");
+  } else {
+    info.Resolution.Nodes = static_cast<int>(in.Value(TParam::Nodes, nodes, "nodes"));
+    info.Resolution.TimeStep = in.Value(TParam::Dt, dt, "dt_s");
+  }
+  ReadBendLaw(in, j, info.Resolution);
+  // The parameters the arguments name; those a record of an earlier
+  // version does not name have the values every run had then.
+  TRunJob job{info.Params, info.Resolution};
+  TRunValues values = ValuesOf(job);
+  for (const TParamInfo& p : Parameters()) {
+    if (StatedApart(p.Id)) continue;
+    if (args.contains(p.Column)) {
+      values[IndexOf(p.Id)] = in.Value(p.Id, args.at(p.Column), std::string("arguments.") + p.Column);
+    } else if (NamedIn(p.Id, current) && !(p.Id == TParam::BendLaw && !current) && Applies(p.Id, values)) {
+      in.Bad(std::string("arguments.") + p.Column + " is missing");
+    }
+  }
+  for (const TParamInfo& p : Parameters())
+    if (!StatedApart(p.Id)) p.Set(job, values[IndexOf(p.Id)]);
+  info.Params = job.Params;
+  info.Resolution.BendLaw = job.Resolution.BendLaw;
+  info.Resolution.RampWidth = job.Resolution.RampWidth;
+  for (double length : in.Array(in.At(j, "", "lengths_m"), "lengths_m"))
+    info.Lengths.push_back(in.Value(TParam::Length, length, "lengths_m"));
+  if (args.contains("from_m")) {
+    r.Kind = TRecordKind::Sweep;
+    TSweepPlan plan;
+    const auto length = [&](const char* key) {
+      const std::string field = std::string("arguments.") + key;
+      const double v = in.Number(in.At(args, "arguments", key), field);
+      if (!(v > 0)) in.Bad(field, args.at(key), "is not above 0 m");
+      return v;
+    };
+    plan.From = length("from_m");
+    plan.To = length("to_m");
+    plan.Step = length("step_m");
+    plan.Params = info.Params;
+    plan.Params.RingLength = plan.From;
+    const std::vector<double> lengths = SweepLengths(plan);
+    if (lengths.size() > MaxSweepRuns)
+      in.Bad("arguments: from_m down to to_m by step_m takes more than " + std::to_string(MaxSweepRuns) + " runs");
+    if (lengths != info.Lengths) in.Bad("lengths_m: they are not the lengths from_m down to to_m by step_m");
+    info.Sweep = plan;
+    info.Jobs = static_cast<unsigned>(
+        in.Whole(in.At(args, "arguments", "jobs"), "arguments.jobs", 1, std::numeric_limits<unsigned>::max()));
+  } else if (info.Lengths.size() != 1) {
+    in.Bad("lengths_m: a " + std::string(r.Kind == TRecordKind::Converge ? "convergence study's" : "run's") +
+           " record holds one length");
+  }
+  info.Columns = ColumnsOf(in, j, r.Kind);
+  return r;
 }
 
 }  // namespace
 
+TReadRecord ParseRunRecord(const std::filesystem::path& path, std::string_view text) {
+  const TRecordReader in(path);
+  nlohmann::json j;
+  try {
+    j = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& e) {
+    in.Bad("not JSON: " + BoundedExcerpt(e.what(), 200));
+  }
+  try {
+    return ParseRecord(in, j);
+  } catch (const nlohmann::json::exception& e) {
+    in.Bad(BoundedExcerpt(e.what(), 200));
+  }
+}
+
 TReadRecord ReadRunRecord(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) Bad(path, std::strerror(errno));
-  TReadRecord r;
-  try {
-    const nlohmann::json j = nlohmann::json::parse(in);
-    TRunRecordInfo& info = r.Info;
-    info.Source = {j.at("program").get<std::string>(), j.at("command").get<std::string>()};
-    info.Table = j.at("table").get<std::string>();
-    if (j.contains("study")) {
-      const nlohmann::json& study = j.at("study");
-      r.Kind = TRecordKind::Study;
-      info.Study = PlanOf(path, study);
-      info.Shard = {study.at("shard").at("index").get<std::size_t>(), study.at("shard").at("count").get<std::size_t>()};
-      if (j.contains("summary")) {
-        const nlohmann::json& s = j.at("summary");
-        TStudySummary summary;
-        summary.Runs = s.at("runs").get<std::size_t>();
-        // Records written before a status existed have no count of it.
-        for (std::size_t i = 0; i < kRunStatuses; ++i)
-          summary.Counts[i] = s.at("status").value(StatusName(static_cast<TRunStatus>(i)), std::size_t{0});
-        summary.WallTime = s.at("wall_time_s").get<double>();
-        summary.Completed = s.at("end").get<std::string>() == "completed";
-        if (j.contains("press") && j.at("press").contains("released_not_at_rest"))
-          summary.NotAtRest = j.at("press").at("released_not_at_rest").get<std::size_t>();
-        info.Summary = summary;
-      }
-      info.Columns = ColumnsOf(path, j, r.Kind);
-      return r;
-    }
-    const nlohmann::json& args = j.at("arguments");
-    info.Lengths = j.at("lengths_m").get<std::vector<double>>();
-    const nlohmann::json& toggles = j.at("toggles_at_start");
-    info.LoadAttachedAtStart = toggles.at("load_attached_kg").get<double>();
-    info.SettleOnAtStart = toggles.at("settling_damping").get<bool>();
-    info.DisForceOnAtStart = toggles.at("disforce").get<bool>();
-    if (j.at("nodes").is_array()) {
-      r.Kind = TRecordKind::Converge;
-      info.NodeList = j.at("nodes").get<std::vector<int>>();
-      info.TimeStepList = j.at("dt_s").get<std::vector<double>>();
-    } else {
-      info.Resolution = {j.at("nodes").get<int>(), j.at("dt_s").get<double>()};
-    }
-    ReadBendLaw(path, j, info.Resolution);
-    // The parameters the arguments name; those a record of an earlier
-    // version does not name have the values every run had then.
-    TRunJob job{info.Params, info.Resolution};
-    for (const TParamInfo& p : Parameters())
-      if (!StatedApart(p.Id) && args.contains(p.Column))
-        p.Set(job, ValueFromJson(path, p.Id, args.at(p.Column), std::string("arguments.") + p.Column));
-    info.Params = job.Params;
-    info.Resolution.BendLaw = job.Resolution.BendLaw;
-    info.Resolution.RampWidth = job.Resolution.RampWidth;
-    if (args.contains("from_m")) {
-      r.Kind = TRecordKind::Sweep;
-      TSweepPlan plan;
-      plan.From = args.at("from_m").get<double>();
-      plan.To = args.at("to_m").get<double>();
-      plan.Step = args.at("step_m").get<double>();
-      plan.Params = info.Params;
-      plan.Params.RingLength = plan.From;
-      info.Sweep = plan;
-      info.Jobs = static_cast<unsigned>(args.at("jobs").get<double>());
-    }
-    info.Columns = ColumnsOf(path, j, r.Kind);
-  } catch (const nlohmann::json::exception& e) {
-    Bad(path, e.what());
-  }
-  return r;
+  if (!in) throw RecordError("Cannot read the record '" + path.string() + "': " + std::strerror(errno));
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) throw RecordError("Cannot read the record '" + path.string() + "': " + std::strerror(errno));
+  return ParseRunRecord(path, text.str());
 }
 
 std::filesystem::path RecordPathFor(const std::filesystem::path& table) {

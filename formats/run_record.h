@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/ring.h"
@@ -81,8 +82,13 @@ struct TReadRecord {
   TRunRecordInfo Info;  // Version, Revision and the criteria are not read back
 };
 
-// Reads a record. Throws RecordError naming the file and what is amiss.
+// Reads a record. Throws RecordError naming the file, the field and the
+// value that is amiss: every value is checked as the command line checks a
+// typed one, and every parameter the record's version names must be there.
 TReadRecord ReadRunRecord(const std::filesystem::path& path);
+
+// The same from the record's text, read already (path names it).
+TReadRecord ParseRunRecord(const std::filesystem::path& path, std::string_view text);
 
 // The record of runs of `params` at `lengths`, written into `table`, by this
 // build of the program.

@@ -51,7 +51,7 @@ std::optional<TShard> ParseShard(std::string_view text) {
     return v;
   };
   const auto k = whole(text.substr(0, slash)), n = whole(text.substr(slash + 1));
-  if (!k || !n || *k < 1 || *k > *n) return std::nullopt;
+  if (!k || !n || *k < 1 || *k > *n || *n > MaxShardCount) return std::nullopt;
   return TShard{*k, *n};
 }
 

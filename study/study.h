@@ -44,7 +44,10 @@ struct TShard {
   bool operator==(const TShard&) const = default;
 };
 
-// "K/N" with 1 <= K <= N; empty when the text is not one.
+// The most shards a study is cut into (each of its runs one at the most).
+inline constexpr std::size_t MaxShardCount = 1000000;
+
+// "K/N" with 1 <= K <= N <= MaxShardCount; empty when the text is not one.
 std::optional<TShard> ParseShard(std::string_view text);
 
 // The indices of the shard's runs among `runs`, in order.

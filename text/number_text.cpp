@@ -97,10 +97,22 @@ std::optional<double> ParseDecimal(std::string_view text, std::string_view decim
 
 double ThroughEntry(double v) { return *ParseDecimal(FormatGeneral(v, "."), "."); }
 
+std::string BoundedExcerpt(std::string_view text, std::size_t most) {
+  if (text.size() <= most) return std::string(text);
+  std::size_t cut = most;
+  // Back to the start of a UTF-8 sequence: continuation bytes are 10xxxxxx.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  std::string excerpt(text.substr(0, cut));
+  excerpt += "... (";
+  excerpt += std::to_string(text.size());
+  excerpt += " bytes)";
+  return excerpt;
+}
+
 std::string Quoted(std::string_view text) {
   // Built by appending: GCC 12 warns wrongly about "'" + std::string(...).
   std::string q = "'";
-  q.append(text);
+  q.append(BoundedExcerpt(text));
   q += '\'';
   return q;
 }

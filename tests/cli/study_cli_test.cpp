@@ -27,9 +27,14 @@ class StudyCli : public test::ScratchFolder<> {
 // Six short runs.
 const std::string kPlan = "--vary length=0.42:0.32:-0.05 --vary bend=0.1,0.14";
 
+// The rows of a study's table, read with the plan of its record.
+std::vector<TStudyRow> Rows(const std::filesystem::path& table) {
+  return ReadStudyRows(table, StudyLayout(JumpLayout()), *ReadRunRecord(RecordPathFor(table)).Info.Study);
+}
+
 std::vector<std::string> Statuses(const std::filesystem::path& table) {
   std::vector<std::string> out;
-  for (const TStudyRow& r : ReadStudyRows(table, StudyLayout(JumpLayout()))) out.emplace_back(StatusName(r.Status));
+  for (const TStudyRow& r : Rows(table)) out.emplace_back(StatusName(r.Status));
   return out;
 }
 
@@ -171,7 +176,7 @@ TEST_F(StudyCli, RerunReproducesEveryCommandsTable) {
 TEST_F(StudyCli, LengthSweepGivesTheSweepsRows) {
   ASSERT_EQ(RunCli("sweep --quiet --jobs 2 -o 1.txt --table sweep.csv", "LC_ALL=C", dir_.string()).code, 0);
   ASSERT_EQ(Study("--jobs 2 --vary length=sweep --table study.csv").code, 0);
-  const std::vector<TStudyRow> rows = ReadStudyRows(Path("study.csv"), StudyLayout(JumpLayout()));
+  const std::vector<TStudyRow> rows = Rows(Path("study.csv"));
   std::istringstream sweep(ReadAll(Path("sweep.csv")));
   std::string line;
   std::getline(sweep, line);  // the header
