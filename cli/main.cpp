@@ -67,6 +67,7 @@ int Main(int argc, char** argv) {
   // standard stream.
   OpenMissingStandardDescriptors();
   IgnoreFileSizeSignal();
+  IgnoreBrokenPipeSignal();
   const TProgram program{UserDecimalSeparator(), UsableCpuCount(), CommandLine(argc, argv), CatchStop};
 
   CLI::App app{

@@ -202,7 +202,7 @@ void RefuseRepeats(const std::vector<T>& values, const std::string& option, cons
   for (std::size_t i = 0; i < values.size(); ++i)
     for (std::size_t j = 0; j < i; ++j)
       if (values[i] == values[j])
-        throw CLI::ValidationError(option, "'" + items[i] + "' repeats '" + items[j] + "' (each value once)");
+        throw CLI::ValidationError(option, Quoted(items[i]) + " repeats " + Quoted(items[j]) + " (each value once)");
 }
 
 }  // namespace

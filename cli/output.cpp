@@ -4,10 +4,14 @@
 #include <cstring>
 #include <string>
 
+#include "text/number_text.h"
+
 namespace ringjump::cli {
 
 int UsageError(std::FILE* err, std::string_view message) {
-  std::fprintf(err, "ringjump-cli: %.*s\n", static_cast<int>(message.size()), message.data());
+  // What the command line quotes of an argument is cut short too.
+  const std::string bounded = BoundedExcerpt(message, 1000);
+  std::fprintf(err, "ringjump-cli: %s\n", bounded.c_str());
   return 2;
 }
 

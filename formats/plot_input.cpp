@@ -25,7 +25,8 @@ namespace {
 constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 
 [[noreturn]] void NotANumber(const TDelimitedFile& d, const TDelimitedRecord& r, std::size_t column) {
-  Fail(d.File, r.Line, "'" + r.Fields[column] + "' in column '" + d.Header.Fields[column] + "' is not a number");
+  Fail(d.File, r.Line,
+       Quoted(r.Fields[column]) + " in column " + Quoted(d.Header.Fields[column]) + " is not a number");
 }
 
 // A table's number: as the table writes it (point decimal, shortest
@@ -62,8 +63,8 @@ TRunPhase PhaseOf(const TDelimitedFile& d, const TDelimitedRecord& r, std::size_
   for (TRunPhase p : {TRunPhase::Press, TRunPhase::Release, TRunPhase::Flight})
     if (r.Fields[column] == PhaseName(p)) return p;
   Fail(d.File, r.Line,
-       "'" + r.Fields[column] + "' in column '" + d.Header.Fields[column] +
-           "' is not a phase (press, release or flight)");
+       Quoted(r.Fields[column]) + " in column " + Quoted(d.Header.Fields[column]) +
+           " is not a phase (press, release or flight)");
 }
 
 }  // namespace
@@ -173,7 +174,7 @@ std::size_t RunNumber(const TDelimitedFile& d, const TDelimitedRecord& r, std::s
   std::size_t run = 0;
   const auto res = std::from_chars(f.data(), f.data() + f.size(), run);
   if (f.empty() || res.ec != std::errc() || res.ptr != f.data() + f.size())
-    Fail(d.File, r.Line, "'" + f + "' in column 'run' is not a run's index");
+    Fail(d.File, r.Line, Quoted(f) + " in column 'run' is not a run's index");
   if (run >= runs)
     Fail(d.File, r.Line, "run " + f + " is not in the plan of its record (runs 0 to " + std::to_string(runs - 1) + ")");
   return run;
@@ -181,7 +182,7 @@ std::size_t RunNumber(const TDelimitedFile& d, const TDelimitedRecord& r, std::s
 
 TRunStatus StatusField(const TDelimitedFile& d, const TDelimitedRecord& r, std::size_t column) {
   const std::optional<TRunStatus> s = StatusOf(r.Fields[column]);
-  if (!s) Fail(d.File, r.Line, "'" + r.Fields[column] + "' in column 'status' is not a run's status");
+  if (!s) Fail(d.File, r.Line, Quoted(r.Fields[column]) + " in column 'status' is not a run's status");
   return *s;
 }
 

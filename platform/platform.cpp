@@ -88,6 +88,8 @@ void OpenMissingStandardDescriptors() {
 
 void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
+void IgnoreBrokenPipeSignal() { std::signal(SIGPIPE, SIG_IGN); }
+
 void CatchStopSignals(void (*onFirst)(int)) {
   g_onFirstStop = onFirst;
   struct sigaction act {};
@@ -135,6 +137,8 @@ bool TruncateRegularFile(std::FILE*, std::uint64_t) {
 void OpenMissingStandardDescriptors() {}
 
 void IgnoreFileSizeSignal() {}
+
+void IgnoreBrokenPipeSignal() {}
 
 void CatchStopSignals(void (*onFirst)(int)) {
   g_onFirstStop = onFirst;

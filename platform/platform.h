@@ -33,6 +33,12 @@ void OpenMissingStandardDescriptors();
 // instead of ending the program.
 void IgnoreFileSizeSignal();
 
+// A write to a pipe whose reader has gone fails with an error (EPIPE)
+// instead of ending the program: standard output's loss is then reported,
+// and progress on a standard error that nobody reads any more is dropped
+// while the work goes on.
+void IgnoreBrokenPipeSignal();
+
 // The first SIGINT, SIGTERM or SIGHUP calls onFirst with its number (from the
 // signal handler: it may only touch lock-free atomics). After it a SIGINT
 // (a second Ctrl-C) ends the program at once; a SIGTERM or SIGHUP again

@@ -119,14 +119,14 @@ std::string Quoted(std::string_view text) {
 
 std::string NotAFloatMessage(std::string_view text) {
   std::string message = "'";
-  message.append(text);
+  message.append(BoundedExcerpt(text));
   message.append("' is not a valid floating point value");
   return message;
 }
 
 std::string OutOfRangeMessage(std::string_view text) {
   std::string message = "'";
-  message.append(text);
+  message.append(BoundedExcerpt(text));
   message.append("' is out of range");
   return message;
 }

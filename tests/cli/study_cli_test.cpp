@@ -148,6 +148,64 @@ TEST_F(StudyCli, ShardsMergeAndRerunReproduceTheTable) {
 }
 #endif
 
+// A study's files edited after the study (by hand, a script, a spreadsheet)
+// are refused before anything runs or is written, naming the file and what
+// is amiss: rerun, merge, --resume and plot read them as strictly as the
+// command line reads what it is typed.
+TEST_F(StudyCli, EditedFilesAreRefusedBeforeAnythingRuns) {
+  ASSERT_EQ(Study(kPlan + " --jobs 2 --table full.csv").code, 0);
+  ASSERT_EQ(Study(kPlan + " --jobs 1 --shard 1/2 --table a.csv").code, 0);
+  ASSERT_EQ(Study(kPlan + " --jobs 1 --shard 2/2 --table b.csv").code, 0);
+  const std::string full = ReadAll(Path("full.csv")), fullRecord = ReadAll(Path("full.json"));
+  const std::string shard = ReadAll(Path("a.csv")), shardRecord = ReadAll(Path("a.json"));
+  const struct {
+    const char* file;     // edited: in it the first `from` becomes `to`
+    std::string from, to;
+    std::string command;
+    const char* message;
+  } cases[] = {
+      {"a.json", "\"count\": 2", "\"count\": 0", "rerun --quiet a.json --table again.csv", "study.shard.count: 0 is not"},
+      {"a.json", "\"count\": 2", "\"count\": 0", "merge m.csv a.csv b.csv", "study.shard.count: 0 is not"},
+      {"a.json", "\"index\": 1", "\"index\": 3", "merge m.csv a.csv b.csv", "study.shard.index: 3 is not"},
+      {"full.json", "\"nodes\": 40.0", "\"nodes\": 400.0", "rerun --quiet full.json --table again.csv",
+       "the step is unstable at 400 nodes"},
+      {"full.json", "\"fixed\": {", "\"fixed\": null, \"x\": {", "rerun --quiet full.json --table again.csv",
+       "study.fixed: null is not an object"},
+      // kept rows that are not the plan's, or hold no numbers
+      {"full.csv", "\r\n0,0.42,", "\r\n0,9.9,", "study --quiet " + kPlan + " --resume --table full.csv",
+       "full.csv:2: length_m is '9.9' where run 0 of the plan has '0.42'"},
+      {"full.csv", ",40,1e-06,", ",40,x,", "study --quiet " + kPlan + " --resume --table full.csv", "full.csv:2: dt_s is 'x'"},
+      {"full.csv", ",ok\r\n", ",ok\r\n1,abc\r\n", "study --quiet " + kPlan + " --resume --table full.csv",
+       "full.csv:3: 2 fields where the header has"},
+      // a shard's rows pass through merge as they are, or not at all
+      {"a.csv", "\r\n0,0.42,", "\r\n\"0\",0.42,", "merge m.csv a.csv b.csv", "a.csv:2: a quote or a line end"},
+      {"a.csv", "\r\n", "\n", "merge m.csv a.csv b.csv", "a.csv:1: not the header"},
+#ifdef RINGJUMP_PLOTS
+      {"full.json", "\"count\": 1", "\"count\": 0", "plot full.csv -o p.png", "study.shard.count: 0 is not"},
+#endif
+  };
+  for (const auto& c : cases) {
+    std::ofstream(Path("full.csv"), std::ios::binary) << full;
+    std::ofstream(Path("full.json"), std::ios::binary) << fullRecord;
+    std::ofstream(Path("a.csv"), std::ios::binary) << shard;
+    std::ofstream(Path("a.json"), std::ios::binary) << shardRecord;
+    std::string text = ReadAll(Path(c.file));
+    const std::size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.file << ": " << c.from;
+    text.replace(at, c.from.size(), c.to);
+    std::ofstream(Path(c.file), std::ios::binary) << text;
+    const std::string edited = ReadAll(Path(c.file));
+
+    const auto r = RunCli(c.command, "LC_ALL=C", dir_.string());
+    EXPECT_EQ(r.code, 2) << c.command << " with " << c.to << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.command << "\n" << r.err;
+    // Nothing written: the edited file as it was, no new table.
+    EXPECT_EQ(ReadAll(Path(c.file)), edited) << c.command;
+    EXPECT_FALSE(std::filesystem::exists(Path("m.csv"))) << c.command;
+    EXPECT_FALSE(std::filesystem::exists(Path("again.csv"))) << c.command;
+  }
+}
+
 // What every kind of record describes runs again into the same table.
 TEST_F(StudyCli, RerunReproducesEveryCommandsTable) {
   const struct {
