@@ -6,6 +6,7 @@
 #include "command.h"
 #include "converge.h"
 #include "options.h"
+#include "output.h"
 
 namespace ringjump::cli {
 
@@ -25,6 +26,9 @@ TCommand AddConvergeCommand(CLI::App& app, const TProgram& program) {
       ->check(NonEmptyPath());
   cmd->add_flag("--quiet", o->Quiet, "no progress on stderr");
   return {cmd, [o, &program] {
+            if (const auto twice =
+                    OneFileTwice({{"--table", o->Table}, {"the record of --table", RecordOf(o->Table)}}))
+              return UsageError(stderr, *twice);
             o->Command = program.CommandLine;
             return RunConverge(*o, program.Sep, program.CatchStop(), stdout, stderr);
           }};

@@ -4,6 +4,7 @@
 
 #include "command.h"
 #include "options.h"
+#include "output.h"
 #include "study.h"
 
 namespace ringjump::cli {
@@ -21,6 +22,14 @@ TCommand AddMergeCommand(CLI::App& app, const TProgram& program) {
       ->type_name("SHARD.csv")
       ->check(NonEmptyPath());
   return {cmd, [o, &program] {
+            // The merged table replaces none of the shards it is made of.
+            std::vector<TFileRole> files = {{"the merged table", o->Output},
+                                            {"its record", RecordOf(o->Output)}};
+            for (const std::string& shard : o->Shards) {
+              files.push_back({"the shard " + shard, shard, true});
+              files.push_back({"the record of the shard " + shard, RecordOf(shard), true});
+            }
+            if (const auto twice = OneFileTwice(files)) return UsageError(stderr, "merge: " + *twice);
             o->Command = program.CommandLine;
             return RunMerge(*o, stderr);
           }};

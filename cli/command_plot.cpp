@@ -4,6 +4,7 @@
 #include <string>
 
 #include "command.h"
+#include "output.h"
 #include "plot.h"
 
 namespace ringjump::cli {
@@ -62,7 +63,13 @@ TCommand AddPlotCommand(CLI::App& app, const TProgram& program) {
   cmd->add_option("--font-size", o->FontSize, "the size of the text in points (titles a little larger)")
       ->check(CLI::Range(2.0, 72.0))
       ->type_name("PT");
-  return {cmd, [o, &program] { return RunPlot(*o, program.Sep, stderr); }};
+  return {cmd, [o, &program] {
+            // The picture replaces none of what it is drawn from.
+            std::vector<TFileRole> files = {{"--output", o->Output}};
+            for (const std::string& input : o->Inputs) files.push_back({"the input " + input, input, true});
+            if (const auto twice = OneFileTwice(files)) return UsageError(stderr, "plot: " + *twice);
+            return RunPlot(*o, program.Sep, stderr);
+          }};
 }
 
 }  // namespace ringjump::cli

@@ -27,6 +27,12 @@ int Run(TRunCommandOptions& c, const TProgram& program) {
   TRunOptions& o = c.Run;
   if (o.Table == "-" && o.Trace == "-")
     return UsageError(stderr, "--table - and --trace - cannot both take standard output");
+  if (const auto twice = OneFileTwice({{"--table", o.Table},
+                                       {"the record of --table", RecordOf(o.Table)},
+                                       {"--trace", o.Trace},
+                                       {"--frames", c.Frames.Output},
+                                       {"--video", c.Video.Output}}))
+    return UsageError(stderr, *twice);
   o.Command = program.CommandLine;
   if (!c.Frames.Output.empty()) {
     if (CheckWritable(c.Frames.Output) != 0) return 1;

@@ -51,6 +51,9 @@ int Study(TStudyCommandOptions& c, const TProgram& program) {
   }
   if (o.Table.empty()) return UsageError(stderr, "study: --table (or table in the plan file) names the study's table");
   if (o.Table == "-") return UsageError(stderr, "study: --table must name a file (the study resumes from it)");
+  if (const auto twice = OneFileTwice(
+          {{"--table", o.Table}, {"the record of --table", RecordOf(o.Table)}, {"--video", c.Video.Output}}))
+    return UsageError(stderr, *twice);
   o.Command = program.CommandLine;
   const bool withVideo = !c.Video.Output.empty();
   if (withVideo != c.VideoRun.has_value())

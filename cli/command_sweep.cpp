@@ -17,6 +17,9 @@ int Sweep(TSweepOptions& o, const TProgram& program) {
   const std::string& sep = program.Sep;
   if (o.Output == "-" && o.Table == "-")
     return UsageError(stderr, "-o - and --table - cannot both take standard output");
+  if (const auto twice = OneFileTwice(
+          {{"--output", o.Output.string()}, {"--table", o.Table}, {"the record of --table", RecordOf(o.Table)}}))
+    return UsageError(stderr, *twice);
   if (SweepLengths(o.Plan).size() > MaxSweepRuns)
     return UsageError(stderr, "--from " + FormatGeneral(o.Plan.From, sep) + " down to --to " +
                                   FormatGeneral(o.Plan.To, sep) + " by --step " + FormatGeneral(o.Plan.Step, sep) +

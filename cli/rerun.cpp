@@ -88,6 +88,11 @@ int RunRerun(const TRerunOptions& o, const std::string& sep, const std::atomic<b
                  recorded.string().c_str());
     return 2;
   }
+  if (const auto twice = OneFileTwice({{"the new table", table.string()},
+                                       {"its record", RecordOf(table.string())},
+                                       {"the recorded table", recorded.string(), true},
+                                       {"the record", o.Record, true}}))
+    return UsageError(err, "rerun: " + *twice);
 
   int status = 0;
   switch (record.Kind) {

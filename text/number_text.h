@@ -49,7 +49,7 @@ double ThroughEntry(double v);
 // text as a message quotes it: whole when short, else its first `most`
 // bytes (never a UTF-8 sequence cut in two) and how long it was, so that a
 // field of megabytes does not flood the message.
-std::string BoundedExcerpt(std::string_view text, std::size_t most = 60);
+std::string BoundedExcerpt(std::string_view text, std::size_t most = 200);
 
 // 'text', quoted for a message (a bounded excerpt of it).
 std::string Quoted(std::string_view text);

@@ -157,6 +157,15 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"converge --length 0.5 --table ''", "LC_ALL=C", "--table: the file name is empty"},
         UsageCase{"study --vary bend=0.1,0.2 --table ''", "LC_ALL=C", "--table: the file name is empty"},
         UsageCase{"rerun ''", "LC_ALL=C", "record: the file name is empty"},
+        // two outputs of one command in one file, or an output that replaces an input
+        UsageCase{"run --length 0.3 --table r.json", "LC_ALL=C",
+                  "--table and the record of --table are one file, 'r.json'"},
+        UsageCase{"sweep --table s.json", "LC_ALL=C", "--table and the record of --table are one file, 's.json'"},
+        UsageCase{"study --vary bend=0.1 --table s.json", "LC_ALL=C", "--table and the record of --table are one file"},
+        UsageCase{"converge --length 0.3 --table c.json", "LC_ALL=C", "--table and the record of --table are one"},
+        UsageCase{"run --length 0.3 --table t.csv --trace ./t.csv", "LC_ALL=C", "--table and --trace are one file"},
+        UsageCase{"sweep -o x.csv --table x.csv", "LC_ALL=C", "--output and --table are one file, 'x.csv'"},
+        UsageCase{"merge a.csv a.csv b.csv", "LC_ALL=C", "merge: the merged table and the shard a.csv are one file"},
         UsageCase{"frobnicate", "LC_ALL=C", "frobnicate"}, UsageCase{"", "LC_ALL=C", "subcommand"}));
 
 #ifndef _WIN32

@@ -206,6 +206,17 @@ TEST_F(StudyCli, EditedFilesAreRefusedBeforeAnythingRuns) {
   }
 }
 
+// Progress on a standard error that nobody reads any more (a pager or head
+// that has quit) stops no study: it runs to its end, its record complete.
+TEST_F(StudyCli, ProgressToAClosedPipeEndsNoStudy) {
+  ASSERT_EQ(Study(kPlan + " --jobs 1 --table full.csv").code, 0);
+  const auto r = test::RunScript("cd " + dir_.string() + " && { \"$CLI\" study --jobs 1 " + kPlan +
+                                 " --table piped.csv 2>&1; echo $? >\"$STATUS\"; } | head -c 1 >/dev/null");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(ReadAll(Path("piped.csv")), ReadAll(Path("full.csv")));
+  EXPECT_NE(ReadAll(Path("piped.json")).find("\"status\": \"complete\""), std::string::npos);
+}
+
 // What every kind of record describes runs again into the same table.
 TEST_F(StudyCli, RerunReproducesEveryCommandsTable) {
   const struct {
