@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "command.h"
+#include "formats/pending_file.h"
 #include "output.h"
 #include "platform/platform.h"
 #include "platform/version.h"
@@ -68,6 +69,10 @@ int Main(int argc, char** argv) {
   OpenMissingStandardDescriptors();
   IgnoreFileSizeSignal();
   IgnoreBrokenPipeSignal();
+  SetAbandonedPartNotice([](const std::filesystem::path& part) {
+    std::fprintf(stderr, "ringjump-cli: removed '%s', a part of the file that a killed command left\n",
+                 part.string().c_str());
+  });
   const TProgram program{UserDecimalSeparator(), UsableCpuCount(), CommandLine(argc, argv), CatchStop};
 
   CLI::App app{

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <string_view>
 #include <system_error>
 
 #include "platform/platform.h"
@@ -13,6 +14,10 @@ namespace ringjump {
 namespace fs = std::filesystem;
 
 namespace {
+
+void (*g_abandonedNotice)(const fs::path&) = nullptr;
+
+constexpr std::size_t kTagLength = 16;
 
 // A name beside the target that no other writer picks: hidden, and marked
 // as a part so that a leftover after a crash says what it is.
@@ -29,7 +34,33 @@ fs::path TempNameFor(const fs::path& target) {
   return target.parent_path() / name;
 }
 
+// Whether a file's name is that of a part of the target: "." NAME "."
+// sixteen hex digits ".part".
+bool PartOf(const std::string& file, const std::string& target) {
+  const std::string head = "." + target + ".", tail = ".part";
+  if (file.size() != head.size() + kTagLength + tail.size() || !file.starts_with(head) || !file.ends_with(tail))
+    return false;
+  const std::string_view tag = std::string_view(file).substr(head.size(), kTagLength);
+  return tag.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// Parts of the target that their writers left when they were killed: each
+// writer locks its part while it lives, so a part whose lock is free is a
+// dead writer's, and nothing else removes it.
+void RemoveAbandonedParts(const fs::path& target) {
+  std::error_code ec;
+  const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  const std::string name = target.filename().string();
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path part = target.parent_path() / it->path().filename();  // as the target is named
+    if (!PartOf(part.filename().string(), name)) continue;
+    if (RemoveIfAbandoned(part.string()) && g_abandonedNotice) g_abandonedNotice(part);
+  }
+}
+
 }  // namespace
+
+void SetAbandonedPartNotice(void (*notice)(const std::filesystem::path& part)) { g_abandonedNotice = notice; }
 
 TPendingFile::TPendingFile(const fs::path& target) : shown_(target), target_(target) {
   if (target.empty()) throw FileError("Cannot write '': the file name is empty");
@@ -60,11 +91,23 @@ TPendingFile::TPendingFile(const fs::path& target) : shown_(target), target_(tar
       return;
     }
   }
+  RemoveAbandonedParts(target_);
   for (int attempt = 0; attempt < 16 && !file_; ++attempt) {
     temp_ = TempNameFor(target_);
     // "x": never open a file that someone else created under the same name.
     file_ = std::fopen(temp_.string().c_str(), "wbx");
-    if (!file_ && errno != EEXIST) break;
+    if (!file_) {
+      if (errno != EEXIST) break;
+      continue;
+    }
+    // Locked while this writer lives. A cleaner that took the part in the
+    // moment before has it, or has removed it: take another name.
+    const TLock lock = LockForWriting(file_);
+    if (lock == TLock::HeldElsewhere || (lock == TLock::Taken && !NamesOpenFile(file_, temp_.string()))) {
+      std::fclose(file_);
+      file_ = nullptr;
+      errno = EEXIST;
+    }
   }
   if (!file_) {
     const int err = errno;

@@ -11,10 +11,16 @@
 
 namespace ringjump {
 
+// Called with each part of a target that a killed writer left and that a
+// new writer of the target removed (the command line says so); none by
+// default.
+void SetAbandonedPartNotice(void (*notice)(const std::filesystem::path& part));
+
 class TPendingFile {
  public:
   // Checks that the target can be written and creates the temporary file
-  // beside it. A target held by a sweep (its lock) is refused. A target that
+  // beside it, and first removes the parts of the target that writers that
+  // were killed left. A target held by a sweep (its lock) is refused. A target that
   // exists but is no regular file (a device, a pipe) is written directly, as
   // there is nothing to replace. Throws FileError naming the target.
   explicit TPendingFile(const std::filesystem::path& target);

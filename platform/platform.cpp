@@ -63,6 +63,21 @@ TLock LockForWriting(std::FILE* file) {
   return errno == EWOULDBLOCK ? TLock::HeldElsewhere : TLock::Unsupported;
 }
 
+bool NamesOpenFile(std::FILE* file, const std::string& path) {
+  struct stat open {}, named {};
+  return fstat(fileno(file), &open) == 0 && stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+         open.st_ino == named.st_ino;
+}
+
+bool RemoveIfAbandoned(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");  // a lock needs no write access
+  if (!file) return false;
+  const bool removed =
+      LockForWriting(file) == TLock::Taken && NamesOpenFile(file, path) && std::remove(path.c_str()) == 0;
+  std::fclose(file);
+  return removed;
+}
+
 bool TruncateRegularFile(std::FILE* file, std::uint64_t size) {
   const int fd = fileno(file);
   struct stat st {};
@@ -119,6 +134,11 @@ TLock LockForWriting(std::FILE* file) {
   return GetLastError() == ERROR_LOCK_VIOLATION ? TLock::HeldElsewhere : TLock::Unsupported;
 }
 
+bool NamesOpenFile(std::FILE*, const std::string&) { return true; }
+
+// An open file cannot be removed here: only one whose writer has gone.
+bool RemoveIfAbandoned(const std::string& path) { return std::remove(path.c_str()) == 0; }
+
 bool TruncateRegularFile(std::FILE* file, std::uint64_t size) {
   struct _stat64 st {};
   if (_fstat64(_fileno(file), &st) != 0) return false;
@@ -127,6 +147,10 @@ bool TruncateRegularFile(std::FILE* file, std::uint64_t size) {
 }
 #else
 TLock LockForWriting(std::FILE*) { return TLock::Unsupported; }
+
+bool NamesOpenFile(std::FILE*, const std::string&) { return true; }
+
+bool RemoveIfAbandoned(const std::string&) { return false; }
 
 bool TruncateRegularFile(std::FILE*, std::uint64_t) {
   errno = ENOSYS;

@@ -19,6 +19,15 @@ enum class TLock { Taken, HeldElsewhere, Unsupported };
 // unlocked.
 TLock LockForWriting(std::FILE* file);
 
+// Whether `path` still names the open file (no one has removed or replaced
+// it since it was opened); true where the system cannot tell.
+bool NamesOpenFile(std::FILE* file, const std::string& path);
+
+// Removes the file at `path` if nobody holds it: on POSIX when its lock can
+// be taken (its writer, which locks it, has died), on Windows when it is
+// open nowhere. True when it was removed.
+bool RemoveIfAbandoned(const std::string& path);
+
 // Cuts a regular file back to `size` bytes; anything else (a device, a pipe)
 // has nothing to cut and is left as it is. False, with errno set, on failure.
 bool TruncateRegularFile(std::FILE* file, std::uint64_t size);

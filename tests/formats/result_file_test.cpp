@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #endif
 
+#include "formats/pending_file.h"
 #include "formats/result_file.h"
 #include "model/ring.h"
 #include "platform/platform.h"
@@ -124,6 +125,58 @@ TEST(MeasureFile, ReportsTheSystemsMessage) {
     }
   }
 }
+
+
+#ifndef _WIN32
+std::vector<std::filesystem::path> g_removed;
+
+// A writer that was killed leaves its part; the next writer of the target
+// removes it and says so, but never a part whose writer still lives (it
+// holds the part's lock), nor a file that only looks like a part.
+TEST(PendingFile, RemovesThePartsThatKilledWritersLeftAndNoOther) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("ringjump_pending_parts_test_" + std::to_string(std::random_device{}()));
+  std::filesystem::create_directories(dir);
+  const auto target = dir / "t.tsv";
+  const auto part = [&](const char* tag) {
+    const auto p = dir / (std::string(".t.tsv.") + tag + ".part");
+    std::ofstream(p) << "half a row";
+    return p;
+  };
+  const auto abandoned = part("0123456789abcdef"), live = part("fedcba9876543210");
+  const std::filesystem::path others[] = {part("0123456789abcdeX"), part("0123"), dir / ".u.tsv.0123456789abcdef.part",
+                                          dir / "t.tsv.0123456789abcdef.part"};
+  for (const auto& p : others) std::ofstream(p) << "not a part of t.tsv";
+  std::FILE* holder = std::fopen(live.string().c_str(), "rb");
+  ASSERT_EQ(LockForWriting(holder), TLock::Taken);
+
+  g_removed.clear();
+  SetAbandonedPartNotice([](const std::filesystem::path& p) { g_removed.push_back(p); });
+  {
+    TPendingFile file(target);
+    file.Write("whole\n");
+    file.Commit();
+  }
+  SetAbandonedPartNotice(nullptr);
+  std::fclose(holder);
+  EXPECT_EQ(g_removed, std::vector<std::filesystem::path>{abandoned});
+  EXPECT_FALSE(std::filesystem::exists(abandoned));
+  EXPECT_TRUE(std::filesystem::exists(live));
+  for (const auto& p : others) EXPECT_TRUE(std::filesystem::exists(p)) << p;
+  EXPECT_EQ(ReadBytes(target), "whole\n");
+  // A writer's part stays while it writes, whoever else starts on the target.
+  const auto fresh = dir / "n.tsv";
+  {
+    TPendingFile first(fresh), second(fresh);
+    first.Write("a");
+    second.Write("b");
+    first.Commit();
+    second.Commit();
+  }
+  EXPECT_EQ(ReadBytes(fresh), "b");
+  std::filesystem::remove_all(dir);
+}
+#endif
 
 }  // namespace
 }  // namespace ringjump
