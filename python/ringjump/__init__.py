@@ -494,7 +494,9 @@ def study(vary, jobs=None, client=None, progress=True, **fixed):
     the KeyboardInterrupt carries the rows finished before it (the first
     runs of the plan, in order) as its attribute `partial`, an array of the
     same fields; with a client, the chunks still running stop within about a
-    tenth of a second, leaving their runs under way.
+    tenth of a second, leaving their runs under way. With a client whose
+    scheduler is lost during the study, raises ConnectionError, with the
+    rows finished before it (in plan order) as its attribute `partial`.
     """
     if not isinstance(vary, collections.abc.Mapping):
         raise TypeError(f"vary must be a dict of name: values, not {type(vary).__name__}")
@@ -646,7 +648,11 @@ def _study_on(client, plan, jobs, update):
             if update is not None:
                 update(len(rows[number]))
     except BaseException as error:
-        if isinstance(error, KeyboardInterrupt):
+        # A client that has lost its scheduler cancels every future itself
+        # and can neither fetch nor cancel any more: asking would only hide
+        # the loss behind a time-out of its own.
+        lost = client.status != "running"
+        if isinstance(error, KeyboardInterrupt) and not lost:
             # Chunks that finished while the loop above had not yet taken
             # them are finished rows too.
             for number, future in enumerate(futures):
@@ -655,11 +661,18 @@ def _study_on(client, plan, jobs, update):
                         rows[number] = future.result(timeout=10)
                     except Exception:  # noqa: BLE001 - a chunk that cannot be fetched is not kept
                         pass
-        # The chunks not started are dropped; those running stop at their next check.
-        client.cancel(futures)
-        Event(stop, client=client).set()
+        if not lost:
+            # The chunks not started are dropped; those running stop at their next check.
+            client.cancel(futures)
+            Event(stop, client=client).set()
+        done = list(itertools.takewhile(lambda n: n in rows, range(len(chunks))))
+        partial = np.concatenate([rows[n] for n in done]) if done else plan.run([], 1)
+        if lost:
+            loss = ConnectionError(f"the Dask scheduler was lost (the client is {client.status}) after "
+                                   f"{len(partial)} of {plan.runs} runs in plan order; they are on .partial")
+            loss.partial = partial
+            raise loss from error
         if isinstance(error, KeyboardInterrupt):
-            done = list(itertools.takewhile(lambda n: n in rows, range(len(chunks))))
-            error.partial = np.concatenate([rows[n] for n in done]) if done else plan.run([], 1)
+            error.partial = partial
         raise
     return np.concatenate([rows[number] for number in range(len(chunks))])

@@ -7,6 +7,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 
 import pytest
 
@@ -244,3 +245,43 @@ def test_progress_function_hears_of_every_row_in_turn(call):
     assert calls == [(1, 3), (2, 3), (3, 3)]
     with pytest.raises(TypeError, match="progress"):
         call("yes")
+
+
+# A scheduler that dies mid-study (its machine lost, its job killed) is
+# raised as what it is, a lost connection, at once and not behind a time-out
+# of the study's own clean-up, with the rows finished before it.
+@pytest.mark.filterwarnings("ignore:make_current is deprecated:DeprecationWarning")
+def test_a_lost_scheduler_is_raised_as_such_with_the_rows_before_it(tmp_path):
+    distributed = pytest.importorskip("distributed")
+    address = tmp_path / "scheduler.json"
+    quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    scheduler = subprocess.Popen([sys.executable, "-m", "distributed.cli.dask_scheduler", "--scheduler-file",
+                                  str(address), "--port", "0", "--no-dashboard"], **quiet)
+    worker = None
+    try:
+        while not address.exists() and scheduler.poll() is None:
+            time.sleep(0.05)
+        # The worker imports ringjump through the PYTHONPATH it inherits.
+        worker = subprocess.Popen([sys.executable, "-m", "distributed.cli.dask_worker", "--scheduler-file",
+                                   str(address), "--nthreads", "1", "--no-dashboard"], **quiet)
+        client = distributed.Client(scheduler_file=str(address), timeout=30)
+        client.wait_for_workers(1, timeout=60)
+        lengths = [round(0.42 - 0.005 * i, 3) for i in range(16)]
+
+        def lose_the_scheduler(done, total):
+            if scheduler.poll() is None:
+                scheduler.kill()
+
+        start = time.monotonic()
+        with pytest.raises(ConnectionError, match="the Dask scheduler was lost") as lost:
+            ringjump.study({"length": lengths}, client=client, jobs=1, progress=lose_the_scheduler)
+        assert time.monotonic() - start < 60
+        partial = lost.value.partial
+        assert 0 < len(partial) < len(lengths)
+        assert same_rows(partial, ringjump.study({"length": lengths[:len(partial)]}, jobs=1))
+        client.close(timeout=1)
+    finally:
+        for process in (scheduler, worker):
+            if process is not None:
+                process.kill()
+                process.wait()
