@@ -10,6 +10,7 @@
 #include "formats/jump_table.h"
 #include "formats/pending_file.h"
 #include "formats/run_record.h"
+#include "formats/study_table.h"
 #include "formats/time_series.h"
 #include "output.h"
 #include "study/guard.h"
@@ -242,8 +243,9 @@ int RunSingle(const TRunOptions& options, const std::string& sep, std::FILE* out
       std::fprintf(err, "ringjump-cli: length %s m made no jump: %s\n", FormatGeneral(run.RingLength, sep).c_str(),
                    why);
     if (table) {
-      table->WriteLine(JumpTableHeader(options.Layout));
-      table->WriteLine(JumpTableLine(JumpRowOf(outcome), options.Layout));
+      // A run that faulted wrote nothing above: its status is one of a run that ended.
+      table->WriteLine(HeaderLine(options.Layout));
+      table->WriteLine(StudyTableLine(0, outcome, *StatusOf(outcome), options.Layout));
     }
     if (options.Then) {
       const int status = options.Then();

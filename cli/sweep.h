@@ -56,7 +56,8 @@ struct TRunOptions {
   // every file as it was.
   std::function<int()> Then;
   std::vector<std::string> AlsoWritten;  // the files Then writes, for the record
-  TTableLayout Layout = JumpLayout();    // the table's columns (a rerun keeps the recorded table's)
+  // The table's columns, its status last (a rerun keeps the recorded table's).
+  TTableLayout Layout = RunLayout(JumpLayout());
 };
 
 // One run; prints its row of 1.txt (no header) to out, unless the table or

@@ -6,6 +6,7 @@
 #include "model/ring.h"
 #include "output.h"
 #include "study/guard.h"
+#include "study/runaway.h"
 #include "text/number_text.h"
 
 namespace ringjump::cli {
@@ -21,9 +22,15 @@ int RunTrace(const TTraceOptions& options, const std::string& sep, std::FILE* ou
 
   try {
     try {
+      TRunawayWatch watch(m);
+      // Every millisecond of a default ring, and at the last step.
+      constexpr std::int64_t kWatchEvery = 1000;
       WriteOut(out, "time\theight\tvel\test\n");
       for (std::int64_t k = 1; k <= options.Steps; ++k) {
         StepModel(m);
+        if (k % kWatchEvery == 0 || k == options.Steps)
+          if (const std::optional<TRunaway> r = watch.Check(m))
+            std::fprintf(err, "ringjump-cli: warning: %s\n", RunawayText(*r, sep).c_str());
         if (k % options.Every != 0) continue;
         ComputeHeight(m);
         ComputeCenterVel(m);

@@ -58,6 +58,12 @@ TTableLayout StudyLayout(const TTableLayout& jump) {
   return l;
 }
 
+TTableLayout RunLayout(const TTableLayout& jump) {
+  TTableLayout l = jump;
+  l.push_back({TColumn::TKind::Status});
+  return l;
+}
+
 TTableLayout JumpPart(const TTableLayout& study) {
   TTableLayout l;
   for (const TColumn& c : study)

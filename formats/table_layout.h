@@ -41,6 +41,9 @@ const TTableLayout& LegacyJumpLayout();
 // toggles, "status".
 TTableLayout StudyLayout(const TTableLayout& jump);
 
+// A run's table of a jump-analysis layout: its columns and "status".
+TTableLayout RunLayout(const TTableLayout& jump);
+
 // The jump-analysis part of a study's layout.
 TTableLayout JumpPart(const TTableLayout& study);
 

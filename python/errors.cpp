@@ -11,6 +11,7 @@ namespace {
 
 // The exception type, kept alive by the module and by this reference.
 PyObject* g_arithmeticError = nullptr;
+PyObject* g_runawayWarning = nullptr;
 
 }  // namespace
 
@@ -33,6 +34,19 @@ void BindErrors(py::module_& m) {
   // The earlier name, for code already written (it shadows the builtin, so
   // the package leaves it out of __all__).
   m.attr("ArithmeticError") = py::reinterpret_borrow<py::object>(g_arithmeticError);
+  g_runawayWarning = PyErr_NewExceptionWithDoc(
+      "ringjump.RunawayWarning",
+      "Warned once when a Ring does what no elastic ring under its forces can: its energy grows\n"
+      "beyond what its DisForce, load and weight can put in (its step does not hold: a time\n"
+      "step or parameters the step cannot follow), or it folds over. What it does from then on\n"
+      "means nothing; Ring.runaway says what was found and when. A subclass of RuntimeWarning.",
+      PyExc_RuntimeWarning, nullptr);
+  if (!g_runawayWarning) throw py::error_already_set();
+  m.attr("RunawayWarning") = py::reinterpret_borrow<py::object>(g_runawayWarning);
+}
+
+void WarnOfRunaway(const std::string& text) {
+  if (PyErr_WarnEx(g_runawayWarning, text.c_str(), 2) != 0) throw py::error_already_set();
 }
 
 std::string AtTime(double simTime) { return " at simulated time " + RoundTripText(simTime) + " s"; }

@@ -13,6 +13,10 @@ namespace ringjump::python {
 [[noreturn]] void ThrowArithmeticError(const std::string& context, const std::string& fault, const std::string& where,
                                        double simTime);
 
+// Warns with ringjump.RunawayWarning (an error where the warnings filter
+// makes it one).
+void WarnOfRunaway(const std::string& text);
+
 // " at simulated time T s", T with the fewest digits that read back to it.
 std::string AtTime(double simTime);
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "params.h"
 #include "slices.h"
 #include "study/guard.h"
+#include "study/runaway.h"
 #ifdef RINGJUMP_PYTHON_VIDEO
 #include "video.h"
 #endif
@@ -36,21 +38,30 @@ class TRing {
     m_.Resolution = job_.Resolution;
     if (const auto refused = RefusedResolution(job_.Params, m_.Resolution, ".")) throw py::value_error(*refused);
     ResetModel(m_, job_.Params);
+    watch_.emplace(m_);
   }
 
   // Stands the ring upright and at rest again, with the same parameters.
   void Reset() {
     TUse use(*this);
     ResetModel(m_, job_.Params);
+    watch_.emplace(m_);
   }
 
   void Step(std::int64_t n) {
     TUse use(*this);
-    Checked([&] {
+    Stepped([&] {
       RunInSlices(n, [this](std::int64_t, std::int64_t count) {
-        for (std::int64_t k = 0; k < count; ++k) StepModel(m_);
+        for (std::int64_t k = 0; k < count; ++k) StepWatched();
       });
     });
+  }
+
+  // What the ring did that no elastic ring can, and when; None while it holds.
+  py::object Runaway() {
+    TUse use(*this);
+    if (!watch_->Found()) return py::none();
+    return py::str(RunawayText(*watch_->Runaway(), "."));
   }
 
 #ifdef RINGJUMP_PYTHON_VIDEO
@@ -66,10 +77,10 @@ class TRing {
     TUse use(*this);
     std::vector<TTracePoint> rows;
     rows.reserve(static_cast<std::size_t>(steps / every));
-    Checked([&] {
+    Stepped([&] {
       RunInSlices(steps, [&](std::int64_t done, std::int64_t count) {
         for (std::int64_t k = done + 1; k <= done + count; ++k) {
-          StepModel(m_);
+          StepWatched();
           if (k % every != 0) continue;
           ComputeHeight(m_);
           ComputeCenterVel(m_);
@@ -199,6 +210,7 @@ class TRing {
     m.Height = state[7].cast<double>();
     m.CenterVel = state[8].cast<double>();
     m.ApexEstimate = state[9].cast<double>();
+    ring->watch_.emplace(m);
     return ring;
   }
 
@@ -221,6 +233,29 @@ class TRing {
    private:
     TRing& ring_;
   };
+
+  // One step, and the ring watched for a runaway every millisecond of a
+  // default ring's steps (as trace watches it).
+  void StepWatched() {
+    StepModel(m_);
+    if (++sinceWatched_ < kWatchEvery) return;
+    sinceWatched_ = 0;
+    watch_->Check(m_);
+  }
+
+  // Steps as work does (Checked), the forces acting now noted first, and
+  // warns of a runaway the steps found, once, and at the end of the call.
+  template <typename F>
+  void Stepped(F&& work) {
+    watch_->Note(m_);
+    const bool before = watch_->Found();
+    Checked([&] {
+      work();
+      sinceWatched_ = 0;
+      watch_->Check(m_);
+    });
+    if (!before && watch_->Found()) WarnOfRunaway(RunawayText(*watch_->Runaway(), "."));
+  }
 
   // Runs work, turning the model's arithmetic faults into
   // ringjump.ArithmeticFault at the ring's clock.
@@ -253,9 +288,12 @@ class TRing {
   }
 
   static constexpr int kStateFormat = 2;
+  static constexpr int kWatchEvery = 1000;  // steps
 
   TModel m_;
   TRunJob job_;
+  std::optional<TRunawayWatch> watch_;  // since the last reset (or the state a ring was made from)
+  int sinceWatched_ = 0;
   bool busy_ = false;  // only read and written with the GIL held
 };
 
@@ -344,6 +382,13 @@ void BindRing(py::module_& m) {
           "True while the DisForce acts; set it to switch the DisForce on or off.")
       .def_property_readonly(
           "sim_time", [](py::handle r) { return Core(r).SimTime(); }, "Simulated time in s since the last reset.")
+      .def_property_readonly(
+          "runaway", [](py::handle r) { return Core(r).Runaway(); },
+          "None while the ring behaves as an elastic ring can; else what it did that none can, and\n"
+          "when, as a text: its energy grew beyond what its forces (the DisForce, the load, its weight)\n"
+          "can put in, the step not holding, or it folded over. Checked every 1000 steps and at the\n"
+          "end of each step() or trace(), from the last reset on; ringjump.RunawayWarning is warned\n"
+          "when it is first found.")
       .def_property_readonly(
           "height", [](py::handle r) { return Core(r).Height(); },
           "Rise in m of the whole ring's centre of mass above its height at rest,\n"

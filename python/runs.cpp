@@ -104,8 +104,15 @@ void MeasureAll(std::vector<TRunJob> jobs, const TMeasureOptions& options, unsig
 
 py::dict Run(double length, const TRunsOf& p) {
   std::optional<TJumpRow> row;
-  MeasureAll({p.At(length)}, TMeasureOptions{}, 1, false, [&row](TRunOutcome&& run) { row = JumpRowOf(run); });
-  return TableDict(*row);
+  std::optional<TRunStatus> status;
+  MeasureAll({p.At(length)}, TMeasureOptions{}, 1, false, [&](TRunOutcome&& run) {
+    row = JumpRowOf(run);
+    status = StatusOf(run);
+  });
+  py::dict d = TableDict(*row);
+  // A fault has raised above: the status of a run that ended, as run --table has it.
+  d["status"] = StatusName(*status);
+  return d;
 }
 
 // The rows in sweep order, each with its status as a study has it: a run

@@ -48,6 +48,13 @@ double ResetPotentialEnergy(const TModel& m) {
 
 double PressPhaseEnd(const TModel& m) { return PressEndAt(m.TimeStep, StepsFor(m, RunBatchDuration), m.PressTime); }
 
+double MostAPressStores(const TModel& m) {
+  // What its forces (the DisForce, the load and the ring's own weight) do
+  // over the ring's diameter.
+  const double force = (m.DisForceOn ? m.DisForceScale / m.RingLength : 0.0) + (m.AttachedLoad + m.RingMass) * Gravity;
+  return force * (2 * m.Radius + Thickness);
+}
+
 bool LiftedOffAt(double bottomY) { return bottomY - HalfThickness > LiftOffClearance; }
 
 bool LiftedOff(const TModel& m) { return LiftedOffAt(m.Pos[m.NodeCount - 5].Y); }
@@ -60,10 +67,7 @@ TReleaseEnergies MeasureAtRelease(const TModel& m, TJumpMetrics& out) {
   out.StoredEnergy = RequireFinite(PotentialEnergy(e) - energies.ResetPotential);
   energies.Release = RequireFinite(out.StoredEnergy + e.KineticTotal);
   out.Folded = RingFolded(m);
-  // The press can store at most what its forces (the DisForce, the load
-  // and the ring's own weight) do over the ring's diameter.
-  const double force = (m.DisForceOn ? m.DisForceScale / m.RingLength : 0.0) + (m.AttachedLoad + m.RingMass) * Gravity;
-  out.Unstable = out.StoredEnergy > force * (2 * m.Radius + Thickness);
+  out.Unstable = out.StoredEnergy > MostAPressStores(m);
   return energies;
 }
 

@@ -103,6 +103,12 @@ double ResetPotentialEnergy(const TModel& m);
 // flat, or rolling on its bottom, never passes; of a ring, or of its bottom
 // node's height.
 bool LiftedOff(const TModel& m);
+
+// J, the most energy the forces acting on the ring now (its DisForce, its
+// load, its own weight) can store in it above the ring as reset: what they
+// do over its diameter. A ring that holds more made no jump (its step did
+// not hold).
+double MostAPressStores(const TModel& m);
 bool LiftedOffAt(double bottomY);
 
 // The energies (J) a run's flight is checked against: the potential energy

@@ -183,6 +183,10 @@ void AddAxis(TStudyPlan& plan, TParam p, std::vector<double> values) {
   if (plan.Given[IndexOf(p)]) Fail(p, "both varied and fixed");
   if (values.empty()) Fail(p, "no values");
   for (double v : values) CheckValue(p, v);
+  // Each value once: a repeated one is a slip, and its runs the same twice.
+  for (std::size_t i = 0; i < values.size(); ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      if (values[i] == values[j]) Fail(p, ValueText(p, values[i]) + " is given twice");
   if (plan.Runs() > MaxStudyRuns / values.size())
     throw PlanError("the plan has more than " + std::to_string(MaxStudyRuns) + " runs");
   plan.Axes.push_back({p, std::move(values)});

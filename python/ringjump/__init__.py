@@ -13,6 +13,7 @@ run             one measurement experiment: a dict of the jump-analysis table's 
 sweep           many experiments on C++ threads: a numpy structured array of that table
 run_trace       one experiment's time series (press, release, flight to the apex)
 ArithmeticFault the exception of an arithmetic fault of the model
+RunawayWarning  the warning of a Ring whose step does not hold, or that folds over
 study           every combination of varied parameters, locally or on a Dask cluster:
                 the study table of ringjump-cli study as a numpy structured array
 default_lengths the ring lengths of the measurement sweep
@@ -52,7 +53,7 @@ except ImportError as error:
     raise ImportError(f"ringjump's C++ core (ringjump._core) cannot be loaded: {error}. Build it with "
                       "`cmake --build build --target ringjump_python` for /usr/bin/python3, or install "
                       "the package with `pip install .` (see the README)") from error
-from ._core import STUDY_COLUMNS, TABLE_COLUMNS, ArithmeticFault, default_lengths
+from ._core import STUDY_COLUMNS, TABLE_COLUMNS, ArithmeticFault, RunawayWarning, default_lengths
 
 # The exception's earlier name, for code already written. It is left out of
 # __all__: `from ringjump import *` would shadow the builtin ArithmeticError.
@@ -74,7 +75,7 @@ _RING_PARAMS = [p["name"] for p in PARAMETERS if p["name"] != "length" and p["in
 
 __version__ = _core.__version__
 __revision__ = _core.__revision__  # the git commit the module was built from ("-dirty": with changes)
-__all__ = ["ArithmeticFault", "PARAMETERS", "RESULTS", "Ring", "STUDY_COLUMNS", "STUDY_STATUSES", "TABLE_COLUMNS",
+__all__ = ["ArithmeticFault", "PARAMETERS", "RESULTS", "Ring", "RunawayWarning", "STUDY_COLUMNS", "STUDY_STATUSES", "TABLE_COLUMNS",
            "cpu_count", "default_lengths", "run", "run_trace", "run_video", "study", "sweep"]
 
 STUDY_STATUSES = _core.STUDY_STATUSES
@@ -96,7 +97,8 @@ def cpu_count():
 
 def _number(value, name):
     """value as a finite float; TypeError or ValueError naming `name`."""
-    if not isinstance(value, numbers.Real):
+    # True and False are no lengths or counts, though Python counts them as numbers.
+    if isinstance(value, bool) or not isinstance(value, numbers.Real):
         raise TypeError(f"{name} must be a number, not {type(value).__name__}")
     value = float(value)
     if not math.isfinite(value):
@@ -175,7 +177,11 @@ class Ring(_core.Ring):
     The state: the toggles load_on, settle_on and disforce_on (settable:
     ring.load_on = True attaches the load), sim_time, positions and
     velocities; height, center_vel, apex_estimate and energies() observe it;
-    every parameter is a read-only attribute of the same name.
+    every parameter is a read-only attribute of the same name. runaway is
+    None while the ring behaves as an elastic ring under its forces can, and
+    says what it did and when once it does not (its energy grew beyond what
+    its forces can put in, the step not holding, or it folded over);
+    ringjump.RunawayWarning is warned then, once.
     copy.copy, copy.deepcopy and pickle give a ring of the whole state (the
     parameters, the nodes, the clock and the toggles) that steps on bit for
     bit as this one does. Attributes are only those listed (no others can be
@@ -202,7 +208,8 @@ class Ring(_core.Ring):
 
         Raises ringjump.ArithmeticFault on a fault, leaving the ring as the
         faulting step found it (sim_time is its start). A KeyboardInterrupt
-        leaves the ring after the steps done so far.
+        leaves the ring after the steps done so far. Warns
+        ringjump.RunawayWarning when the ring is found to run away (runaway).
         """
         super().step(_count(n, "n", 0))
 
@@ -298,7 +305,10 @@ def run(length, **params):
 
     Returns a dict with every column of the jump-analysis table, keyed as
     TABLE_COLUMNS (whole numbers ints, choices their names, every other
-    value a float):
+    value a float), and "status", as ringjump-cli run --table has it: "ok",
+    "no_liftoff", "no_apex", or "folded" or "unstable" for a run that made
+    no jump of an elastic ring (its measured values NaN, as they mean
+    nothing):
 
 {table}
 
@@ -500,6 +510,17 @@ def study(vary, jobs=None, client=None, progress=True, **fixed):
     """
     if not isinstance(vary, collections.abc.Mapping):
         raise TypeError(f"vary must be a dict of name: values, not {type(vary).__name__}")
+    for name, values in vary.items():
+        # An axis is in order: a mapping's keys or a set's members are not.
+        if isinstance(values, (collections.abc.Mapping, collections.abc.Set)):
+            raise TypeError(f"{name}: the values of an axis are a list or a text, not {type(values).__name__}")
+    if client is not None:
+        try:
+            from distributed import Client
+        except ImportError:
+            Client = None
+        if Client is None or not isinstance(client, Client):
+            raise TypeError(f"client must be a dask.distributed.Client, not {type(client).__name__}")
     unknown = [name for name in [*vary, *fixed] if name not in _core.STUDY_DEFAULTS]
     if unknown:
         raise ValueError(f"{', '.join(map(str, unknown))}: no parameter of a study "

@@ -36,6 +36,9 @@ class ArithmeticFault(builtins.ArithmeticError):
 # The earlier name of ArithmeticFault (not in __all__).
 ArithmeticError = ArithmeticFault
 
+class RunawayWarning(RuntimeWarning):
+    """A Ring that does what no elastic ring can (see help(ringjump.RunawayWarning))."""
+
 class Ring(_core.Ring):
     def __init__(
         self,

@@ -87,9 +87,10 @@ TEST_F(Analysis, RunTableAndTimeSeries) {
   ASSERT_EQ(table.code, 0) << table.err;
   const std::vector<std::string> lines = Lines(table.out);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], JumpTableHeader());
+  EXPECT_EQ(lines[0], JumpTableHeader() + ",status");
   const std::vector<std::string> fields = Split(lines[1], ',');
-  ASSERT_EQ(fields.size(), JumpTableColumns().size());
+  ASSERT_EQ(fields.size(), JumpTableColumns().size() + 1);
+  EXPECT_EQ(fields.back(), "ok");
   EXPECT_GE(std::stod(fields[11]), std::stod(fields[10]));  // simulated apex >= estimate
 
   const auto series = RunCli("run --length 0,5 --trace " + Path("ts.tsv") + " --every 2000", "LC_ALL=de_DE.UTF-8");

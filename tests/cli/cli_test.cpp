@@ -166,6 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"run --length 0.3 --table t.csv --trace ./t.csv", "LC_ALL=C", "--table and --trace are one file"},
         UsageCase{"sweep -o x.csv --table x.csv", "LC_ALL=C", "--output and --table are one file, 'x.csv'"},
         UsageCase{"merge a.csv a.csv b.csv", "LC_ALL=C", "merge: the merged table and the shard a.csv are one file"},
+        UsageCase{"study --vary bend=0.1,0.2,0.1 --table t.csv", "LC_ALL=C", "bend: 0.1 is given twice"},
+        UsageCase{"run --length 0.3 --weight -5", "LC_ALL=C", "--weight must be at least 0 kg"},
+        UsageCase{"run --length 0.3 --dissip -1e9", "LC_ALL=C", "--dissip must be at least 0 Pa s"},
         UsageCase{"frobnicate", "LC_ALL=C", "frobnicate"}, UsageCase{"", "LC_ALL=C", "subcommand"}));
 
 #ifndef _WIN32
@@ -264,6 +267,34 @@ TEST(Trace, FaultAfterRowsReportsTimeAndStatusOne) {
   EXPECT_EQ(first.code, 1);
   EXPECT_EQ(first.out, "time\theight\tvel\test\n");
   EXPECT_NE(first.err.find("at simulated time 0 s"), std::string::npos) << first.err;
+}
+
+// At the model's own resolution the guard lets every ring run; one whose
+// step does not hold, or that folds, is still told of, with its time, and
+// its rows go out as stepped.
+TEST(Trace, ARunawayIsWarnedOfWithItsTime) {
+  const struct {
+    const char* args;
+    const char* warning;  // none when empty
+  } cases[] = {
+      {"trace --steps 20000", ""},
+      {"trace --disforce --settle --steps 20000", ""},
+      {"trace --bend 100 --steps 20000",
+       "ringjump-cli: warning: the ring's energy grew beyond what its forces can put in at simulated time 0.001"},
+      {"trace --load --disforce --weight 500 --steps 20000",
+       "ringjump-cli: warning: the ring folded over at simulated time 0.003"},
+  };
+  for (const auto& c : cases) {
+    const auto r = RunCli(c.args);
+    EXPECT_EQ(r.code, 0) << c.args;
+    EXPECT_EQ(Lines(r.out).size(), 21u) << c.args;
+    if (*c.warning == 0) {
+      EXPECT_EQ(r.err, "") << c.args;
+    } else {
+      EXPECT_TRUE(r.err.starts_with(c.warning)) << c.args << "\n" << r.err;
+      EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;  // once
+    }
+  }
 }
 
 }  // namespace

@@ -21,6 +21,12 @@ BAD_ARGUMENTS = [
     ("Ring(length=-0.1)", ValueError, "length"),
     ("Ring(length='0.3')", TypeError, "length"),
     ("Ring(weight=None)", TypeError, "weight"),
+    ("Ring(True)", TypeError, "length"),
+    ("run(False)", TypeError, "length"),
+    ("Ring(bend=True)", TypeError, "bend"),
+    ("Ring(weight=-5)", ValueError, "weight"),
+    ("Ring(0.5, dissip=-1e9)", ValueError, "dissip"),
+    ("run(0.5, weight=-0.1)", ValueError, "weight"),
     ("Ring(dissip=math.nan)", ValueError, "dissip"),
     ("Ring(bend=math.inf)", ValueError, "bend"),
     ("Ring(nodes=41)", ValueError, "nodes"),
@@ -76,44 +82,36 @@ def test_unstable_resolutions_are_refused_naming_the_largest_stable_step(call, l
         evaluate(call)
 
 
-def node_mass(length, nodes=40):
-    """kg, as the model computes it."""
-    return (0.041063 * length + 0.000464) / nodes
-
-
 def test_step_fault_raises_arithmetic_error_at_the_faulting_step():
-    # A load of minus the top node's mass leaves node 0 without mass.
-    ring = ringjump.Ring(weight=-node_mass(0.255))
-    ring.step(500)
-    ring.toggle_load()
+    # A dissipation far beyond what the time step can follow overflows.
+    ring = ringjump.Ring(dissip=1e9)
     with pytest.raises(ringjump.ArithmeticError) as caught:
         ring.step(100)
     error = caught.value
     assert isinstance(error, builtins.ArithmeticError)
-    assert error.fault == "Floating point division by zero"
+    assert error.fault == "Floating point overflow"
     assert error.sim_time == ring.sim_time  # the start of the faulting step: the ring did not move on
-    assert error.sim_time == pytest.approx(500e-6)
-    assert str(error) == f"Floating point division by zero at simulated time {error.sim_time!r} s"
+    assert error.sim_time == pytest.approx(36e-6)
+    assert str(error) == f"Floating point overflow at simulated time {error.sim_time!r} s"
 
 
 def test_run_fault_names_the_phase():
     with pytest.raises(ringjump.ArithmeticError,
-                       match="^Floating point division by zero during the press at simulated time 0 s$"):
-        ringjump.run(0.5, mode=0, weight=-node_mass(0.5))
+                       match="^Floating point overflow during the press at simulated time 0.000331"):
+        ringjump.run(0.16, dissip=20000)
 
 
 def test_sweep_fault_is_its_row_and_the_others_go_on():
-    # The second run presses with minus its top node's mass; the others are not pressed at all.
-    lengths = [1.195, 0.5, 1.17]
-    weight = -node_mass(0.5)
-    table = ringjump.sweep(lengths, jobs=2, mode=0, weight=weight)
+    # The shortest ring cannot follow so strong a dissipation at 1 us; the long ones can.
+    lengths = [1.195, 0.16, 1.17]
+    table = ringjump.sweep(lengths, jobs=2, dissip=20000)
     assert table.dtype.names == (*ringjump.TABLE_COLUMNS, "status")
-    assert table["status"][1] == "fault:div0"
+    assert table["status"][1] == "fault:overflow"
     assert not any(status.startswith("fault") for status in table["status"][[0, 2]])
     assert table["length_m"].tolist() == lengths
     assert np.isnan(table["apex_sim_m"][1]) and np.isnan(table["liftoff_time_s"][1])
     for i in (0, 2):
-        single = ringjump.run(lengths[i], mode=0, weight=weight)
+        single = ringjump.run(lengths[i], dissip=20000)
         assert all(same_float(table[i][name], single[name]) for name in ringjump.TABLE_COLUMNS)
 
 

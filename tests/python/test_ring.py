@@ -1,12 +1,14 @@
 """ringjump.Ring: the window's ring, stepped and observed from Python."""
 
 import math
+import os
+import subprocess
 import threading
 import time
 
 import pytest
 
-from support import general, run_cli
+from support import cli_path, general, run_cli
 
 np = pytest.importorskip("numpy")
 ringjump = pytest.importorskip("ringjump", reason="the module is not built (PYTHONPATH=build/python)")
@@ -198,3 +200,37 @@ def test_cpu_count_follows_the_affinity_mask():
     assert done.returncode == 0, done.stderr
     assert done.stdout == "1\n"
     assert 1 <= ringjump.cpu_count() <= len(os.sched_getaffinity(0))
+
+
+# A ring whose step does not hold (or that folds) says so once, as the CLI's
+# trace warns of it, at the same time; a ring that behaves says nothing.
+RUNAWAY_CASES = {
+    "at rest": ({}, [], None),
+    "pressed by the DisForce": ({}, ["toggle_disforce", "toggle_settle"], None),
+    "a step that does not hold": ({"bend": 100}, [], "energy grew beyond"),
+    "the load through the ring": ({"weight": 500}, ["toggle_load", "toggle_disforce"], "folded over"),
+}
+
+
+@pytest.mark.parametrize("kwargs, toggles, found", RUNAWAY_CASES.values(), ids=RUNAWAY_CASES.keys())
+def test_a_runaway_is_warned_of_once_with_its_time(kwargs, toggles, found, recwarn):
+    ring = ringjump.Ring(**kwargs)
+    for toggle in toggles:
+        getattr(ring, toggle)()
+    for _ in range(4):
+        ring.step(5000)
+    warned = [w for w in recwarn if issubclass(w.category, ringjump.RunawayWarning)]
+    if found is None:
+        assert ring.runaway is None
+        assert not warned
+        return
+    assert found in ring.runaway
+    assert [str(w.message) for w in warned] == [ring.runaway]
+    options = [f"--{name}={value}" for name, value in kwargs.items()] + [
+        {"toggle_load": "--load", "toggle_disforce": "--disforce", "toggle_settle": "--settle"}[t] for t in toggles]
+    env = {k: v for k, v in os.environ.items() if k not in ("LANG", "LC_NUMERIC")}
+    cli = subprocess.run([cli_path(), "trace", *options, "--steps", "20000"], capture_output=True, text=True,
+                         env=dict(env, LC_ALL="C"))
+    assert cli.stderr == f"ringjump-cli: warning: {ring.runaway}\n"
+    ring.reset()
+    assert ring.runaway is None

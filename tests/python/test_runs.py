@@ -29,7 +29,7 @@ def test_run_gives_the_cli_numbers_bit_for_bit(kwargs, options):
     got = ringjump.run(**kwargs)
     # The table's round-trip digits give the program's doubles exactly.
     header, row = list(csv.reader(io.StringIO(run_cli("run", *options, "--table", "-"))))
-    assert tuple(header) == tuple(got) == ringjump.TABLE_COLUMNS
+    assert tuple(header) == tuple(got) == ringjump.TABLE_COLUMNS + ("status",)
     for name, text in zip(header, row):
         assert same_cell(got[name], text), name
     assert isinstance(got["nodes"], int)

@@ -102,6 +102,12 @@ BAD_PLANS = [
     ("study({'length': '0.1:1.1:0.001', 'bend': '0.1:1.1:0.001'})", ValueError, "runs"),
     ("study({'length': [0.5]}, jobs=0)", ValueError, "jobs"),
     ("study([('length', [0.5])])", TypeError, "vary"),
+    ("study({'length': {0.5: 1, 0.6: 2}})", TypeError, "length"),
+    ("study({'length': {0.5, 0.6}})", TypeError, "length"),
+    ("study({'bend': [0.1, 0.2, 0.1]})", ValueError, "bend"),
+    ("study({'bend': True})", TypeError, "bend"),
+    ("study({'bend': [0.1]}, client='x')", TypeError, "client"),
+    ("study({'bend': [0.1]}, weight=-5)", ValueError, "weight"),
 ]
 
 
