@@ -2,7 +2,11 @@
 
 #include <toml++/toml.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "text/number_text.h"
@@ -48,11 +52,21 @@ TParam ParameterOf(std::string_view name, const toml::node& node, const std::fil
 }  // namespace
 
 TPlanFile ReadPlanFile(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) throw PlanError(file.string() + ": " + std::strerror(EISDIR));
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  if (in) text << in.rdbuf();
+  if (!in || in.bad()) throw PlanError(file.string() + ": " + std::strerror(errno));
+  return ParsePlanFile(file, text.str());
+}
+
+TPlanFile ParsePlanFile(const std::filesystem::path& file, std::string_view text) {
   toml::table doc;
   try {
-    doc = toml::parse_file(file.string());
+    doc = toml::parse(text, file.string());
   } catch (const toml::parse_error& e) {
-    Fail(file, e.source(), std::string(e.description()));
+    Fail(file, e.source(), BoundedExcerpt(e.description()));
   }
   TPlanFile out;
   for (const auto& [key, node] : doc) {

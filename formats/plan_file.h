@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "study/plan.h"
 
@@ -33,5 +34,8 @@ struct TPlanFile {
 // Reads a plan file. Throws PlanError "FILE:LINE: what" for a file that does
 // not read, is no TOML, or holds a plan that cannot be run.
 TPlanFile ReadPlanFile(const std::filesystem::path& file);
+
+// The same from the file's text, read already (file names it).
+TPlanFile ParsePlanFile(const std::filesystem::path& file, std::string_view text);
 
 }  // namespace ringjump

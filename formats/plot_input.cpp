@@ -162,11 +162,7 @@ std::pair<TStudyPlan, std::size_t> PlanBeside(const std::filesystem::path& table
     throw InputError(e.what());
   }
   if (record.Kind != TRecordKind::Study || !record.Info.Study) Fail(path, 0, "not the record of a study");
-  const std::size_t runs = record.Info.Study->Runs();
-  const TShard shard = record.Info.Shard;
-  // Shard K of N has the runs K - 1, K - 1 + N, ...
-  const std::size_t expected = runs >= shard.Index ? (runs - shard.Index) / shard.Count + 1 : 0;
-  return {*record.Info.Study, expected};
+  return {*record.Info.Study, ShardRuns(record.Info.Study->Runs(), record.Info.Shard).size()};
 }
 
 std::size_t RunNumber(const TDelimitedFile& d, const TDelimitedRecord& r, std::size_t column, std::size_t runs) {
@@ -189,9 +185,15 @@ TRunStatus StatusField(const TDelimitedFile& d, const TDelimitedRecord& r, std::
 }  // namespace
 
 TStudyData ReadStudyTable(const std::filesystem::path& file) {
-  const TDelimitedFile d = ReadDelimited(file, ',');
-  const std::size_t run = Column(d, "run"), status = Column(d, "status");
+  const std::string text = ReadFileText(file);
   const auto [plan, expected] = PlanBeside(file);
+  return ParseStudyTable(file, text, plan, expected);
+}
+
+TStudyData ParseStudyTable(const std::filesystem::path& file, const std::string& text, const TStudyPlan& plan,
+                           std::size_t expected) {
+  const TDelimitedFile d = ParseDelimited(file, text, ',');
+  const std::size_t run = Column(d, "run"), status = Column(d, "status");
   TStudyData s;
   s.Axes = plan.Axes;
   s.Expected = expected;

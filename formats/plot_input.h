@@ -12,6 +12,7 @@
 
 #include "delimited.h"
 #include "plot_data.h"
+#include "study/plan.h"
 
 namespace ringjump {
 
@@ -48,5 +49,10 @@ TTimeSeries ReadTimeSeries(const std::filesystem::path& file, const std::string&
 // status. Throws InputError naming the file (and line) when the record is
 // missing or not a study's, or a row does not read or is no run of the plan.
 TStudyData ReadStudyTable(const std::filesystem::path& file);
+
+// The same from the table's text, with the plan of its record and the
+// number of runs the table is to have.
+TStudyData ParseStudyTable(const std::filesystem::path& file, const std::string& text, const TStudyPlan& plan,
+                           std::size_t expected);
 
 }  // namespace ringjump
