@@ -359,7 +359,10 @@ TEST_F(StudyFiles, PlanFilesThatCannotRunNameTheirLine) {
       ReadPlanFile(file);
       ADD_FAILURE() << c.message;
     } catch (const PlanError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+      const std::string what = e.what();
+      EXPECT_NE(what.find(c.message), std::string::npos) << what;
+      // The file and line once.
+      EXPECT_EQ(what.find("p.toml", what.find("p.toml") + 1), std::string::npos) << what;
     }
   }
 }
