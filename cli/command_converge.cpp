@@ -26,8 +26,7 @@ TCommand AddConvergeCommand(CLI::App& app, const TProgram& program) {
       ->check(NonEmptyPath());
   cmd->add_flag("--quiet", o->Quiet, "no progress on stderr");
   return {cmd, [o, &program] {
-            if (const auto twice =
-                    OneFileTwice({{"--table", o->Table}, {"the record of --table", RecordOf(o->Table)}}))
+            if (const auto twice = OneFileTwice({{"--table", o->Table}, {"the record of --table", RecordOf(o->Table)}}))
               return UsageError(stderr, *twice);
             o->Command = program.CommandLine;
             return RunConverge(*o, program.Sep, program.CatchStop(), stdout, stderr);

@@ -23,8 +23,7 @@ TCommand AddMergeCommand(CLI::App& app, const TProgram& program) {
       ->check(NonEmptyPath());
   return {cmd, [o, &program] {
             // The merged table replaces none of the shards it is made of.
-            std::vector<TFileRole> files = {{"the merged table", o->Output},
-                                            {"its record", RecordOf(o->Output)}};
+            std::vector<TFileRole> files = {{"the merged table", o->Output}, {"its record", RecordOf(o->Output)}};
             for (const std::string& shard : o->Shards) {
               files.push_back({"the shard " + shard, shard, true});
               files.push_back({"the record of the shard " + shard, RecordOf(shard), true});

@@ -105,7 +105,8 @@ TCommand AddStudyCommand(CLI::App& app, const TProgram& program) {
          "--shard",
          [&o](const std::string& text) {
            const std::optional<TShard> shard = ParseShard(text);
-           if (!shard) throw CLI::ValidationError("--shard must be K/N with 1 <= K <= N <= " + std::to_string(MaxShardCount));
+           if (!shard)
+             throw CLI::ValidationError("--shard must be K/N with 1 <= K <= N <= " + std::to_string(MaxShardCount));
            o.Shard = *shard;
          },
          "run only the runs whose index is K-1 modulo N (merge joins the shards' tables)")

@@ -37,7 +37,8 @@ std::optional<std::string> OneFileTwice(const std::vector<TFileRole>& files) {
     std::error_code ec;
     if (fs::equivalent(a, b, ec)) return true;  // both there: links and other spellings alike
     std::error_code ea, eb;
-    const fs::path ca = fs::weakly_canonical(fs::absolute(a, ea), ea), cb = fs::weakly_canonical(fs::absolute(b, eb), eb);
+    const fs::path ca = fs::weakly_canonical(fs::absolute(a, ea), ea),
+                   cb = fs::weakly_canonical(fs::absolute(b, eb), eb);
     return !ea && !eb && ca == cb;
   };
   for (std::size_t i = 0; i < files.size(); ++i) {

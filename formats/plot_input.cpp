@@ -25,8 +25,7 @@ namespace {
 constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 
 [[noreturn]] void NotANumber(const TDelimitedFile& d, const TDelimitedRecord& r, std::size_t column) {
-  Fail(d.File, r.Line,
-       Quoted(r.Fields[column]) + " in column " + Quoted(d.Header.Fields[column]) + " is not a number");
+  Fail(d.File, r.Line, Quoted(r.Fields[column]) + " in column " + Quoted(d.Header.Fields[column]) + " is not a number");
 }
 
 // A table's number: as the table writes it (point decimal, shortest

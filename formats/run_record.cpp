@@ -359,8 +359,7 @@ void ReadBendLaw(const TRecordReader& in, const nlohmann::json& j, TResolution& 
   if (name == "notch") return;
   if (name != "ramp") in.Bad("bend_law.law", law.at("law"), "is neither notch nor ramp");
   r.BendLaw = TBendLaw::Ramp;
-  r.RampWidth =
-      in.Value(TParam::RampWidth, in.At(law, "bend_law", "width_dead_zones"), "bend_law.width_dead_zones");
+  r.RampWidth = in.Value(TParam::RampWidth, in.At(law, "bend_law", "width_dead_zones"), "bend_law.width_dead_zones");
 }
 
 // Whether a record of this version names p: every parameter in a record
@@ -461,13 +460,15 @@ TReadRecord ParseRecord(const TRecordReader& in, const nlohmann::json& j) {
       const nlohmann::json& counts = in.Object(in.At(s, "summary", "status"), "summary.status");
       for (std::size_t i = 0; i < kRunStatuses; ++i) {
         const char* name = StatusName(static_cast<TRunStatus>(i));
-        if (counts.contains(name)) summary.Counts[i] = in.Whole(counts.at(name), std::string("summary.status.") + name, 0, runs);
+        if (counts.contains(name))
+          summary.Counts[i] = in.Whole(counts.at(name), std::string("summary.status.") + name, 0, runs);
       }
       if (summary.Rows() > runs) in.Bad("summary.status: more rows than the shard's " + std::to_string(runs) + " runs");
       summary.WallTime = in.Number(in.At(s, "summary", "wall_time_s"), "summary.wall_time_s");
       if (summary.WallTime < 0) in.Bad("summary.wall_time_s", s.at("wall_time_s"), "is below 0");
       const std::string end = in.Text(in.At(s, "summary", "end"), "summary.end");
-      if (end != "completed" && end != "interrupted") in.Bad("summary.end", s.at("end"), "is neither completed nor interrupted");
+      if (end != "completed" && end != "interrupted")
+        in.Bad("summary.end", s.at("end"), "is neither completed nor interrupted");
       summary.Completed = end == "completed";
       if (j.contains("press") && j.at("press").is_object() && j.at("press").contains("released_not_at_rest"))
         summary.NotAtRest = in.Whole(j.at("press").at("released_not_at_rest"), "press.released_not_at_rest", 0, runs);
@@ -482,7 +483,8 @@ TReadRecord ParseRecord(const TRecordReader& in, const nlohmann::json& j) {
       in.Number(in.At(toggles, "toggles_at_start", "load_attached_kg"), "toggles_at_start.load_attached_kg");
   if (info.LoadAttachedAtStart < 0)
     in.Bad("toggles_at_start.load_attached_kg", toggles.at("load_attached_kg"), "is below 0 kg");
-  info.SettleOnAtStart = in.Flag(in.At(toggles, "toggles_at_start", "settling_damping"), "toggles_at_start.settling_damping");
+  info.SettleOnAtStart =
+      in.Flag(in.At(toggles, "toggles_at_start", "settling_damping"), "toggles_at_start.settling_damping");
   info.DisForceOnAtStart = in.Flag(in.At(toggles, "toggles_at_start", "disforce"), "toggles_at_start.disforce");
   const nlohmann::json& nodes = in.At(j, "", "nodes");
   const nlohmann::json& dt = in.At(j, "", "dt_s");

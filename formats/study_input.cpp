@@ -29,8 +29,7 @@ std::vector<std::string_view> Fields(std::string_view line) {
 bool WrittenNumber(std::string_view f) {
   double v = 0;
   const auto r = std::from_chars(f.data(), f.data() + f.size(), v);
-  return !f.empty() && r.ec == std::errc() && r.ptr == f.data() + f.size() && std::isfinite(v) &&
-         RoundTripText(v) == f;
+  return !f.empty() && r.ec == std::errc() && r.ptr == f.data() + f.size() && std::isfinite(v) && RoundTripText(v) == f;
 }
 
 // What a status leaves of a result: nothing (a fault's row, or one of no
@@ -77,18 +76,17 @@ std::vector<TStudyRow> ParseStudyRows(const std::filesystem::path& file, const s
 
     TStudyRow row{0, TRunStatus::Ok, false, std::string(line)};
     const auto at = [&](TColumn::TKind kind) {
-      return fields[static_cast<std::size_t>(std::find_if(layout.begin(), layout.end(),
-                                                          [kind](const TColumn& c) { return c.Kind == kind; }) -
-                                             layout.begin())];
+      return fields[static_cast<std::size_t>(
+          std::find_if(layout.begin(), layout.end(), [kind](const TColumn& c) { return c.Kind == kind; }) -
+          layout.begin())];
     };
     const std::string_view run = at(TColumn::TKind::Run);
     const auto read = std::from_chars(run.data(), run.data() + run.size(), row.Run);
-    if (run.empty() || read.ec != std::errc() || read.ptr != run.data() + run.size() ||
-        std::to_string(row.Run) != run)
+    if (run.empty() || read.ec != std::errc() || read.ptr != run.data() + run.size() || std::to_string(row.Run) != run)
       Fail(file, number, Quoted(run) + " is not a run's index");
     if (row.Run >= plan.Runs())
-      Fail(file, number, "run " + std::string(run) + " is not in the plan (runs 0 to " +
-                             std::to_string(plan.Runs() - 1) + ")");
+      Fail(file, number,
+           "run " + std::string(run) + " is not in the plan (runs 0 to " + std::to_string(plan.Runs() - 1) + ")");
     const std::optional<TRunStatus> status = StatusOf(at(TColumn::TKind::Status));
     if (!status) Fail(file, number, Quoted(at(TColumn::TKind::Status)) + " is not a run's status");
     row.Status = *status;

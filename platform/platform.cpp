@@ -64,7 +64,8 @@ TLock LockForWriting(std::FILE* file) {
 }
 
 bool NamesOpenFile(std::FILE* file, const std::string& path) {
-  struct stat open {}, named {};
+  struct stat open {
+  }, named{};
   return fstat(fileno(file), &open) == 0 && stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
          open.st_ino == named.st_ino;
 }

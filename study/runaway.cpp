@@ -17,9 +17,7 @@ std::string RunawayText(const TRunaway& r, const std::string& sep) {
          ": the step does not hold, and what follows means nothing";
 }
 
-TRunawayWatch::TRunawayWatch(const TModel& asReset) : resetPotential_(ResetPotentialEnergy(asReset)) {
-  Note(asReset);
-}
+TRunawayWatch::TRunawayWatch(const TModel& asReset) : resetPotential_(ResetPotentialEnergy(asReset)) { Note(asReset); }
 
 void TRunawayWatch::Note(const TModel& m) { most_ = std::max(most_, MostAPressStores(m)); }
 

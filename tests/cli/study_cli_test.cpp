@@ -159,12 +159,13 @@ TEST_F(StudyCli, EditedFilesAreRefusedBeforeAnythingRuns) {
   const std::string full = ReadAll(Path("full.csv")), fullRecord = ReadAll(Path("full.json"));
   const std::string shard = ReadAll(Path("a.csv")), shardRecord = ReadAll(Path("a.json"));
   const struct {
-    const char* file;     // edited: in it the first `from` becomes `to`
+    const char* file;  // edited: in it the first `from` becomes `to`
     std::string from, to;
     std::string command;
     const char* message;
   } cases[] = {
-      {"a.json", "\"count\": 2", "\"count\": 0", "rerun --quiet a.json --table again.csv", "study.shard.count: 0 is not"},
+      {"a.json", "\"count\": 2", "\"count\": 0", "rerun --quiet a.json --table again.csv",
+       "study.shard.count: 0 is not"},
       {"a.json", "\"count\": 2", "\"count\": 0", "merge m.csv a.csv b.csv", "study.shard.count: 0 is not"},
       {"a.json", "\"index\": 1", "\"index\": 3", "merge m.csv a.csv b.csv", "study.shard.index: 3 is not"},
       {"full.json", "\"nodes\": 40.0", "\"nodes\": 400.0", "rerun --quiet full.json --table again.csv",
@@ -174,7 +175,8 @@ TEST_F(StudyCli, EditedFilesAreRefusedBeforeAnythingRuns) {
       // kept rows that are not the plan's, or hold no numbers
       {"full.csv", "\r\n0,0.42,", "\r\n0,9.9,", "study --quiet " + kPlan + " --resume --table full.csv",
        "full.csv:2: length_m is '9.9' where run 0 of the plan has '0.42'"},
-      {"full.csv", ",40,1e-06,", ",40,x,", "study --quiet " + kPlan + " --resume --table full.csv", "full.csv:2: dt_s is 'x'"},
+      {"full.csv", ",40,1e-06,", ",40,x,", "study --quiet " + kPlan + " --resume --table full.csv",
+       "full.csv:2: dt_s is 'x'"},
       {"full.csv", ",ok\r\n", ",ok\r\n1,abc\r\n", "study --quiet " + kPlan + " --resume --table full.csv",
        "full.csv:3: 2 fields where the header has"},
       // a shard's rows pass through merge as they are, or not at all

@@ -126,7 +126,6 @@ TEST(MeasureFile, ReportsTheSystemsMessage) {
   }
 }
 
-
 #ifndef _WIN32
 std::vector<std::filesystem::path> g_removed;
 

@@ -50,8 +50,8 @@ TStudyPlan RowPlan() {
   FixParameter(plan, "dt=2e-6", ".");
   return plan;
 }
-constexpr std::size_t kLoaded = 0;   // 0.5 m, the load on
-constexpr std::size_t kPushed = 7;   // 0.16 m, the DisForce on
+constexpr std::size_t kLoaded = 0;  // 0.5 m, the load on
+constexpr std::size_t kPushed = 7;  // 0.16 m, the DisForce on
 
 // Run `index` of the plan as a study's runner hands it back, reset for its
 // parameters, after a press that measured what it is given.
@@ -101,8 +101,8 @@ TEST_F(StudyFiles, RowsReadBackAsWritten) {
 TEST_F(StudyFiles, RowsNotAsTheStudyWritesThemAreRefusedWithTheirLineAndField) {
   const std::string header = StudyTableHeader();
   const std::string ok = StudyTableLine(kLoaded, Outcome(kLoaded, 0.3), TRunStatus::Ok);
-  const std::string fault = StudyTableLine(kPushed, Outcome(kPushed, 1, "Floating point overflow"),
-                                           TRunStatus::FaultOverflow);
+  const std::string fault =
+      StudyTableLine(kPushed, Outcome(kPushed, 1, "Floating point overflow"), TRunStatus::FaultOverflow);
   // ok with one field replaced
   const auto with = [&](const std::string& line, const char* column, const std::string& value) {
     const std::vector<std::string> names = ColumnNames(StudyLayout(JumpLayout()));
@@ -126,7 +126,8 @@ TEST_F(StudyFiles, RowsNotAsTheStudyWritesThemAreRefusedWithTheirLineAndField) {
       {header + "\r\n" + ok.substr(0, ok.size() - 1) + "\r\n", ":2: 'o' is not a run's status"},
       {header + "\r\n1,2\r\n", ":2: 2 fields where the header has"},
       // parameters that are not the plan's run's
-      {header + "\r\n" + with(ok, "length_m", "9.9") + "\r\n", ":2: length_m is '9.9' where run 0 of the plan has '0.5'"},
+      {header + "\r\n" + with(ok, "length_m", "9.9") + "\r\n",
+       ":2: length_m is '9.9' where run 0 of the plan has '0.5'"},
       {header + "\r\n" + with(ok, "length_m", "0.50") + "\r\n", ":2: length_m is '0.50' where"},
       {header + "\r\n" + with(ok, "dt_s", "x") + "\r\n", ":2: dt_s is 'x' where run 0 of the plan has '2e-06'"},
       {header + "\r\n" + with(ok, "load", "0") + "\r\n", ":2: load is '0' where"},
@@ -137,7 +138,8 @@ TEST_F(StudyFiles, RowsNotAsTheStudyWritesThemAreRefusedWithTheirLineAndField) {
       {header + "\r\n" + with(ok, "pressed_height_m", "-0.020") + "\r\n", ":2: pressed_height_m is '-0.020'"},
       {header + "\r\n" + with(ok, "pressed_height_m", "nan") + "\r\n", ":2: pressed_height_m is 'nan'"},
       {header + "\r\n" + with(ok, "at_rest", "0.5") + "\r\n", ":2: at_rest is '0.5'"},
-      {header + "\r\n" + with(fault, "apex_sim_m", "1") + "\r\n", ":2: apex_sim_m is '1', which no run of status fault"},
+      {header + "\r\n" + with(fault, "apex_sim_m", "1") + "\r\n",
+       ":2: apex_sim_m is '1', which no run of status fault"},
       {header + "\r\n\"" + ok + "\"\r\n", ":2: a quote or a line end inside the row"},
       // a long field is quoted in part
       {header + "\r\n" + with(ok, "bend_n_m", std::string(100000, '7')) + "\r\n", "'777"},
