@@ -138,7 +138,7 @@ TEST(PendingFile, RemovesThePartsThatKilledWritersLeftAndNoOther) {
   std::filesystem::create_directories(dir);
   const auto target = dir / "t.tsv";
   const auto part = [&](const char* tag) {
-    const auto p = dir / (std::string(".t.tsv.") + tag + ".part");
+    auto p = dir / (std::string(".t.tsv.") + tag + ".part");
     std::ofstream(p) << "half a row";
     return p;
   };
