@@ -45,9 +45,9 @@ const std::atomic<bool>& CatchStop() {
 }
 
 // The commands, in the order of the help.
-constexpr TAddCommand kCommands[] = {AddTraceCommand, AddSweepCommand,    AddRunCommand,
-                                     AddPlotCommand,  AddStudyCommand,    AddMergeCommand,
-                                     AddRerunCommand, AddConvergeCommand, AddValidateCommand};
+constexpr TAddCommand kCommands[] = {AddTraceCommand,    AddSweepCommand, AddRunCommand,   AddPlotCommand,
+                                     AddStudyCommand,    AddMergeCommand, AddRerunCommand, AddConvergeCommand,
+                                     AddValidateCommand, AddFitCommand};
 
 // Prints text that was asked for (help, version) to standard output.
 int PrintRequested(const std::string& text) {

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "converge.h"
+#include "fit.h"
 #include "formats/run_record.h"
 #include "output.h"
 #include "study.h"
@@ -64,10 +65,43 @@ int Check(const std::filesystem::path& recorded, const std::filesystem::path& ma
   return 1;
 }
 
+// A fit's record: the fit again, of the measured file it names.
+int RerunFitRecord(const TRerunOptions& o, const std::string& text, const std::string& sep,
+                   const std::atomic<bool>& stop, std::FILE* out, std::FILE* err) {
+  TFitRecord record;
+  try {
+    record = ParseFitRecord(o.Record, text);
+  } catch (const RecordError& e) {
+    std::fprintf(err, "ringjump-cli: rerun: %s\n", e.what());
+    return 2;
+  }
+  const std::filesystem::path folder = std::filesystem::path(o.Record).parent_path();
+  const std::filesystem::path recorded = folder / record.Table;
+  std::filesystem::path table = o.Table;
+  if (table.empty()) {
+    const std::filesystem::path name = record.Table;
+    table = folder / (name.stem().string() + "-rerun" + name.extension().string());
+  }
+  if (const auto twice = OneFileTwice({{"the new table", table.string()},
+                                       {"its record", RecordOf(table.string())},
+                                       {"the recorded table", recorded.string(), true},
+                                       {"the record", o.Record, true}}))
+    return UsageError(err, "rerun: " + *twice);
+  const int status =
+      RerunFit(record, o.Record, table.string(), o.Jobs, o.Quiet, o.Command, sep, stop, o.Check ? nullptr : out, err);
+  if (status != 0 || !o.Check) return status;
+  return Check(recorded, table, out, err);
+}
+
 }  // namespace
 
 int RunRerun(const TRerunOptions& o, const std::string& sep, const std::atomic<bool>& stop, std::FILE* out,
              std::FILE* err) {
+  {
+    bool read = false;
+    const std::string text = Bytes(o.Record, read);
+    if (read && IsFitRecord(text)) return RerunFitRecord(o, text, sep, stop, out, err);
+  }
   TReadRecord record;
   try {
     record = ReadRunRecord(o.Record);

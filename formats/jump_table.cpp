@@ -4,19 +4,15 @@
 #include <cmath>
 #include <limits>
 
+#include "study/study.h"
+
 namespace ringjump {
 
 TJumpRow JumpRowOf(const TRunOutcome& run) {
   TJumpRow row;
   static_cast<TRunJob&>(row) = run.Job;
   row.Params = ThroughEntries(run.Job.Params);
-  row.Metrics = run.Metrics;
-  // No jump of an elastic ring: nothing it measured means what its name
-  // says. The load that hung on it is still what it was.
-  if (run.Metrics.Folded || run.Metrics.Unstable) {
-    static constexpr TResult kKept[] = {TResult::LoadAttached};
-    row.Metrics = NoResults(run.Metrics, kKept);
-  }
+  row.Metrics = JumpMetricsOf(run);
   return row;
 }
 

@@ -9,15 +9,9 @@ const std::vector<std::string>& StudyTableColumns() {
 
 std::string StudyTableHeader(const TTableLayout& layout) { return HeaderLine(layout); }
 
-bool IsFault(TRunStatus status) {
-  return status == TRunStatus::FaultOverflow || status == TRunStatus::FaultDivByZero ||
-         status == TRunStatus::FaultInvalid;
-}
-
 TJumpRow StudyJumpRow(const TRunOutcome& outcome, TRunStatus status) {
   TJumpRow row = JumpRowOf(outcome);
-  // What the run measured before its fault is not its result: left empty.
-  if (IsFault(status)) row.Metrics = NoResults(outcome.Metrics);
+  row.Metrics = ReportedMetrics(outcome, status);
   return row;
 }
 

@@ -22,9 +22,6 @@ std::string StudyTableHeader(const TTableLayout& layout = StudyLayout(JumpLayout
 // parameters alone (every measured value NaN).
 TJumpRow StudyJumpRow(const TRunOutcome& outcome, TRunStatus status);
 
-// Whether a status is an arithmetic fault's.
-bool IsFault(TRunStatus status);
-
 // The row of run `run` (its index in the plan, where the layout has the
 // column), without line end: a study's row, or a run's of its own table.
 std::string StudyTableLine(std::size_t run, const TRunOutcome& outcome, TRunStatus status,

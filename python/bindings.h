@@ -17,4 +17,7 @@ void BindRuns(pybind11::module_& m);
 // Studies: a plan of named parameters, and any of its runs into the study table's rows.
 void BindStudy(pybind11::module_& m);
 
+// Fits of the model to measured rows.
+void BindFit(pybind11::module_& m);
+
 }  // namespace ringjump::python

@@ -32,6 +32,7 @@ PYBIND11_MODULE(_core, m) {
   ringjump::python::BindRing(m);
   ringjump::python::BindRuns(m);
   ringjump::python::BindStudy(m);
+  ringjump::python::BindFit(m);
 #ifdef RINGJUMP_PYTHON_VIDEO
   ringjump::python::BindVideo(m);
 #endif

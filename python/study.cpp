@@ -100,6 +100,8 @@ std::vector<double> ValuesOf(TParam p, py::handle values) {
   return list;
 }
 
+}  // namespace
+
 // The plan of axes [(name, values), ...] (the first slowest) and fixed
 // values {name: value}; the rest keep the measurement's values. Fixed first,
 // as ringjump-cli study does, so that the same mistakes give the same texts.
@@ -131,6 +133,8 @@ TStudyPlan PlanOf(const py::iterable& axes, const py::dict& fixed) {
   }
   return plan;
 }
+
+namespace {
 
 // What a plan pickles to: every axis with its values and every parameter's
 // fixed value and whether it was given, so that another process (a Dask

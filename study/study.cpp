@@ -1,5 +1,7 @@
 #include "study.h"
 
+#include "results.h"
+
 #include <charconv>
 
 namespace ringjump {
@@ -39,6 +41,21 @@ std::optional<TRunStatus> StatusOf(const TRunOutcome& run) {
     case TRunEnd::LiftedOff: break;
   }
   return run.Metrics.ApexSim == run.Metrics.ApexSim ? TRunStatus::Ok : TRunStatus::NoApex;
+}
+
+bool IsFault(TRunStatus status) {
+  return status == TRunStatus::FaultOverflow || status == TRunStatus::FaultDivByZero ||
+         status == TRunStatus::FaultInvalid;
+}
+
+TJumpMetrics JumpMetricsOf(const TRunOutcome& run) {
+  if (!run.Metrics.Folded && !run.Metrics.Unstable) return run.Metrics;
+  static constexpr TResult kKept[] = {TResult::LoadAttached};
+  return NoResults(run.Metrics, kKept);
+}
+
+TJumpMetrics ReportedMetrics(const TRunOutcome& run, TRunStatus status) {
+  return IsFault(status) ? NoResults(run.Metrics) : JumpMetricsOf(run);
 }
 
 std::optional<TShard> ParseShard(std::string_view text) {

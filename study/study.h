@@ -36,6 +36,18 @@ std::optional<TRunStatus> StatusOf(std::string_view name);
 // failed otherwise than by an arithmetic fault.
 std::optional<TRunStatus> StatusOf(const TRunOutcome& run);
 
+// Whether a status is an arithmetic fault's.
+bool IsFault(TRunStatus status);
+
+// What a finished run measured, as far as it means what its names say: a
+// ring that folded or was unstable made no jump of an elastic ring, and
+// keeps only the load that hung on it (every other result NaN).
+TJumpMetrics JumpMetricsOf(const TRunOutcome& run);
+
+// The same for a run of this status: nothing at all for one that faulted
+// (what it measured before its fault is not its result).
+TJumpMetrics ReportedMetrics(const TRunOutcome& run, TRunStatus status);
+
 // Part K of N of a study: the runs whose index is K - 1 modulo N.
 struct TShard {
   std::size_t Index = 1;  // K, from 1

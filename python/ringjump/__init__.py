@@ -14,6 +14,8 @@ sweep           many experiments on C++ threads: a numpy structured array of tha
 run_trace       one experiment's time series (press, release, flight to the apex)
 ArithmeticFault the exception of an arithmetic fault of the model
 RunawayWarning  the warning of a Ring whose step does not hold, or that folds over
+fit             the free parameters that bring the model closest to measured jumps, with
+                their uncertainties (a FitResult)
 study           every combination of varied parameters, locally or on a Dask cluster:
                 the study table of ringjump-cli study as a numpy structured array
 default_lengths the ring lengths of the measurement sweep
@@ -75,8 +77,8 @@ _RING_PARAMS = [p["name"] for p in PARAMETERS if p["name"] != "length" and p["in
 
 __version__ = _core.__version__
 __revision__ = _core.__revision__  # the git commit the module was built from ("-dirty": with changes)
-__all__ = ["ArithmeticFault", "PARAMETERS", "RESULTS", "Ring", "RunawayWarning", "STUDY_COLUMNS", "STUDY_STATUSES", "TABLE_COLUMNS",
-           "cpu_count", "default_lengths", "run", "run_trace", "run_video", "study", "sweep"]
+__all__ = ["ArithmeticFault", "FitResult", "PARAMETERS", "RESULTS", "Ring", "RunawayWarning", "STUDY_COLUMNS", "STUDY_STATUSES", "TABLE_COLUMNS",
+           "cpu_count", "default_lengths", "fit", "run", "run_trace", "run_video", "study", "sweep"]
 
 STUDY_STATUSES = _core.STUDY_STATUSES
 
@@ -542,6 +544,160 @@ def study(vary, jobs=None, client=None, progress=True, **fixed):
 
 
 study.__doc__ = study.__doc__.format(parameters=_parameters_doc([p["name"] for p in PARAMETERS], _MEASUREMENT))
+
+
+class FitResult:
+    """What ringjump.fit found: see help(ringjump.fit).
+
+    names          the free parameters, in the order given
+    best           {name: value} at the best point
+    std_error      {name: standard error}, NaN where not known
+    interval_95    {name: (low, high)}, best -+ interval_factor * std_error
+    covariance     numpy array (k, k) of the free parameters, in their units
+    correlation    numpy array (k, k)
+    chi2, dof, reduced_chi2
+    status         "converged", "at bound", "not identifiable", "interrupted" or "failed"
+    why            what a failed, non-identifiable or bounded fit ran into ("" otherwise)
+    iterations, model_runs
+    table          numpy structured array: per measured row its line, the varied and the
+                   free parameters, the measurement, its sigma, the model, the residual,
+                   the normalised residual and the run's status, as ringjump-cli fit's table
+    failed         the runs the search met that gave no value: [{row, free, status}, ...]
+    result         the result column fitted
+    record         the record ringjump-cli fit writes beside its table (JSON text)
+    """
+
+    __slots__ = ("names", "best", "std_error", "interval_95", "covariance", "correlation", "interval_factor",
+                 "sigma_given", "chi2", "dof", "reduced_chi2", "status", "why", "iterations", "model_runs", "table",
+                 "failed", "result", "start", "record")
+
+    def __init__(self, d):
+        import numpy as np
+
+        self.names = tuple(d["names"])
+        self.start = dict(zip(self.names, d["start"]))
+        self.best = dict(zip(self.names, d["best"]))
+        self.std_error = dict(zip(self.names, d["std_error"]))
+        self.interval_factor = d["interval_factor"]
+        self.interval_95 = {n: (b - self.interval_factor * e, b + self.interval_factor * e)
+                            for n, b, e in zip(self.names, d["best"], d["std_error"])}
+        self.covariance = np.array(d["covariance"], dtype=float)
+        self.correlation = np.array(d["correlation"], dtype=float)
+        self.sigma_given = d["sigma_given"]
+        for key in ("chi2", "dof", "reduced_chi2", "status", "why", "iterations", "model_runs", "failed", "result",
+                    "record"):
+            setattr(self, key, d[key])
+        columns, rows = d["columns"], d["rows"]
+        kinds = [object if isinstance(rows[0][i], str) else type(rows[0][i]) for i in range(len(columns))] \
+            if rows else [float] * len(columns)
+        dtype = [(name, "U32" if kind is object else ("i8" if kind is int else "f8"))
+                 for name, kind in zip(columns, kinds)]
+        self.table = np.array([tuple(row) for row in rows], dtype=dtype)
+
+    def __repr__(self):
+        shown = ", ".join(f"{n}={self.best[n]:.6g}+-{self.std_error[n]:.3g}" for n in self.names)
+        return f"<ringjump.FitResult {self.status}: {shown}, chi2={self.chi2:.4g} ({self.dof} dof)>"
+
+
+def _measured_text(data):
+    """The measured rows as the text of a CSV file, and a name for them in messages."""
+    if isinstance(data, (str, _os.PathLike)):
+        with open(data, "rb") as f:
+            return f.read(), _os.fspath(data)
+    names = getattr(getattr(data, "dtype", None), "names", None)
+    if names:
+        columns = {name: data[name] for name in names}
+    elif isinstance(data, collections.abc.Mapping):
+        columns = dict(data)
+    else:
+        raise TypeError(f"data must be a file, a dict of columns or a numpy structured array, not "
+                        f"{type(data).__name__}")
+    lengths = {len(values) for values in columns.values()}
+    if len(lengths) > 1:
+        raise ValueError(f"data: the columns have different lengths {sorted(lengths)}")
+
+    def cell(value):
+        if isinstance(value, str):
+            return value
+        if isinstance(value, (bool,)) or type(value).__name__ == "bool_":
+            return "on" if value else "off"
+        if isinstance(value, numbers.Integral):
+            return str(int(value))
+        if isinstance(value, numbers.Real):
+            return repr(float(value))  # the shortest text that reads back to the same double
+        raise TypeError(f"data: {value!r} is neither a number nor a name")
+
+    for name in columns:
+        if not isinstance(name, str) or any(c in name for c in ",\"\r\n"):
+            raise ValueError(f"data: {name!r} is not a column name")
+    lines = [",".join(columns)]
+    for row in zip(*columns.values()):
+        lines.append(",".join(cell(value) for value in row))
+    return ("\n".join(lines) + "\n").encode(), "data"
+
+
+def fit(data, *, measured, free, sigma=None, result=None, start=None, jobs=None, progress=True, max_iterations=100,
+        **fixed):
+    """The free parameters that bring a result of the model's runs closest to measured jumps: ringjump-cli fit.
+
+    data      the measurements: a CSV file (as ringjump-cli fit reads it: comma,
+              semicolon or tab, a point or a comma, comments), a dict of columns
+              or a numpy structured array; a column per parameter the rows vary
+              (named as the parameter, "length", or its table column, "length_m"),
+              the measured column and, if given, its sigma column
+    measured  the measured column's name
+    free      {name: (low, high)}: the free parameters and their bounds, in their units
+    sigma     the column of each row's uncertainty; None: the data give none, and the
+              standard errors are scaled by the scatter about the fit
+    result    the result column compared (default: the measured column's name), as
+              "apex_sim_m" or "liftoff_vel_m_s"
+    start     {name: value}: where free parameters start (default: the measurement's
+              value, or the middle of the bounds when that is outside them)
+    jobs      runs at a time (>= 1); default: cpu_count()
+    progress  a line per iteration on stderr when stderr is a terminal (True), none
+              (False), or a function called as progress(iteration, chi2, runs)
+    max_iterations  the most iterations of the search
+    **fixed   name=value, the parameters every run has (the rest the measurement's)
+
+    Returns a FitResult (see help(ringjump.FitResult)), the same numbers as ringjump-cli
+    fit of the same rows bit for bit, whatever jobs is. Bounded least squares by Ceres
+    Solver of (model - measured) / sigma, the Jacobian by forward differences, every run
+    of one evaluation at once on C++ threads. Raises ValueError for a problem that cannot
+    be fitted (a missing column, a non-number, sigma <= 0, fewer rows than free
+    parameters, reversed bounds, a start outside its bounds, a free parameter that is
+    also a column) before any run. On Ctrl-C the KeyboardInterrupt carries the best point
+    so far as its attribute `partial`, a FitResult of status "interrupted".
+    """
+    if not isinstance(free, collections.abc.Mapping) or not free:
+        raise TypeError("free must be a dict {name: (low, high)} of one or more parameters")
+    bounds = []
+    for name, pair in free.items():
+        try:
+            low, high = pair
+        except (TypeError, ValueError):
+            raise TypeError(f"free[{name!r}] must be a pair (low, high), not {pair!r}") from None
+        bounds.append((name, _number(low, f"free[{name!r}]"), _number(high, f"free[{name!r}]")))
+    starts = {}
+    for name, value in (start or {}).items():
+        starts[name] = _number(value, f"start[{name!r}]")
+    jobs = _core.cpu_count() if jobs is None else _count(jobs, "jobs", 1)
+    if callable(progress):
+        report = progress
+    elif progress is True and getattr(sys.stderr, "isatty", lambda: False)():
+        def report(iteration, chi2, runs):
+            print(f"fit: iteration {iteration}, chi^2 {chi2:.6g}, {runs} runs", file=sys.stderr)
+    elif isinstance(progress, bool):
+        report = None
+    else:
+        raise TypeError(f"progress must be True, False or a function, not {type(progress).__name__}")
+    text, name = _measured_text(data)
+    try:
+        return FitResult(_core.fit(text, name, measured, sigma or "", result or "", bounds, starts, fixed, jobs,
+                                   report, _count(max_iterations, "max_iterations", 1, 100000), "ringjump.fit"))
+    except KeyboardInterrupt as interrupt:
+        if hasattr(interrupt, "partial") and isinstance(interrupt.partial, dict):
+            interrupt.partial = FitResult(interrupt.partial)
+        raise
 
 
 @contextlib.contextmanager

@@ -1,0 +1,115 @@
+#include "measured_file.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "delimited.h"
+#include "study/results.h"
+#include "text/number_text.h"
+
+namespace ringjump {
+
+namespace {
+
+// The parameter a column names: by its name or by its table column.
+std::optional<TParam> ParameterColumn(const std::string& name) {
+  if (const auto p = ParamNamed(name)) return p;
+  for (const TParamInfo& info : Parameters())
+    if (name == info.Column) return info.Id;
+  return std::nullopt;
+}
+
+// A number with a point or a comma.
+std::optional<double> Number(const std::string& text) {
+  if (const auto v = ParseDecimal(text, ".")) return v;
+  return ParseDecimal(text, ",");
+}
+
+}  // namespace
+
+TMeasuredData ReadMeasured(const std::filesystem::path& file, const std::string& measured, const std::string& sigma) {
+  return ParseMeasured(file, ReadFileText(file), measured, sigma);
+}
+
+TMeasuredData ParseMeasured(const std::filesystem::path& file, const std::string& withComments,
+                            const std::string& measured, const std::string& sigma) {
+  // Comments become blank lines, which the reader skips, so that every line
+  // keeps its number.
+  std::string text(WithoutByteOrderMark(withComments));
+  bool lineStart = true;
+  for (char& c : text) {
+    if (lineStart && c == '#') {
+      lineStart = false;
+      for (char* p = &c; p != text.data() + text.size() && *p != '\n'; ++p) *p = ' ';
+      continue;
+    }
+    lineStart = c == '\n';
+  }
+  const std::string first = text.substr(0, text.find('\n'));
+  const char delimiter = first.find(';') != std::string::npos    ? ';'
+                         : first.find('\t') != std::string::npos ? '\t'
+                                                                 : ',';
+  const TDelimitedFile d = ParseDelimited(file, text, delimiter);
+
+  TMeasuredData out;
+  std::optional<std::size_t> measuredAt, sigmaAt;
+  std::vector<std::size_t> variedAt;
+  for (std::size_t i = 0; i < d.Header.Fields.size(); ++i) {
+    const std::string& name = d.Header.Fields[i];
+    if (name == measured) {
+      measuredAt = i;
+    } else if (!sigma.empty() && name == sigma) {
+      sigmaAt = i;
+    } else if (const std::optional<TParam> p = ParameterColumn(name)) {
+      if (std::find(out.Varied.begin(), out.Varied.end(), *p) != out.Varied.end())
+        Fail(file, d.Header.Line, Quoted(name) + ": " + InfoOf(*p).Name + " is given twice");
+      out.Varied.push_back(*p);
+      variedAt.push_back(i);
+    } else if (!ResultNamed(name)) {
+      Fail(file, d.Header.Line,
+           Quoted(name) + " is neither a parameter (" + ParameterNames() + ") nor a result column, nor " +
+               Quoted(measured) + (sigma.empty() ? std::string() : " or " + Quoted(sigma)));
+    }
+  }
+  if (!measuredAt) Fail(file, d.Header.Line, "no column " + Quoted(measured) + " (--measured)");
+  if (!sigma.empty() && !sigmaAt)
+    Fail(file, d.Header.Line, "no column " + Quoted(sigma) + " (the sigma of --measured)");
+  if (d.Records.empty()) Fail(file, d.Header.Line, "no measurements, only the header");
+
+  const auto number = [&](const TDelimitedRecord& r, std::size_t i) {
+    const std::optional<double> v = Number(r.Fields[i]);
+    if (!v || !std::isfinite(*v))
+      Fail(file, r.Line, Quoted(r.Fields[i]) + " in column " + Quoted(d.Header.Fields[i]) + " is not a number");
+    return *v;
+  };
+  for (const TDelimitedRecord& r : d.Records) {
+    std::vector<double> values;
+    for (std::size_t n = 0; n < out.Varied.size(); ++n) {
+      const std::string& text = r.Fields[variedAt[n]];
+      const TParam p = out.Varied[n];
+      try {
+        double v = 0;
+        try {
+          v = ParseValue(p, text, ".");
+        } catch (const PlanError&) {
+          v = ParseValue(p, text, ",");
+        }
+        CheckValue(p, v);
+        values.push_back(v);
+      } catch (const PlanError& e) {
+        Fail(file, r.Line, "column " + Quoted(d.Header.Fields[variedAt[n]]) + ": " + e.what());
+      }
+    }
+    out.Values.push_back(std::move(values));
+    out.Measured.push_back(number(r, *measuredAt));
+    if (sigmaAt) {
+      const double s = number(r, *sigmaAt);
+      if (!(s > 0)) Fail(file, r.Line, Quoted(r.Fields[*sigmaAt]) + " in column " + Quoted(sigma) + " is not above 0");
+      out.Sigma.push_back(s);
+    }
+    out.Lines.push_back(r.Line);
+  }
+  return out;
+}
+
+}  // namespace ringjump
