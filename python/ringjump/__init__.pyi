@@ -163,3 +163,43 @@ def study(
     progress: _Progress = ...,
     **fixed: _StudyValue,
 ) -> npt.NDArray[np.void]: ...
+
+class FitResult:
+    names: tuple[str, ...]
+    start: dict[str, float]
+    best: dict[str, float]
+    std_error: dict[str, float]
+    interval_95: dict[str, tuple[float, float]]
+    interval_factor: float
+    covariance: npt.NDArray[np.float64]
+    correlation: npt.NDArray[np.float64]
+    sigma_given: bool
+    chi2: float
+    dof: int
+    reduced_chi2: float
+    status: Literal["converged", "at bound", "not identifiable", "interrupted", "failed"]
+    why: str
+    iterations: int
+    model_runs: int
+    table: npt.NDArray[np.void]
+    failed: list[dict[str, Any]]
+    result: str
+    record: str
+    def __init__(self, d: Mapping[str, Any]) -> None: ...
+
+# The measurements: a CSV file, a dict of columns or a numpy structured array.
+_Measured = Union[str, os.PathLike[str], Mapping[str, Iterable[Any]], npt.NDArray[np.void]]
+
+def fit(
+    data: _Measured,
+    *,
+    measured: str,
+    free: Mapping[str, tuple[_Real, _Real]],
+    sigma: str | None = ...,
+    result: str | None = ...,
+    start: Mapping[str, _Real] | None = ...,
+    jobs: _Count | None = ...,
+    progress: Union[bool, Callable[[int, float, int], object]] = ...,
+    max_iterations: _Count = ...,
+    **fixed: _StudyValue,
+) -> FitResult: ...

@@ -103,3 +103,17 @@ def run_video(
 ) -> int: ...
 def default_lengths() -> npt.NDArray[np.float64]: ...
 def cpu_count() -> int: ...
+def fit(
+    text: bytes,
+    file: str,
+    measured: str,
+    sigma: str,
+    result: str,
+    free: list[tuple[str, float, float]],
+    start: dict[str, float],
+    fixed: dict[str, Any],
+    jobs: int,
+    progress: Callable[[int, float, int], object] | None,
+    max_iterations: int,
+    command: str,
+) -> dict[str, Any]: ...
