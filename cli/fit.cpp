@@ -90,14 +90,23 @@ std::string Report(const TFitRecord& r, const std::string& sep) {
   std::string text;
   for (std::size_t j = 0; j < r.Free.size(); ++j) {
     const TParamInfo& info = InfoOf(r.Free[j].Param);
-    std::string line = std::string(info.Name) + " " + Shown(f.Best[j], sep) + " +- " + Shown(f.StdError[j], sep);
-    if (std::isfinite(f.StdError[j]))
-      line += "  (95 %: " + Shown(f.Best[j] - f.IntervalFactor * f.StdError[j], sep) + " to " +
-              Shown(f.Best[j] + f.IntervalFactor * f.StdError[j], sep) + ")";
     // Appended piece by piece: GCC 12 warns wrongly about a chain of + here.
-    if (*info.Unit) {
-      line += ' ';
-      line += info.Unit;
+    const std::string unit = *info.Unit ? std::string(" ") + info.Unit : std::string();
+    std::string line = std::string(info.Name) + " " + Shown(f.Best[j], sep);
+    if (std::isfinite(f.StdError[j])) {
+      const double low = f.Best[j] - f.IntervalFactor * f.StdError[j];
+      const double high = f.Best[j] + f.IntervalFactor * f.StdError[j];
+      line += " +- ";
+      line += Shown(f.StdError[j], sep);
+      line += unit;
+      line += "  (95 %: " + Shown(low, sep) + " to " + Shown(high, sep);
+      line += unit;
+      line += ')';
+      // A linear estimate that passes the bounds says little but "not pinned down".
+      if (low < r.Free[j].Low || high > r.Free[j].High) line += ", wider than the bounds";
+    } else {
+      line += unit;
+      line += " (no standard error)";
     }
     text += line;
     text += '\n';
@@ -106,6 +115,9 @@ std::string Report(const TFitRecord& r, const std::string& sep) {
           Shown(f.ReducedChi2, sep) + "); " + FitStatusName(f.Status) + (f.Why.empty() ? "" : " (" + f.Why + ")") +
           " after " + std::to_string(f.Iterations) + " iterations and " + std::to_string(f.ModelRuns) + " runs";
   if (!f.Failed.empty()) text += "; " + std::to_string(f.Failed.size()) + " runs gave no value (the record lists them)";
+  if (f.PValue < kPoorFit)
+    text += "\nthe model misses the measurements by more than their sigmas (p = " + Shown(f.PValue, sep) +
+            "): the intervals hold only as far as the model is right";
   return text + "\n";
 }
 
@@ -159,7 +171,7 @@ int FitAndWrite(TFitSetup& s, const std::string& measuredPath, const std::string
   try {
     std::string text = FitTableHeader(r) + "\r\n";
     for (std::size_t row = 0; row < problem.Rows.size(); ++row)
-      text += FitTableLine(r, problem, row, s.Data.Values[row]) + "\r\n";
+      text += FitTableLine(r, problem, row, s.Data.Lines[row], s.Data.Values[row]) + "\r\n";
     tableFile->Write(text);
     recordFile->Write(FitRecordJson(r));
     tableFile->Commit();

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -63,12 +64,12 @@ std::string FitTableHeader(const TFitRecord& r) {
   return line;
 }
 
-std::string FitTableLine(const TFitRecord& r, const TFitProblem& problem, std::size_t row,
+std::string FitTableLine(const TFitRecord& r, const TFitProblem& problem, std::size_t row, long fileLine,
                          const std::vector<double>& values) {
   const TFitResult& fit = *r.Fit;
   const TRunJob job = RunAt(problem, row, fit.Best);
   const TRunValues run = ValuesOf(job);
-  std::string line = std::to_string(row + 1);
+  std::string line = std::to_string(fileLine);
   const auto add = [&line](const std::string& text) { line += "," + text; };
   const auto parameter = [&](TParam p, double v) {
     const TParamInfo& info = InfoOf(p);
@@ -125,7 +126,9 @@ std::string FitRecordJson(const TFitRecord& r) {
        "bounded least squares (Ceres Solver, Levenberg-Marquardt) of the residuals (model - measured) / sigma, the "
        "Jacobian by forward differences of difference_step times each parameter; std_error from the covariance "
        "(J^T J)^-1 at the best point, scaled by reduced_chi2 when the data give no sigma; interval_95 is best +- "
-       "interval_factor std_error (the normal quantile with sigma, Student's t of dof otherwise)"},
+       "interval_factor std_error (the normal quantile with sigma, Student's t of dof otherwise); p_value, with "
+       "sigma, the chance of a chi2 this large if the model were right (below 0.001 the intervals hold only as far "
+       "as it is)"},
       {"measured",
        {{"file", r.Measured},
         {"sha256", r.MeasuredSha256},
@@ -147,6 +150,7 @@ std::string FitRecordJson(const TFitRecord& r) {
     fit["chi2"] = Number(f.Chi2);
     fit["dof"] = f.Dof;
     fit["reduced_chi2"] = Number(f.ReducedChi2);
+    fit["p_value"] = Number(f.PValue);
     fit["iterations"] = f.Iterations;
     fit["model_runs"] = f.ModelRuns;
     ordered_json failed = ordered_json::array();
@@ -176,6 +180,11 @@ TFitRecord FitRecordFor(const TMeasuredData& data, const TFitRequest& q) {
     if (q.Fixed.Given[IndexOf(info.Id)] && IsVaried(r, info.Id))
       throw FitError(std::string(info.Name) + " is a column of the measurements: it cannot be fixed too");
   r.Values = q.Fixed.Fixed;
+  // A run has no usual length: a fit without one would fit some other ring.
+  const bool lengthFree =
+      std::any_of(q.Free.begin(), q.Free.end(), [](const TFitRequest::TFree& f) { return f.Param == TParam::Length; });
+  if (!IsVaried(r, TParam::Length) && !q.Fixed.Given[IndexOf(TParam::Length)] && !lengthFree)
+    throw FitError("no ring length: give it as a column of the measurements (length or length_m) or set it");
   for (const TFitRequest::TFree& f : q.Free) {
     const std::string name = InfoOf(f.Param).Name;
     if (IsVaried(r, f.Param)) throw FitError(name + " is a column of the measurements: it cannot be free too");

@@ -44,8 +44,9 @@ struct TFitRecord {
 // The table's header and rows (CSV, CR LF ends left to the writer).
 std::vector<std::string> FitTableColumns(const TFitRecord& record);
 std::string FitTableHeader(const TFitRecord& record);
-// Row `row` of the measured file, whose values of the varied parameters are `values`.
-std::string FitTableLine(const TFitRecord& record, const TFitProblem& problem, std::size_t row,
+// Row `row` of the measurements, on line `fileLine` of their file, whose values of the varied
+// parameters are `values`.
+std::string FitTableLine(const TFitRecord& record, const TFitProblem& problem, std::size_t row, long fileLine,
                          const std::vector<double>& values);
 
 // The record as pretty-printed JSON, dated now (UTC).

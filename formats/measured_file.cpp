@@ -45,11 +45,23 @@ TMeasuredData ParseMeasured(const std::filesystem::path& file, const std::string
     }
     lineStart = c == '\n';
   }
-  const std::string first = text.substr(0, text.find('\n'));
+  // The header tells the separator: the first line with anything on it.
+  const std::size_t headerAt = std::min(text.find_first_not_of(" \t\r\n"), text.size());
+  const std::size_t headerStart = text.rfind('\n', headerAt) == std::string::npos ? 0 : text.rfind('\n', headerAt) + 1;
+  const std::string first = text.substr(headerStart, text.find('\n', headerStart) - headerStart);
   const char delimiter = first.find(';') != std::string::npos    ? ';'
                          : first.find('\t') != std::string::npos ? '\t'
                                                                  : ',';
   const TDelimitedFile d = ParseDelimited(file, text, delimiter);
+
+  // A column asked for and missing is the likeliest slip: named first.
+  for (const std::string* wanted : {&measured, &sigma}) {
+    const auto& h = d.Header.Fields;
+    if (wanted->empty() || std::find(h.begin(), h.end(), *wanted) != h.end()) continue;
+    std::string columns;
+    for (const std::string& name : h) columns += (columns.empty() ? "" : ", ") + Quoted(name);
+    Fail(file, d.Header.Line, "no column " + Quoted(*wanted) + " (the header has " + columns + ")");
+  }
 
   TMeasuredData out;
   std::optional<std::size_t> measuredAt, sigmaAt;

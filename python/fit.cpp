@@ -70,6 +70,7 @@ py::dict ResultDict(const TFitRecord& r, const TFitProblem& problem, const TMeas
   d["chi2"] = f.Chi2;
   d["dof"] = f.Dof;
   d["reduced_chi2"] = f.ReducedChi2;
+  d["p_value"] = f.PValue;
   d["iterations"] = f.Iterations;
   d["model_runs"] = f.ModelRuns;
   py::list failed;
@@ -87,7 +88,7 @@ py::dict ResultDict(const TFitRecord& r, const TFitProblem& problem, const TMeas
   const std::vector<std::string> columns = FitTableColumns(r);
   py::list rows;
   for (std::size_t row = 0; row < problem.Rows.size(); ++row) {
-    const std::string line = FitTableLine(r, problem, row, data.Values[row]);
+    const std::string line = FitTableLine(r, problem, row, data.Lines[row], data.Values[row]);
     py::list cells;
     std::size_t start = 0;
     for (const std::string& column : columns) {

@@ -3,6 +3,8 @@
 #include <ceres/ceres.h>
 #include <ceres/covariance.h>
 
+#include <glog/logging.h>
+#include <boost/math/distributions/chi_squared.hpp>
 #include <boost/math/distributions/students_t.hpp>
 
 #include <algorithm>
@@ -293,6 +295,10 @@ TFitResult Fit(const TFitProblem& problem, const TFitOptions& options) {
 
   TModelRuns runs(problem, options);
   bool stopped = false;
+  // The solver's own log lines (a rank-deficient covariance, a failed
+  // evaluation) would reach the user's terminal: what they mean is in the
+  // result's status and Why.
+  FLAGS_minloglevel = google::GLOG_FATAL;
   ceres::Problem solve;
   solve.AddResidualBlock(new TCost(problem, runs, stopped), nullptr, theta.data());
   for (std::size_t j = 0; j < k; ++j) {
@@ -350,6 +356,10 @@ TFitResult Fit(const TFitProblem& problem, const TFitOptions& options) {
   }
   out.Dof = rows - k;
   out.ReducedChi2 = out.Dof > 0 ? out.Chi2 / static_cast<double>(out.Dof) : kNaN;
+  out.PValue =
+      out.SigmaGiven && out.Dof > 0 && std::isfinite(out.Chi2)
+          ? boost::math::cdf(boost::math::complement(boost::math::chi_squared(static_cast<double>(out.Dof)), out.Chi2))
+          : kNaN;
   out.StdError.assign(k, kNaN);
   out.Covariance.assign(k, std::vector<double>(k, kNaN));
   out.Correlation = out.Covariance;
@@ -395,9 +405,11 @@ TFitResult Fit(const TFitProblem& problem, const TFitOptions& options) {
       }
     if (!full) {
       out.Status = TFitStatus::NotIdentifiable;
-      out.Why = k > 1 ? "the data cannot tell " + Names(problem, wa, wb) + " apart (correlation " +
-                            ValueText(TParam::Bend, worst) + ")"
-                      : "the data do not depend on " + std::string(InfoOf(problem.Free[0].Param).Name);
+      out.Why = k > 1
+                    ? "the data cannot tell " + Names(problem, wa, wb) + " apart" +
+                          (std::isfinite(worst) && worst != 0 ? " (correlation " + ValueText(TParam::Bend, worst) + ")"
+                                                              : std::string())
+                    : "the data do not depend on " + std::string(InfoOf(problem.Free[0].Param).Name);
       out.StdError.assign(k, kNaN);
     } else if (k > 1 && !(std::fabs(worst) < kIdentifiableCorrelation)) {
       out.Status = TFitStatus::NotIdentifiable;

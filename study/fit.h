@@ -59,6 +59,8 @@ void CheckFitProblem(const TFitProblem& problem);
 // the change it makes, small enough that the curvature is too.
 double DifferenceStep(TResult result);
 
+inline constexpr double kPoorFit = 1e-3;
+
 enum class TFitStatus { Converged, AtBound, NotIdentifiable, Interrupted, Failed };
 
 // "converged", "at bound", "not identifiable", "interrupted", "failed".
@@ -102,6 +104,11 @@ struct TFitResult {
   double Chi2 = 0;  // sum of the squared (normalised) residuals at Best
   std::size_t Dof = 0;
   double ReducedChi2 = 0;
+  // With the data's sigmas: the chance of a chi^2 this large if the model
+  // were right (NaN without sigmas or degrees of freedom). Small (below
+  // kPoorFit): the model misses the measurements by more than their sigmas,
+  // and the intervals hold only as far as it is right.
+  double PValue = 0;
   int Iterations = 0;
   std::size_t ModelRuns = 0;
   // Each row at Best: the model's value (NaN where its run gave none) and its run's status.

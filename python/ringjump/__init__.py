@@ -556,6 +556,9 @@ class FitResult:
     covariance     numpy array (k, k) of the free parameters, in their units
     correlation    numpy array (k, k)
     chi2, dof, reduced_chi2
+    p_value        with sigma: the chance of a chi2 this large if the model were right (NaN
+                   without); below 0.001 the model misses the data by more than their sigma
+                   and the intervals hold only as far as the model is right
     status         "converged", "at bound", "not identifiable", "interrupted" or "failed"
     why            what a failed, non-identifiable or bounded fit ran into ("" otherwise)
     iterations, model_runs
@@ -568,7 +571,7 @@ class FitResult:
     """
 
     __slots__ = ("names", "best", "std_error", "interval_95", "covariance", "correlation", "interval_factor",
-                 "sigma_given", "chi2", "dof", "reduced_chi2", "status", "why", "iterations", "model_runs", "table",
+                 "sigma_given", "chi2", "dof", "reduced_chi2", "p_value", "status", "why", "iterations", "model_runs", "table",
                  "failed", "result", "start", "record")
 
     def __init__(self, d):
@@ -584,7 +587,7 @@ class FitResult:
         self.covariance = np.array(d["covariance"], dtype=float)
         self.correlation = np.array(d["correlation"], dtype=float)
         self.sigma_given = d["sigma_given"]
-        for key in ("chi2", "dof", "reduced_chi2", "status", "why", "iterations", "model_runs", "failed", "result",
+        for key in ("chi2", "dof", "reduced_chi2", "p_value", "status", "why", "iterations", "model_runs", "failed", "result",
                     "record"):
             setattr(self, key, d[key])
         columns, rows = d["columns"], d["rows"]

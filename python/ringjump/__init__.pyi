@@ -177,6 +177,7 @@ class FitResult:
     chi2: float
     dof: int
     reduced_chi2: float
+    p_value: float
     status: Literal["converged", "at bound", "not identifiable", "interrupted", "failed"]
     why: str
     iterations: int
