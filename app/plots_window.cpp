@@ -12,7 +12,9 @@
 
 #include "error_report.h"
 #include "export_dialog.h"
+#include "formats/delimited.h"
 #include "formats/plot_data.h"
+#include "formats/plot_input.h"
 #include "view/plots/frame_strip.h"
 #include "view/plots/live_plot.h"
 #include "view/plots/plot_export.h"
@@ -159,6 +161,16 @@ void TPlotsWindow::ClearSweep() {
   ReplotIfShown(SweepPlot);
 }
 
+void TPlotsWindow::AddMeasuredFile(const QString& file) {
+  const std::filesystem::path path = file.toStdString();
+  const std::vector<TMeasuredPoints> sets = ParseMeasuredPoints(path, ReadFileText(path), TParam::Length);
+  const QString name = QString::fromStdString(path.filename().string());
+  for (const TMeasuredPoints& m : sets) sweep_->AddMeasured(m, name);
+  if (sweepNote_) SweepPlot->removeItem(sweepNote_), sweepNote_ = nullptr;
+  sweep_->Fit();
+  ReplotIfShown(SweepPlot);
+}
+
 void TPlotsWindow::ShowRun(const TRunSeries& series, const TJumpMetrics& metrics, double ringLength) {
   PlotEnergies(*RunPlot, SeriesOf(series.Points));
   RunPlot->legend->setVisible(true);
@@ -203,8 +215,20 @@ void TPlotsWindow::AskAndSave(QCustomPlot* plot, const QString& name, const QPoi
                              {"Save as SVG...", "svg", "SVG image (*.svg)"},
                              {"Save data as CSV...", "csv", "CSV table (*.csv)"}};
   for (const TChoice& c : choices) menu.addAction(QString::fromLatin1(c.text))->setData(QString::fromLatin1(c.ext));
+  QAction* measured = nullptr;
+  if (plot == SweepPlot) {
+    menu.addSeparator();
+    measured = menu.addAction(QStringLiteral("Add measured file..."));
+  }
   QAction* chosen = menu.exec(plot->mapToGlobal(at));
   if (!chosen) return;
+  if (chosen == measured) {
+    const QString file =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Add measured file"), QString(),
+                                     QStringLiteral("Measurements (*.csv *.txt *.tsv);;All files (*)"));
+    if (!file.isEmpty()) RunHandler([&] { AddMeasuredFile(file); });
+    return;
+  }
   const QString ext = chosen->data().toString();
   const TChoice* choice = nullptr;
   for (const TChoice& c : choices)

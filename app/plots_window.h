@@ -39,6 +39,11 @@ class TPlotsWindow : public QWidget {
   // The sweep: a point for each finished run; cleared when a sweep starts.
   void AddSweepPoint(const TJumpRow& row);
   void ClearSweep();
+  // Measurements beside the sweep (a file as `fit` reads it, with a length
+  // column and columns named as results): kept until the window closes.
+  // Throws InputError for a file that does not read, std::invalid_argument
+  // for a column the sweep plot does not draw.
+  void AddMeasuredFile(const QString& file);
 
   // The last run: its height and energies through its phases, and its frame strip.
   void ShowRun(const TRunSeries& series, const TJumpMetrics& metrics, double ringLength);  // ringLength in m

@@ -16,8 +16,9 @@ TCommand AddPlotCommand(CLI::App& app, const TProgram& program) {
       "plot",
       "Draw results tables (sweep --table: apex and take-off speed against length, a curve set per file), "
       "time series (trace, run --trace) or a study table (study --table, its record beside it: a column against "
-      "the one varied parameter, or a heat map with contours over two) into a PNG, PDF or SVG file, chosen by "
-      "its extension");
+      "the one varied parameter, or a heat map with contours over two) or a fit's table (fit --table: the "
+      "measurements, the model at the best fit over a fine grid of runs, the residuals) into a PNG, PDF or SVG "
+      "file, chosen by its extension");
   cmd->add_option("inputs", o->Inputs,
                   "results tables or time series, not mixed, or one study table; - reads standard input")
       ->required()
@@ -60,6 +61,14 @@ TCommand AddPlotCommand(CLI::App& app, const TProgram& program) {
       ->check(CLI::Range(10, 2400))
       ->needs(size)
       ->type_name("N");
+  cmd->add_option("--measured", o->Measured,
+                  "a file of measurements (as fit reads them) drawn as points with error bars beside the curves: "
+                  "each column named as a result column (apex_sim_m) in its panel, its sigma from a "
+                  "<column>_sigma column; once per file")
+      ->type_name("M.csv")
+      ->expected(1)
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   cmd->add_option("--font-size", o->FontSize, "the size of the text in points (titles a little larger)")
       ->check(CLI::Range(2.0, 72.0))
       ->type_name("PT");
@@ -67,6 +76,8 @@ TCommand AddPlotCommand(CLI::App& app, const TProgram& program) {
             // The picture replaces none of what it is drawn from.
             std::vector<TFileRole> files = {{"--output", o->Output}};
             for (const std::string& input : o->Inputs) files.push_back({"the input " + input, input, true});
+            for (const std::string& m : o->Measured) files.push_back({"the measured file " + m, m, true});
+            o->Jobs = program.Cpus;
             if (const auto twice = OneFileTwice(files)) return UsageError(stderr, "plot: " + *twice);
             return RunPlot(*o, program.Sep, stderr);
           }};

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "formats/delimited.h"
+#include "formats/fit_record.h"
 #include "formats/plot_input.h"
 #include "formats/result_file.h"
 #include "model/ring.h"
@@ -20,6 +21,7 @@
 #include "study/run_series.h"
 #include "study/runner.h"
 #include "text/number_text.h"
+#include "view/plots/fit_plot.h"
 #include "view/plots/frame_strip.h"
 #include "view/plots/plot_export.h"
 #include "view/plots/plot_style.h"
@@ -178,6 +180,44 @@ bool StudyDrawable(const std::string& input, const TStudyData& study, const std:
   return true;
 }
 
+// The fit's table drawn: its rows, and the model at the best point over a
+// fine grid of the varied parameter (runs made here, on `jobs` workers).
+TFitPlotData FitPlotOf(const TFitTable& t, unsigned jobs, const std::string& sep) {
+  const TFitRecord& r = t.Record;
+  TFitPlotData out;
+  out.Across = r.Varied.front();
+  out.Measured = {InfoOf(r.Result).Column, t.Across, t.Measured, t.Sigma};
+  out.Residual = t.Residual;
+  out.Normalised = !t.Sigma.empty();
+  for (std::size_t j = 0; j < r.Free.size(); ++j) {
+    const TParamInfo& info = InfoOf(r.Free[j].Param);
+    out.Best += (j == 0 ? "" : ", ") + std::string(info.Name) + " " + FormatSignificant(t.Best[j], 6, sep) +
+                (*info.Unit ? " " + std::string(info.Unit) : std::string());
+  }
+  const auto [lo, hi] = std::minmax_element(t.Across.begin(), t.Across.end());
+  constexpr int kGrid = 41;
+  const int points = *lo < *hi ? kGrid : 1;
+  std::vector<TRunJob> runs;
+  for (int i = 0; i < points; ++i) {
+    TRunValues v = r.Values;
+    v[IndexOf(out.Across)] = points == 1 ? *lo : *lo + (*hi - *lo) * i / (points - 1);
+    for (std::size_t j = 0; j < r.Free.size(); ++j) v[IndexOf(r.Free[j].Param)] = t.Best[j];
+    out.CurveAcross.push_back(v[IndexOf(out.Across)]);
+    runs.push_back(JobOf(v));
+  }
+  out.Curve.assign(runs.size(), std::numeric_limits<double>::quiet_NaN());
+  TSweepRunner runner(runs, TMeasureOptions{});
+  runner.Start(jobs);
+  for (std::size_t done = 0; done < runs.size();) {
+    const std::optional<TRunOutcome> run = runner.Next(std::chrono::milliseconds(100));
+    if (!run) continue;
+    const std::optional<TRunStatus> status = StatusOf(*run);
+    if (status) out.Curve[done] = ReportedMetrics(*run, *status).*InfoOf(r.Result).Field;
+    ++done;
+  }
+  return out;
+}
+
 }  // namespace
 
 bool PlotsAvailable() { return true; }
@@ -217,13 +257,18 @@ int RunPlot(const TPlotOptions& o, const std::string& sep, std::FILE* err) {
   std::vector<std::pair<QString, std::vector<TSweepPoint>>> tables;
   std::vector<TLabelledSeries> series;
   std::vector<std::pair<std::string, TStudyData>> studies;
+  std::optional<std::pair<std::string, TFitTable>> fit;
   try {
     for (std::size_t i = 0; i < o.Inputs.size(); ++i) {
       const std::string& input = o.Inputs[i];
       const QString label = o.Labels.empty() ? fileLabels[i] : QString::fromStdString(o.Labels[i]);
       const std::string text = ReadFileText(input);
       const TInputKind kind = InputKindOf(input, text);
-      if (kind == TInputKind::Study) {
+      if (kind == TInputKind::Fit) {
+        if (input == kStandardInput || o.Inputs.size() > 1)
+          return usage(input + ": a fit's table is drawn by itself, from its file with its record beside it");
+        fit.emplace(input, ReadFitTable(input));
+      } else if (kind == TInputKind::Study) {
         if (input == kStandardInput)
           return usage("standard input: a study's table is read from its file, with its record beside it");
         studies.emplace_back(input, ReadStudyTable(input));
@@ -236,6 +281,43 @@ int RunPlot(const TPlotOptions& o, const std::string& sep, std::FILE* err) {
     }
   } catch (const InputError& e) {
     return usage(e.what());
+  }
+  if (fit &&
+      (o.Energy || !o.Column.empty() || o.Curves || !o.Columns.empty() || !o.Labels.empty() || !o.Measured.empty()))
+    return usage(fit->first +
+                 ": a fit's table is drawn as it is (its measurements, the model and the residuals); --energy, --z, "
+                 "--curves, --columns, --label and --measured are for other inputs");
+  if (!o.Measured.empty() && !series.empty())
+    return usage("--measured draws measurements beside results tables and study curves, not time series");
+  // The measurements, against what the plot has across.
+  std::vector<std::pair<QString, std::vector<TMeasuredPoints>>> measured;
+  try {
+    const TParam across = studies.empty() || studies.front().second.Axes.empty()
+                              ? TParam::Length
+                              : studies.front().second.Axes.front().Parameter;
+    const std::vector<QString> names = FileLabels(o.Measured);
+    for (std::size_t i = 0; i < o.Measured.size(); ++i)
+      measured.emplace_back(names[i], ParseMeasuredPoints(o.Measured[i], ReadFileText(o.Measured[i]), across));
+  } catch (const InputError& e) {
+    return usage(e.what());
+  }
+  if (studies.empty())
+    for (const auto& [name, sets] : measured)
+      for (const TMeasuredPoints& m : sets)
+        if (std::find(columns.begin(), columns.end(), m.Column) == columns.end())
+          return usage(name.toStdString() + ": the plot draws no column " + m.Column +
+                       ": add it to --columns to put its measurements beside it");
+  if (!studies.empty() && !measured.empty()) {
+    const TStudyData& study = studies.front().second;
+    const std::string shown = o.Column.empty() ? std::string(kDefaultStudyColumn) : o.Column;
+    if (study.Axes.size() != 1)
+      return usage("--measured draws beside a study of one varied parameter, not a map of " +
+                   std::to_string(study.Axes.size()));
+    for (const auto& [name, sets] : measured)
+      for (const TMeasuredPoints& m : sets)
+        if (m.Column != shown)
+          return usage(name.toStdString() + ": its column " + m.Column + " is not the one the study plot shows (" +
+                       shown + "): choose it with --z");
   }
   if (!studies.empty() && (studies.size() > 1 || !tables.empty() || !series.empty()))
     return usage("plot draws one study table by itself, not with other inputs");
@@ -262,8 +344,20 @@ int RunPlot(const TPlotOptions& o, const std::string& sep, std::FILE* err) {
       [&](QCustomPlot& plot) {
         across = plot.xAxis;
         upper = plot.yAxis;
-        if (!studies.empty()) {
+        if (fit) {
+          PlotFit(plot, FitPlotOf(fit->second, o.Jobs, sep));
+          across = nullptr;  // the ranges of a fit's plot are its own
+          upper = nullptr;
+        } else if (!studies.empty()) {
           PlotStudy(plot, studies.front().second, column, o.Curves);
+          for (const auto& [name, sets] : measured)
+            for (const TMeasuredPoints& m : sets)
+              AddMeasuredPoints(plot, plot.xAxis, plot.yAxis, m, name + QStringLiteral(" (measured)"));
+          if (!measured.empty()) {
+            plot.legend->setVisible(true);
+            const auto [lo, hi] = DataSpan(plot, plot.yAxis);
+            FitAxisToData(plot.yAxis, lo, hi);
+          }
         } else if (o.Energy) {
           PlotEnergies(plot, series.front().second);
         } else if (!series.empty()) {
@@ -274,6 +368,8 @@ int RunPlot(const TPlotOptions& o, const std::string& sep, std::FILE* err) {
             const int input = sweep.AddInput(named ? label : QString());
             for (const TSweepPoint& p : points) sweep.AddPoint(input, p);
           }
+          for (const auto& [name, sets] : measured)
+            for (const TMeasuredPoints& m : sets) sweep.AddMeasured(m, name);
           sweep.Fit();
           upper = sweep.Panels().front()->axis(QCPAxis::atLeft);
           // The length axis is the lowest panel's; the others follow it.

@@ -27,11 +27,13 @@ struct TPlotOptions {
   std::vector<std::string> Columns;  // a table plot's columns; empty for the apex estimate, apex and speed
   std::string XRange, YRange;        // "LO:HI", either side empty for the data's; empty: fitted to the data
   std::string Title;
-  int Width = 1200;     // px
-  int Height = 800;     // px
-  std::string Size;     // "WxHin" or "WxHcm": the physical size, instead of width and height
-  int Dpi = 0;          // dots per inch of a PNG of a physical size; 0 for 300
-  double FontSize = 0;  // pt, the text's size; 0 for the platform's
+  int Width = 1200;                   // px
+  int Height = 800;                   // px
+  std::string Size;                   // "WxHin" or "WxHcm": the physical size, instead of width and height
+  int Dpi = 0;                        // dots per inch of a PNG of a physical size; 0 for 300
+  double FontSize = 0;                // pt, the text's size; 0 for the platform's
+  std::vector<std::string> Measured;  // measured files drawn beside the curves
+  unsigned Jobs = 1;                  // runs at a time, for the model curve of a fit's table
 };
 
 struct TFramesOptions {

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
+#include "delimited.h"
 #include "jump_table.h"
 #include "record_json.h"
 
@@ -297,6 +299,63 @@ TFitRecord ParseFitRecord(const std::filesystem::path& path, std::string_view te
     in.Bad(BoundedExcerpt(e.what(), 200));
   }
   return r;
+}
+
+TFitTable ReadFitTable(const std::filesystem::path& table) {
+  const std::filesystem::path recordPath = RecordPathFor(table);
+  std::string recordText;
+  try {
+    recordText = ReadFileText(recordPath);
+  } catch (const InputError& e) {
+    Fail(table, 0, std::string("a fit's table is drawn with its record beside it: ") + e.what());
+  }
+  if (!IsFitRecord(recordText)) Fail(table, 0, "the record beside it, " + recordPath.string() + ", is not a fit's");
+  TFitTable out;
+  try {
+    out.Record = ParseFitRecord(recordPath, recordText);
+  } catch (const RecordError& e) {
+    Fail(table, 0, e.what());
+  }
+  const TFitRecord& r = out.Record;
+  if (r.Varied.size() != 1)
+    Fail(
+        table, 0,
+        "the fit's measurements vary " + std::to_string(r.Varied.size()) + " parameters; plot draws a fit against one");
+  const TDelimitedFile d = ReadDelimited(table, ',');
+  const std::vector<std::string> expected = FitTableColumns(r);
+  if (d.Header.Fields != expected) Fail(table, d.Header.Line, "the header is not the one of the record's fit");
+  if (d.Records.empty()) Fail(table, d.Header.Line, "no rows, only the header");
+  const bool sigma = !r.SigmaColumn.empty();
+  const std::size_t k = r.Free.size();
+  const auto number = [&](const TDelimitedRecord& row, std::size_t i, bool emptyAllowed) {
+    if (emptyAllowed && row.Fields[i].empty()) return std::numeric_limits<double>::quiet_NaN();
+    const std::optional<double> v = ParseDecimal(row.Fields[i], ".");
+    if (!v || !std::isfinite(*v))
+      Fail(table, row.Line, Quoted(row.Fields[i]) + " in column " + d.Header.Fields[i] + " is not a number");
+    return *v;
+  };
+  for (const TDelimitedRecord& row : d.Records) {
+    if (row.Fields.size() != expected.size())
+      Fail(table, row.Line,
+           std::to_string(row.Fields.size()) + " fields where the header has " + std::to_string(expected.size()));
+    std::size_t at = 1;
+    const double across = number(row, at++, false);
+    CheckValue(r.Varied.front(), across);
+    std::vector<double> best;
+    for (std::size_t j = 0; j < k; ++j) best.push_back(number(row, at++, false));
+    if (out.Best.empty()) out.Best = best;
+    if (best != out.Best) Fail(table, row.Line, "the free parameters differ from the first row's");
+    out.Across.push_back(across);
+    out.Measured.push_back(number(row, at++, false));
+    const double s = number(row, at++, !sigma);
+    if (sigma) out.Sigma.push_back(s);
+    out.Model.push_back(number(row, at++, true));
+    const double residual = number(row, at++, true);
+    const double normalised = number(row, at++, true);
+    out.Residual.push_back(sigma ? normalised : residual);
+    out.Status.push_back(row.Fields[at]);
+  }
+  return out;
 }
 
 }  // namespace ringjump

@@ -57,6 +57,19 @@ std::string FitRecordJson(const TFitRecord& record);
 // value checked as the command line checks it. Throws RecordError.
 TFitRecord ParseFitRecord(const std::filesystem::path& path, std::string_view text);
 
+// A fit's table read back to be drawn, with its record: the rows'
+// measurements and model values, and the best point (the free parameters'
+// values in its rows). Throws InputError naming the file (and line) when
+// the record beside it is missing or no fit's, the fit varied other than
+// one parameter, or a row does not read.
+struct TFitTable {
+  TFitRecord Record;
+  std::vector<double> Best;                                      // each free parameter's value at the best point
+  std::vector<double> Across, Measured, Sigma, Model, Residual;  // per row; Sigma empty without sigmas
+  std::vector<std::string> Status;
+};
+TFitTable ReadFitTable(const std::filesystem::path& table);
+
 // Whether a record's text is a fit's (its "fit" object).
 bool IsFitRecord(std::string_view text);
 

@@ -31,8 +31,11 @@ TMeasuredData ReadMeasured(const std::filesystem::path& file, const std::string&
   return ParseMeasured(file, ReadFileText(file), measured, sigma);
 }
 
-TMeasuredData ParseMeasured(const std::filesystem::path& file, const std::string& withComments,
-                            const std::string& measured, const std::string& sigma) {
+namespace {
+
+// The file's rows: comments blanked (so that lines keep their numbers), the
+// separator told by the header.
+TDelimitedFile TableOf(const std::filesystem::path& file, const std::string& withComments) {
   // Comments become blank lines, which the reader skips, so that every line
   // keeps its number.
   std::string text(WithoutByteOrderMark(withComments));
@@ -52,8 +55,18 @@ TMeasuredData ParseMeasured(const std::filesystem::path& file, const std::string
   const char delimiter = first.find(';') != std::string::npos    ? ';'
                          : first.find('\t') != std::string::npos ? '\t'
                                                                  : ',';
-  const TDelimitedFile d = ParseDelimited(file, text, delimiter);
+  return ParseDelimited(file, text, delimiter);
+}
 
+}  // namespace
+
+std::vector<std::string> MeasuredColumns(const std::filesystem::path& file, const std::string& text) {
+  return TableOf(file, text).Header.Fields;
+}
+
+TMeasuredData ParseMeasured(const std::filesystem::path& file, const std::string& withComments,
+                            const std::string& measured, const std::string& sigma) {
+  const TDelimitedFile d = TableOf(file, withComments);
   // A column asked for and missing is the likeliest slip: named first.
   for (const std::string* wanted : {&measured, &sigma}) {
     const auto& h = d.Header.Fields;
@@ -77,7 +90,8 @@ TMeasuredData ParseMeasured(const std::filesystem::path& file, const std::string
         Fail(file, d.Header.Line, Quoted(name) + ": " + InfoOf(*p).Name + " is given twice");
       out.Varied.push_back(*p);
       variedAt.push_back(i);
-    } else if (!ResultNamed(name)) {
+    } else if (!ResultNamed(name) && !(name.ends_with("_sigma") &&
+                                       ResultNamed(name.substr(0, name.size() - std::string_view("_sigma").size())))) {
       Fail(file, d.Header.Line,
            Quoted(name) + " is neither a parameter (" + ParameterNames() + ") nor a result column, nor " +
                Quoted(measured) + (sigma.empty() ? std::string() : " or " + Quoted(sigma)));

@@ -5,8 +5,8 @@
 // measured value and, if given, its uncertainty. Comma-, semicolon- or
 // tab-separated (the first line tells), numbers with a point or a comma,
 // a UTF-8 byte-order mark and lines starting with # (comments) allowed;
-// columns named as results (a measured take-off speed beside the apex)
-// are left for other fits.
+// columns named as results (a measured take-off speed beside the apex),
+// and their sigmas as `<result>_sigma`, are left for other fits.
 
 #include <cstddef>
 #include <filesystem>
@@ -32,6 +32,9 @@ struct TMeasuredData {
 // that is no number or out of its parameter's range, a file without rows.
 TMeasuredData ParseMeasured(const std::filesystem::path& file, const std::string& text, const std::string& measured,
                             const std::string& sigma);
+// The names in the file's header line.
+std::vector<std::string> MeasuredColumns(const std::filesystem::path& file, const std::string& text);
+
 TMeasuredData ReadMeasured(const std::filesystem::path& file, const std::string& measured, const std::string& sigma);
 
 }  // namespace ringjump

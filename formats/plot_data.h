@@ -56,6 +56,27 @@ struct TTimeSeries {
 // The recorded points of a run, timed from the release.
 TTimeSeries SeriesOf(const std::vector<TSeriesPoint>& points);
 
+// Measurements of one result column, drawn beside the model's values:
+// each with the value of the parameter the plot has across, and its sigma
+// where the file gives one.
+struct TMeasuredPoints {
+  std::string Column;          // the result column they measure, as apex_sim_m
+  std::vector<double> Across;  // in the parameter's unit
+  std::vector<double> Value;   // in the column's unit
+  std::vector<double> Sigma;   // empty without sigmas
+};
+
+// A fit's table drawn: the measurements, the model at the best point over
+// a fine grid of the one varied parameter, and the residuals.
+struct TFitPlotData {
+  TParam Across = TParam::Length;
+  TMeasuredPoints Measured;
+  std::vector<double> CurveAcross, Curve;  // the model over the grid; NaN where a run gave no value
+  std::vector<double> Residual;            // per measurement: normalised by sigma when given, else in the unit
+  bool Normalised = false;
+  std::string Best;  // "bend 0.14 +- 0.001 N m, dissip 500 +- 3 Pa s": the best point as the report says it
+};
+
 // One run of a study: where it sits among the varied parameters, and what
 // its row holds.
 struct TStudyRun {

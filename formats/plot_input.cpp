@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "delimited.h"
+#include "measured_file.h"
 #include "run_record.h"
 #include "table_layout.h"
 #include "text/number_text.h"
@@ -78,6 +79,7 @@ TInputKind InputKindOf(const std::filesystem::path& file, const std::string& wit
          "a result file (1.txt), which holds only the apex estimate; plot draws the table that sweep --table or "
          "run --table writes");
   if (line.find('\t') != std::string_view::npos) return TInputKind::TimeSeries;
+  if (line.starts_with("line,") && line.ends_with(",normalised_residual,status")) return TInputKind::Fit;
   return line.starts_with("run,") && line.ends_with("status") ? TInputKind::Study : TInputKind::Table;
 }
 
@@ -217,6 +219,37 @@ TStudyData ParseStudyTable(const std::filesystem::path& file, const std::string&
     s.Runs.push_back(std::move(row));
   }
   return s;
+}
+
+std::vector<TMeasuredPoints> ParseMeasuredPoints(const std::filesystem::path& file, const std::string& text,
+                                                 TParam across) {
+  const std::vector<std::string> header = MeasuredColumns(file, text);
+  std::vector<TMeasuredPoints> out;
+  for (const std::string& name : header) {
+    if (!ResultNamed(name)) continue;
+    const std::string sigma = name + "_sigma";
+    const bool withSigma = std::find(header.begin(), header.end(), sigma) != header.end();
+    const TMeasuredData d = ParseMeasured(file, text, name, withSigma ? sigma : std::string());
+    if (d.Varied.size() != 1 || d.Varied.front() != across) {
+      std::string varied;
+      for (TParam p : d.Varied) varied += (varied.empty() ? "" : ", ") + std::string(InfoOf(p).Name);
+      Fail(file, 0,
+           "the measurements vary " + (varied.empty() ? std::string("no parameter") : varied) + "; the plot has " +
+               InfoOf(across).Name + " across, so the file needs its column (" + InfoOf(across).Column +
+               ") and no other parameter's");
+    }
+    TMeasuredPoints points;
+    points.Column = name;
+    for (const std::vector<double>& v : d.Values) points.Across.push_back(v.front());
+    points.Value = d.Measured;
+    points.Sigma = d.Sigma;
+    out.push_back(std::move(points));
+  }
+  if (out.empty())
+    Fail(file, 0,
+         "no column named as a result column (apex_sim_m, liftoff_vel_m_s, ...): name the measured column as the "
+         "result it measures, and its sigma column <result>_sigma");
+  return out;
 }
 
 }  // namespace ringjump

@@ -16,12 +16,12 @@
 
 namespace ringjump {
 
-enum class TInputKind { Table, TimeSeries, Study };
+enum class TInputKind { Table, TimeSeries, Study, Fit };
 
 // What a file's text holds, told by its first line: tab-separated is a time
-// series, a line from `run,` to `status` a study's table, anything else a
-// table. Throws InputError for an empty text and for a result file (1.txt),
-// which holds no jumps to draw.
+// series, a line from `run,` to `status` a study's table, from `line,` to
+// `normalised_residual,status` a fit's table, anything else a table. Throws InputError for an empty text and for a
+// result file (1.txt), which holds no jumps to draw.
 TInputKind InputKindOf(const std::filesystem::path& file, const std::string& text);
 
 // The same, the file read first.
@@ -54,5 +54,13 @@ TStudyData ReadStudyTable(const std::filesystem::path& file);
 // number of runs the table is to have.
 TStudyData ParseStudyTable(const std::filesystem::path& file, const std::string& text, const TStudyPlan& plan,
                            std::size_t expected);
+
+// The measurements of a measured file (as fit reads it) to draw beside a
+// plot with `across` across: one set per column named as a result column
+// (apex_sim_m), with the sigmas of a `<column>_sigma` column beside it.
+// Throws InputError naming the file when it has no such column, varies
+// another parameter than `across` (or more than one), or does not read.
+std::vector<TMeasuredPoints> ParseMeasuredPoints(const std::filesystem::path& file, const std::string& text,
+                                                 TParam across);
 
 }  // namespace ringjump

@@ -51,6 +51,7 @@ class PlotsWindowTest : public QObject {
   void liveTicksWithoutExponents();
   void clearingResetsTheLiveAxes();
   void doubleClickUndoesAZoom();
+  void measuredFileBesideTheSweep();
   void runTitleFitsANarrowPlot();
   void nothingClippedAtTheSmallestSize();
   void exportSizes_data();
@@ -114,6 +115,35 @@ void PlotsWindowTest::doubleClickUndoesAZoom() {
   QTest::mouseDClick(w.RunPlot, Qt::LeftButton, Qt::NoModifier, w.RunPlot->rect().center());
   QCOMPARE(w.RunPlot->xAxis->range(), time);
   QCOMPARE(w.RunPlot->yAxis->range(), energy);
+}
+
+// A measured file beside the sweep: its points in the legend; a file that
+// does not read is an error that names it, and the plot is as it was.
+void PlotsWindowTest::measuredFileBesideTheSweep() {
+  QTemporaryDir dir;
+  const QString good = dir.filePath(QStringLiteral("m.csv"));
+  const QString bad = dir.filePath(QStringLiteral("bad.csv"));
+  QFile f(good);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write("length,apex_sim_m,apex_sim_m_sigma\n0.4,0.3,0.01\n0.5,0.35,0.01\n");
+  f.close();
+  QFile b(bad);
+  QVERIFY(b.open(QIODevice::WriteOnly));
+  b.write("length,apex\n0.4,0.3\n");
+  b.close();
+  TPlotsWindow w;
+  const int before = w.SweepPlot->graphCount();
+  w.AddMeasuredFile(good);
+  QCOMPARE(w.SweepPlot->graphCount(), before + 1);
+  QVERIFY(GraphNamed(w.SweepPlot, QStringLiteral("m.csv (measured): simulated apex (m)")));
+  bool named = false;
+  try {
+    w.AddMeasuredFile(bad);
+  } catch (const std::exception& e) {
+    named = QString::fromUtf8(e.what()).contains(QStringLiteral("bad.csv"));
+  }
+  QVERIFY(named);
+  QCOMPARE(w.SweepPlot->graphCount(), before + 1);
 }
 
 // On a small screen the last run's title breaks into lines instead of

@@ -92,6 +92,15 @@ TEST_F(FitCli, RerunOfAFitGivesItsTableAgain) {
   EXPECT_EQ(again.code, 0) << again.err;
   EXPECT_NE(again.out.find("byte for byte"), std::string::npos) << again.out;
 
+#ifdef RINGJUMP_PLOTS
+  // The fit drawn: the measurements, the model over a grid of runs, the residuals.
+  const auto plot = RunCli("plot out.csv -o fit.svg", "-u DISPLAY -u WAYLAND_DISPLAY LC_ALL=C", dir_);
+  ASSERT_EQ(plot.code, 0) << plot.err;
+  const std::string svg = ReadAll(dir_ / "fit.svg");
+  EXPECT_NE(svg.find("model at the best fit: bend 0.1"), std::string::npos);
+  EXPECT_NE(svg.find("residual / sigma"), std::string::npos);
+#endif
+
   std::ofstream(Path("m.csv"), std::ios::binary | std::ios::app) << "0,36;0,7;0,005\n";
   const auto edited = RunCli("rerun out.json --check --quiet", "LC_ALL=C", dir_);
   EXPECT_EQ(edited.code, 2) << edited.err;

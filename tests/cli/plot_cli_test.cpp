@@ -144,6 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PlotCli, UsageErrorsExitTwo) {
   const std::string table = Table("t.csv");
   const std::string series = Write("s.tsv", "time\theight\tvel\test\n0.1\t0\t0\t0\n");
+  const std::string measured = Write("m.csv", "length,apex_sim_m\n0.32,0.2\n");
   struct {
     std::string args;
     std::string named;
@@ -165,12 +166,49 @@ TEST_F(PlotCli, UsageErrorsExitTwo) {
       {"plot " + table + " --size 3.5x2.5 -o " + Path("x.png"), "--size 3.5x2.5: not WxHin or WxHcm"},
       {"plot " + table + " --dpi 300 -o " + Path("x.png"), "--dpi"},
       {"plot " + table + " --size 3x2in --width 500 -o " + Path("x.png"), "--width"},
+      {"plot " + series + " --measured " + measured + " -o " + Path("x.png"), "not time series"},
+      {"plot " + table + " --columns liftoff_vel_m_s --measured " + measured + " -o " + Path("x.png"),
+       "the plot draws no column apex_sim_m"},
+      {"plot " + table + " --measured " + Write("n.csv", "length,apex\n0.3,0.2\n") + " -o " + Path("x.png"),
+       "n.csv: no column named as a result column"},
+      {"plot " + table + " --measured " + Write("w.csv", "weight,apex_sim_m\n0.3,0.2\n") + " -o " + Path("x.png"),
+       "w.csv: the measurements vary weight; the plot has length across"},
+      {"plot " + table + " --measured " + Write("b.csv", "length,apex_sim_m\n0.3,x\n") + " -o " + Path("x.png"),
+       "b.csv:2: 'x' in column 'apex_sim_m' is not a number"},
+      {"plot " +
+           Write("f.csv",
+                 "line,length_m,bend_n_m,apex_sim_m,apex_sim_m_sigma,apex_sim_m_model,"
+                 "apex_sim_m_residual,normalised_residual,status\n") +
+           " -o " + Path("x.png"),
+       "a fit's table is drawn with its record beside it"},
   };
   for (const auto& c : cases) {
     const auto r = RunCli(c.args, kNoDisplay);
     EXPECT_EQ(r.code, 2) << c.args;
     EXPECT_NE(r.err.find(c.named), std::string::npos) << c.args << "\n" << r.err;
   }
+}
+
+// Measurements beside a table's curves and a study's curve, under their own
+// name in the legend, with their error bars in the axes' span.
+TEST_F(PlotCli, MeasuredPointsBesideTheCurves) {
+  const std::string table = Table("t.csv");
+  const std::string measured =
+      Write("m.csv", "# a measured ring\nlength;apex_sim_m;apex_sim_m_sigma\n0,5;0,21;0,01\n0,9;0,9;0,5\n");
+  const auto r = RunCli("plot " + table + " --measured " + measured + " -o " + Path("x.svg"), kNoDisplay);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const QString text = SvgText("x.svg");
+  EXPECT_TRUE(text.contains(QStringLiteral("m.csv (measured): simulated apex (m)"))) << text.toStdString();
+
+  const std::string study = Study("s.csv", {{TParam::Length, {0.3, 0.4, 0.5}}});
+  const std::string near = Write("n.csv", "length_m,apex_sim_m\n0.35,0.22\n");
+  const auto s = RunCli("plot " + study + " --measured " + near + " -o " + Path("y.svg"), kNoDisplay);
+  ASSERT_EQ(s.code, 0) << s.err;
+  EXPECT_TRUE(SvgText("y.svg").contains(QStringLiteral("n.csv (measured)")));
+  const std::string map = Study("map.csv", {{TParam::Length, {0.3, 0.4}}, {TParam::Bend, {0.1, 0.2, 0.3}}});
+  const auto m = RunCli("plot " + map + " --measured " + near + " -o " + Path("z.png"), kNoDisplay);
+  EXPECT_EQ(m.code, 2);
+  EXPECT_NE(m.err.find("a study of one varied parameter"), std::string::npos) << m.err;
 }
 
 // A study table is drawn by the parameters its record says it varied: a

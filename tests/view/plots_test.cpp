@@ -21,6 +21,7 @@
 #include "formats/jump_table.h"
 #include "formats/plot_input.h"
 #include "tests/cli/study_fixture.h"
+#include "view/plots/fit_plot.h"
 #include "view/plots/frame_strip.h"
 #include "view/plots/live_plot.h"
 #include "view/plots/plot_export.h"
@@ -109,6 +110,8 @@ class PlotsTest : public QObject {
  private slots:
   void sweepPlotsTheTablesPoints();
   void sweepAxesAndColours();
+  void measurementsWithTheirErrorBars();
+  void fitPlotShowsModelAndResiduals();
   void smallPicturesWrapTheirTexts();
   void energiesWithPhasesMarked();
   void frameStripKeepsRingsRound();
@@ -180,6 +183,62 @@ void PlotsTest::sweepPlotsTheTablesPoints() {
 // The axes of a table plot stay in the physical range whatever the rows (one
 // run gave negative lengths and speeds), every curve has a colour of its
 // own, and a run without a jump is marked and named, not dropped.
+// Measured points sit in their column's panel with error bars, and the
+// axes take in the bars and lengths no run reached.
+void PlotsTest::measurementsWithTheirErrorBars() {
+  QCustomPlot plot;
+  plot.resize(800, 600);
+  SetUpPlot(plot);
+  TSweepPlot sweep(plot);
+  const int input = sweep.AddInput(QString());
+  sweep.AddPoint(input, {0.3, {0.3, 0.31, 2.5}, TJumpOutcome::Jump});
+  sweep.AddPoint(input, {0.4, {0.4, 0.41, 2.7}, TJumpOutcome::Jump});
+  sweep.AddMeasured({"apex_sim_m", {0.35, 0.9}, {0.33, 0.6}, {0.01, 0.5}}, QStringLiteral("m.csv"));
+  bool thrown = false;
+  try {
+    sweep.AddMeasured({"efficiency", {0.3}, {0.5}, {}}, QStringLiteral("m.csv"));
+  } catch (const std::invalid_argument&) {
+    thrown = true;
+  }
+  QVERIFY(thrown);
+  sweep.Fit();
+  const QCPGraph* measured = plot.graph(plot.graphCount() - 1);
+  QCOMPARE(measured->name(), QStringLiteral("m.csv (measured): simulated apex (m)"));
+  QCOMPARE(measured->lineStyle(), QCPGraph::lsNone);
+  QCOMPARE(measured->valueAxis(), sweep.Panels().front()->axis(QCPAxis::atLeft));
+  QVERIFY(sweep.Panels().front()->axis(QCPAxis::atLeft)->range().upper >= 1.1);  // 0.6 + 0.5
+  QVERIFY(sweep.Panels().back()->axis(QCPAxis::atBottom)->range().upper >= 0.9);
+  int bars = 0;
+  for (int i = 0; i < plot.plottableCount(); ++i) bars += qobject_cast<QCPErrorBars*>(plot.plottable(i)) != nullptr;
+  QCOMPARE(bars, 1);
+}
+
+// A fit's plot: the model's curve and the measurements above, the residuals
+// below on an axis symmetric about zero.
+void PlotsTest::fitPlotShowsModelAndResiduals() {
+  QCustomPlot plot;
+  plot.resize(800, 600);
+  SetUpPlot(plot);
+  TFitPlotData fit;
+  fit.Measured = {"apex_sim_m", {0.3, 0.34, 0.38}, {0.38, 0.49, 0.75}, {0.005, 0.005, 0.005}};
+  fit.CurveAcross = {0.3, 0.32, 0.34, 0.36, 0.38};
+  fit.Curve = {0.37, 0.41, 0.49, kNaN, 0.75};
+  fit.Residual = {-1.7, 0.5, -0.3};
+  fit.Normalised = true;
+  fit.Best = "bend 0.14 N m";
+  PlotFit(plot, fit);
+  plot.replot();
+  QCOMPARE(plot.axisRectCount(), 2);
+  QCOMPARE(plot.graph(0)->name(), QStringLiteral("model at the best fit: bend 0.14 N m"));
+  QCOMPARE(plot.graph(0)->dataCount(), 5);
+  QCOMPARE(plot.graph(1)->name(), QStringLiteral("measured"));
+  const QCPAxis* residual = plot.axisRect(1)->axis(QCPAxis::atLeft);
+  QCOMPARE(residual->label(), QStringLiteral("residual / sigma"));
+  QCOMPARE(residual->range().lower, -residual->range().upper);
+  QVERIFY(residual->range().upper > 1.7);
+  QCOMPARE(plot.axisRect(1)->axis(QCPAxis::atBottom)->range(), plot.xAxis->range());
+}
+
 void PlotsTest::sweepAxesAndColours() {
   struct {
     const char* name;

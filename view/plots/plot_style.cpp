@@ -133,6 +133,14 @@ std::pair<double, double> DataSpan(QCustomPlot& plot, QCPAxis* axis) {
       hi = std::max(hi, v);
     }
   }
+  // Measurements' error bars belong in the span as much as their points.
+  for (int i = 0; i < plot.plottableCount(); ++i) {
+    const QCPAbstractPlottable* bars = plot.plottable(i);
+    if (!qobject_cast<const QCPErrorBars*>(bars) || bars->valueAxis() != axis) continue;
+    bool found = false;
+    const QCPRange r = bars->getValueRange(found);  // public on the base class
+    if (found) lo = std::min(lo, r.lower), hi = std::max(hi, r.upper);
+  }
   return {lo, hi};
 }
 

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <stdexcept>
 
+#include "fit_plot.h"
 #include "formats/table_layout.h"
 #include "plot_style.h"
 #include "study_plot.h"
@@ -219,11 +221,29 @@ void TSweepPlot::UpdateNote() {
   note_->setText(text);
 }
 
+void TSweepPlot::AddMeasured(const TMeasuredPoints& points, const QString& label) {
+  const auto at = std::find(columns_.begin(), columns_.end(), points.Column);
+  if (at == columns_.end()) {
+    std::string shown;
+    for (const std::string& c : columns_) shown += (shown.empty() ? "" : ",") + c;
+    throw std::invalid_argument("the plot draws " + shown + ", not " + points.Column +
+                                ": name it with --columns to put its measurements beside it");
+  }
+  QCPAxisRect* rect = panels_[panelOf_[static_cast<std::size_t>(at - columns_.begin())]];
+  AddMeasuredPoints(plot_, rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft), points,
+                    label + QStringLiteral(" (measured): ") + SweepColumnTitle(points.Column));
+  plot_.legend->setVisible(true);
+}
+
 void TSweepPlot::Fit() {
   QCPAxis* length = panels_.back()->axis(QCPAxis::atBottom);
-  const auto [lo, hi] = DataSpan(plot_, length);
-  // Lengths of runs that drew no point still belong on the axis.
-  double from = lo, to = hi;
+  // Every panel's points (measurements may sit in one panel only), and the
+  // lengths of runs that drew no point, belong on the axis.
+  double from = std::numeric_limits<double>::infinity(), to = -from;
+  for (QCPAxisRect* rect : panels_) {
+    const auto [lo, hi] = DataSpan(plot_, rect->axis(QCPAxis::atBottom));
+    from = std::min(from, lo), to = std::max(to, hi);
+  }
   for (const TMissed& m : missed_) from = std::min(from, m.Length), to = std::max(to, m.Length);
   FitAxisToData(length, from, to);
   for (QCPAxisRect* rect : panels_) {

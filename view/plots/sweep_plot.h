@@ -38,6 +38,11 @@ class TSweepPlot {
   // note under the plot.
   void AddPoint(int input, const TSweepPoint& point);
 
+  // Measurements of one of the plot's columns beside its curves, named
+  // `label` in the legend. Throws std::invalid_argument for a column the
+  // plot does not draw.
+  void AddMeasured(const TMeasuredPoints& points, const QString& label);
+
   // Fits the axes to the points, never below zero for quantities that are not.
   void Fit();
 
