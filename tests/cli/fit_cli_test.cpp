@@ -75,9 +75,9 @@ class FitCli : public test::ScratchFolder<> {};
 TEST_F(FitCli, RerunOfAFitGivesItsTableAgain) {
   std::ofstream(Path("m.csv"), std::ios::binary) << "\xEF\xBB\xBF# a BOM, a comment and comma decimals\n"
                                                     "length_m;apex;s\n0,30;0,41;0,005\n0,34;0,58;0,005\n";
-  const auto fit =
-      RunCli("fit m.csv --quiet --measured apex:s --as apex_sim_m --free bend=0.05:0.3 --table out.csv" + kQuick,
-             "LC_ALL=C", dir_);
+  const auto fit = RunCli(
+      "fit m.csv --quiet --measured apex:s --as apex_sim_m --free bend=0.05:0.3 --jobs 3 --table out.csv" + kQuick,
+      "LC_ALL=C", dir_);
   ASSERT_EQ(fit.code, 0) << fit.err;
   EXPECT_NE(fit.out.find("bend 0.1"), std::string::npos) << fit.out;
   EXPECT_NE(fit.out.find("converged"), std::string::npos) << fit.out;
@@ -87,6 +87,16 @@ TEST_F(FitCli, RerunOfAFitGivesItsTableAgain) {
             "normalised_residual,status");
   EXPECT_NE(table.find("\r\n3,0.3,"), std::string::npos) << table;  // the file's third line, its first measurement
   EXPECT_NE(table.find("\r\n4,0.34,"), std::string::npos) << table;
+
+  // One worker or three: the same table, byte for byte.
+  const auto one = RunCli(
+      "fit m.csv --quiet --measured apex:s --as apex_sim_m --free bend=0.05:0.3 --jobs 1 "
+      "--table one.csv" +
+          kQuick,
+      "LC_ALL=C", dir_);
+  ASSERT_EQ(one.code, 0) << one.err;
+  EXPECT_EQ(ReadAll(dir_ / "one.csv"), table);
+  EXPECT_EQ(one.out, fit.out);
 
   const auto again = RunCli("rerun out.json --check --quiet", "LC_ALL=C", dir_);
   EXPECT_EQ(again.code, 0) << again.err;
@@ -106,6 +116,26 @@ TEST_F(FitCli, RerunOfAFitGivesItsTableAgain) {
   EXPECT_EQ(edited.code, 2) << edited.err;
   EXPECT_NE(edited.err.find("is not the measured file the fit was made of"), std::string::npos) << edited.err;
 }
+
+#ifndef _WIN32
+// Ctrl-C during the search keeps the best point so far: the record says
+// interrupted, with the values of the iteration that had finished.
+TEST_F(FitCli, InterruptKeepsTheBestPointSoFar) {
+  std::ofstream(Path("m.csv"), std::ios::binary)
+      << "length,apex_sim_m\n0.30,0.37\n0.32,0.41\n0.34,0.49\n0.36,0.60\n0.38,0.75\n";
+  const auto stopped = test::RunScript(
+      "cd " + dir_.string() +
+      " && \"$CLI\" fit m.csv --measured apex_sim_m --jobs 2 --free bend=0.05:0.3 --free dissip=100:2000 " +
+      "--start bend=0.1 --start dissip=800 --table out.csv" + kQuick +
+      " 2>\"$ERR\" & pid=$!; "
+      "while kill -0 $pid 2>/dev/null && ! grep -q \"iteration 1,\" \"$ERR\" 2>/dev/null; do sleep 0.02; done; "
+      "kill -INT $pid; wait $pid; echo $? >\"$STATUS\"");
+  EXPECT_EQ(stopped.code, 130) << stopped.err;
+  const std::string record = ReadAll(dir_ / "out.json");
+  EXPECT_NE(record.find("\"status\": \"interrupted\""), std::string::npos) << record;
+  EXPECT_NE(record.find("\"best\""), std::string::npos) << record;
+}
+#endif
 
 }  // namespace
 }  // namespace ringjump
