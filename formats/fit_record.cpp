@@ -281,9 +281,16 @@ TFitRecord ParseFitRecord(const std::filesystem::path& path, std::string_view te
       TFitFree one{*p, in.Value(*p, in.At(f, field, "low"), field + ".low"),
                    in.Value(*p, in.At(f, field, "high"), field + ".high"),
                    in.Value(*p, in.At(f, field, "start"), field + ".start")};
+      // Checked as the command line checks --free and --start.
+      if (InfoOf(*p).Type != TParamType::Real) in.Bad(field + ": " + name + " cannot be free (no real number)");
+      if (IsFree(r, *p)) in.Bad(field + ": " + name + " is free twice");
+      if (IsVaried(r, *p)) in.Bad(field + ": " + name + " is a column of the measurements too");
+      if (!(one.Low < one.High)) in.Bad(field + ": the bounds are not low < high");
+      if (!(one.Start >= one.Low && one.Start <= one.High)) in.Bad(field + ".start is not within the bounds");
       r.Values[IndexOf(*p)] = one.Start;
       r.Free.push_back(one);
     }
+    if (r.Free.empty()) in.Bad("fit.free: no free parameter");
     for (const auto& [name, value] : in.Object(in.At(fit, "fit", "fixed"), "fit.fixed").items()) {
       const std::optional<TParam> p = ParamNamed(name);
       if (!p) in.Bad("fit.fixed." + BoundedExcerpt(name) + " is no parameter");
