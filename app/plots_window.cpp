@@ -15,6 +15,7 @@
 #include "formats/delimited.h"
 #include "formats/plot_data.h"
 #include "formats/plot_input.h"
+#include "view/plots/fit_plot.h"
 #include "view/plots/frame_strip.h"
 #include "view/plots/live_plot.h"
 #include "view/plots/plot_export.h"
@@ -165,7 +166,7 @@ void TPlotsWindow::AddMeasuredFile(const QString& file) {
   const std::filesystem::path path = file.toStdString();
   const std::vector<TMeasuredPoints> sets = ParseMeasuredPoints(path, ReadFileText(path), TParam::Length);
   const QString name = QString::fromStdString(path.filename().string());
-  for (const TMeasuredPoints& m : sets) sweep_->AddMeasured(m, name);
+  for (const TMeasuredPoints& m : sets) sweep_->AddMeasured(m, MeasuredLabel(name, m, sets.size()));
   if (sweepNote_) SweepPlot->removeItem(sweepNote_), sweepNote_ = nullptr;
   sweep_->Fit();
   ReplotIfShown(SweepPlot);

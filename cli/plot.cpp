@@ -352,7 +352,7 @@ int RunPlot(const TPlotOptions& o, const std::string& sep, std::FILE* err) {
           PlotStudy(plot, studies.front().second, column, o.Curves);
           for (const auto& [name, sets] : measured)
             for (const TMeasuredPoints& m : sets)
-              AddMeasuredPoints(plot, plot.xAxis, plot.yAxis, m, name + QStringLiteral(" (measured)"));
+              AddMeasuredPoints(plot, plot.xAxis, plot.yAxis, m, MeasuredLabel(name, m, sets.size()));
           if (!measured.empty()) {
             plot.legend->setVisible(true);
             const auto [lo, hi] = DataSpan(plot, plot.yAxis);
@@ -369,7 +369,7 @@ int RunPlot(const TPlotOptions& o, const std::string& sep, std::FILE* err) {
             for (const TSweepPoint& p : points) sweep.AddPoint(input, p);
           }
           for (const auto& [name, sets] : measured)
-            for (const TMeasuredPoints& m : sets) sweep.AddMeasured(m, name);
+            for (const TMeasuredPoints& m : sets) sweep.AddMeasured(m, MeasuredLabel(name, m, sets.size()));
           sweep.Fit();
           upper = sweep.Panels().front()->axis(QCPAxis::atLeft);
           // The length axis is the lowest panel's; the others follow it.

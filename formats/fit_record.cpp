@@ -282,9 +282,17 @@ TFitRecord ParseFitRecord(const std::filesystem::path& path, std::string_view te
                    in.Value(*p, in.At(f, field, "high"), field + ".high"),
                    in.Value(*p, in.At(f, field, "start"), field + ".start")};
       // Checked as the command line checks --free and --start.
-      if (InfoOf(*p).Type != TParamType::Real) in.Bad(field + ": " + name + " cannot be free (no real number)");
-      if (IsFree(r, *p)) in.Bad(field + ": " + name + " is free twice");
-      if (IsVaried(r, *p)) in.Bad(field + ": " + name + " is a column of the measurements too");
+      std::string why;
+      if (InfoOf(*p).Type != TParamType::Real) why = " cannot be free (no real number)";
+      if (IsFree(r, *p)) why = " is free twice";
+      if (IsVaried(r, *p)) why = " is a column of the measurements too";
+      if (!why.empty()) {
+        std::string message = field;
+        message += ": ";
+        message += name;
+        message += why;
+        in.Bad(message);
+      }
       if (!(one.Low < one.High)) in.Bad(field + ": the bounds are not low < high");
       if (!(one.Start >= one.Low && one.Start <= one.High)) in.Bad(field + ".start is not within the bounds");
       r.Values[IndexOf(*p)] = one.Start;

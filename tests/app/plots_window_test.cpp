@@ -135,7 +135,7 @@ void PlotsWindowTest::measuredFileBesideTheSweep() {
   const int before = w.SweepPlot->graphCount();
   w.AddMeasuredFile(good);
   QCOMPARE(w.SweepPlot->graphCount(), before + 1);
-  QVERIFY(GraphNamed(w.SweepPlot, QStringLiteral("m.csv (measured): simulated apex (m)")));
+  QVERIFY(GraphNamed(w.SweepPlot, QStringLiteral("m.csv (measured)")));
   bool named = false;
   try {
     w.AddMeasuredFile(bad);

@@ -198,7 +198,7 @@ TEST_F(PlotCli, MeasuredPointsBesideTheCurves) {
   const auto r = RunCli("plot " + table + " --measured " + measured + " -o " + Path("x.svg"), kNoDisplay);
   ASSERT_EQ(r.code, 0) << r.err;
   const QString text = SvgText("x.svg");
-  EXPECT_TRUE(text.contains(QStringLiteral("m.csv (measured): simulated apex (m)"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("m.csv (measured)"))) << text.toStdString();
 
   const std::string study = Study("s.csv", {{TParam::Length, {0.3, 0.4, 0.5}}});
   const std::string near = Write("n.csv", "length_m,apex_sim_m\n0.35,0.22\n");

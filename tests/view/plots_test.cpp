@@ -193,7 +193,9 @@ void PlotsTest::measurementsWithTheirErrorBars() {
   const int input = sweep.AddInput(QString());
   sweep.AddPoint(input, {0.3, {0.3, 0.31, 2.5}, TJumpOutcome::Jump});
   sweep.AddPoint(input, {0.4, {0.4, 0.41, 2.7}, TJumpOutcome::Jump});
-  sweep.AddMeasured({"apex_sim_m", {0.35, 0.9}, {0.33, 0.6}, {0.01, 0.5}}, QStringLiteral("m.csv"));
+  const TMeasuredPoints apex{"apex_sim_m", {0.35, 0.9}, {0.33, 0.6}, {0.01, 0.5}};
+  QCOMPARE(MeasuredLabel(QStringLiteral("m.csv"), apex, 1), QStringLiteral("m.csv (measured)"));
+  sweep.AddMeasured(apex, MeasuredLabel(QStringLiteral("m.csv"), apex, 2));
   bool thrown = false;
   try {
     sweep.AddMeasured({"efficiency", {0.3}, {0.5}, {}}, QStringLiteral("m.csv"));

@@ -32,6 +32,11 @@ QCPGraph* AddMeasuredPoints(QCustomPlot& plot, QCPAxis* across, QCPAxis* up, con
   return g;
 }
 
+QString MeasuredLabel(const QString& file, const TMeasuredPoints& points, std::size_t sets) {
+  const QString label = file + QStringLiteral(" (measured)");
+  return sets > 1 ? label + QStringLiteral(": ") + SweepColumnTitle(points.Column) : label;
+}
+
 void PlotFit(QCustomPlot& plot, const TFitPlotData& fit) {
   const TParamInfo& across = InfoOf(fit.Across);
   const QString acrossTitle =

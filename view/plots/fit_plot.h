@@ -5,6 +5,7 @@
 // fine grid of the varied parameter, and a panel of residuals under it.
 
 #include <QString>
+#include <cstddef>
 
 #include "formats/plot_data.h"
 
@@ -18,6 +19,10 @@ namespace ringjump {
 // have sigmas), named `label` in the legend. Returns their graph.
 QCPGraph* AddMeasuredPoints(QCustomPlot& plot, QCPAxis* across, QCPAxis* up, const TMeasuredPoints& points,
                             const QString& label);
+
+// The legend's name of measurements from `file`: "m.csv (measured)", with
+// the column's title after it when the file has `sets` columns (> 1).
+QString MeasuredLabel(const QString& file, const TMeasuredPoints& points, std::size_t sets);
 
 // Draws a fit's table on a plot set up by SetUpPlot and not drawn on yet.
 void PlotFit(QCustomPlot& plot, const TFitPlotData& fit);

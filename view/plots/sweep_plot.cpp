@@ -230,8 +230,7 @@ void TSweepPlot::AddMeasured(const TMeasuredPoints& points, const QString& label
                                 ": name it with --columns to put its measurements beside it");
   }
   QCPAxisRect* rect = panels_[panelOf_[static_cast<std::size_t>(at - columns_.begin())]];
-  AddMeasuredPoints(plot_, rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft), points,
-                    label + QStringLiteral(" (measured): ") + SweepColumnTitle(points.Column));
+  AddMeasuredPoints(plot_, rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft), points, label);
   plot_.legend->setVisible(true);
 }
 

@@ -39,7 +39,7 @@ class TSweepPlot {
   void AddPoint(int input, const TSweepPoint& point);
 
   // Measurements of one of the plot's columns beside its curves, named
-  // `label` in the legend. Throws std::invalid_argument for a column the
+  // `label` in the legend (MeasuredLabel). Throws std::invalid_argument for a column the
   // plot does not draw.
   void AddMeasured(const TMeasuredPoints& points, const QString& label);
 
