@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The figure of the README's Python section: the apex against the ring length, from one sweep.
+"""The figure of the guide's Python page: the apex against the ring length, from one sweep.
 
     PYTHONPATH=build/python /usr/bin/python3 scripts/python-figure.py [FILE]
 

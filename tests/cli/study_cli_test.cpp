@@ -115,7 +115,7 @@ TEST_F(StudyCli, ResumeAfterSigtermEqualsUninterrupted) {
   EXPECT_TRUE(ReadRunRecord(Path("part.json")).Info.Summary->Completed);
 }
 
-// The shards of a study, run by GNU parallel as the README shows, merge into
+// The shards of a study, run by GNU parallel as the guide shows, merge into
 // the unsharded table byte for byte; rerun --check finds the table the same,
 // and finds a changed one changed.
 TEST_F(StudyCli, ShardsMergeAndRerunReproduceTheTable) {

@@ -95,7 +95,7 @@ TEST(Energy, JointStoresTheLawsMomentIntegratedOverItsTurn) {
   }
 }
 
-// Documented in the README: an undamped, deformed ring in the air loses
+// Documented in the guide (docs/resolution.md): an undamped, deformed ring in the air loses
 // about 7 % of its internal energy over 0.2 s at 40 nodes and 1 us.
 TEST(Energy, UndampedRingDriftsWithinTheDocumentedBound) {
   TModel m;

@@ -88,7 +88,7 @@ TEST_P(Resolution, EndNodesWeighOneNodeOfTheWholeRing) {
 
 TEST_P(Resolution, LoadedRingKeepsItsConstraints) {
   // The sweep's longest ring: finer resolutions of short or soft, strongly
-  // damped rings are unstable at 1 us (the README's convergence section).
+  // damped rings are unstable at 1 us (the guide's convergence page).
   TModel m = RingWith(GetParam(), kDefaultTimeStep, TParameters{1.195, 0.12, 0.14, 500});
   const int last = m.NodeCount - 5;
   ToggleLoad(m);
