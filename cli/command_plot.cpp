@@ -14,7 +14,8 @@ TCommand AddPlotCommand(CLI::App& app, const TProgram& program) {
   const auto o = std::make_shared<TPlotOptions>();
   CLI::App* cmd = app.add_subcommand(
       "plot",
-      "Draw results tables (sweep --table: apex and take-off speed against length, a curve set per file), "
+      "Draw tables, time series, studies and fits into pictures: results tables (sweep --table: apex and take-off "
+      "speed against length, a curve set per file), "
       "time series (trace, run --trace) or a study table (study --table, its record beside it: a column against "
       "the one varied parameter, or a heat map with contours over two) or a fit's table (fit --table: the "
       "measurements, the model at the best fit over a fine grid of runs, the residuals) into a PNG, PDF or SVG "

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "command.h"
 #include "formats/pending_file.h"
+#include "help.h"
 #include "output.h"
 #include "platform/platform.h"
 #include "platform/version.h"
@@ -79,6 +81,9 @@ int Main(int argc, char** argv) {
       "ringjump-cli: the elastic ring model without a window. Numbers use the decimal "
       "separator of the user's locale (LC_ALL, LC_NUMERIC, LANG)."};
   app.name("ringjump-cli");
+  // Before the commands are added: each takes the program's formatter.
+  app.formatter(std::make_shared<THelpFormatter>());
+  app.footer(ExitStatusText());
   app.require_subcommand(1);
   app.set_version_flag("--version", "", "print the version and the source revision");
 
@@ -86,10 +91,21 @@ int Main(int argc, char** argv) {
   for (const TAddCommand add : kCommands)
     if (TCommand command = add(app, program); command.Sub) commands.push_back(std::move(command));
 
+  for (const TCommand& command : commands) command.Sub->footer(ExitStatusText());
+
+  // `help [COMMAND]` as `[COMMAND] --help`; a bare call lists the commands.
+  std::vector<std::string> args = WithHelpCommand(std::vector<std::string>(argv, argv + argc));
+  if (args.size() == 1) {
+    std::fputs(CommandList(app).c_str(), stderr);
+    return 2;
+  }
   try {
     // CLI11 would only say that a command is missing; name the stranger.
-    if (argc > 1 && argv[1][0] != '-') app.get_subcommand(argv[1]);
-    app.parse(argc, argv);
+    if (args[1][0] != '-') app.get_subcommand(args[1]);
+    // CLI11 would first say that a required option is missing, not which one was mistyped.
+    if (const auto unknown = UnknownOption(app, args)) return UsageError(stderr, *unknown);
+    std::vector<std::string> reversed(args.rbegin(), args.rend() - 1);  // CLI11 takes them last first
+    app.parse(reversed);
   } catch (const CLI::CallForVersion&) {
     return PrintRequested("ringjump-cli " + ProgramVersion() + " (revision " + SourceRevision() + ")\n");
   } catch (const CLI::CallForHelp& e) {
@@ -103,7 +119,7 @@ int Main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     return UsageError(stderr, e.what());
   } catch (const CLI::OptionNotFound&) {
-    return UsageError(stderr, "unknown command '" + std::string(argv[1]) + "'");
+    return UsageError(stderr, "unknown command '" + args[1] + "'");
   }
 
   for (const TCommand& command : commands) {

@@ -31,15 +31,17 @@ double Converted(const TParamInfo& info, py::handle value) {
         for (int k = 0; k < 2; ++k)
           if (text == info.Choices[static_cast<std::size_t>(k)]) return k;
         throw py::value_error(name + " must be '" + info.Choices[0] + "', '" + info.Choices[1] + "'" +
-                              (info.Numbers ? " or a number" : "") + ", not " + std::string(py::repr(value)));
+                              (info.Numbers ? ", 0 or 1" : "") + ", not " + std::string(py::repr(value)));
       }
       if (info.Numbers && !IsBool(value) && py::isinstance(value, py::module_::import("numbers").attr("Real"))) {
         const double v = py::cast<double>(py::float_(py::reinterpret_borrow<py::object>(value)));
-        if (!std::isfinite(v)) throw py::value_error(name + " must be a finite number, not " + FormatGeneral(v, "."));
-        return v == 0 ? 0.0 : 1.0;
+        if (!(v == 0 || v == 1))
+          throw py::value_error(name + " must be '" + info.Choices[0] + "', '" + info.Choices[1] + "', 0 or 1, not " +
+                                FormatGeneral(v, "."));
+        return v;
       }
       throw py::type_error(name + " must be '" + info.Choices[0] + "' or '" + info.Choices[1] + "'" +
-                           (info.Numbers ? " or a number" : "") + ", not " + TypeName(value));
+                           (info.Numbers ? ", 0 or 1" : "") + ", not " + TypeName(value));
     case TParamType::Whole: {
       if (IsBool(value) || !PyIndex_Check(value.ptr()))
         throw py::type_error(name + " must be an integer, not " + TypeName(value));

@@ -130,7 +130,7 @@ const TParamInfo kTable[] = {
      .Column = "mode",
      .Unit = "",
      .Title = "press",
-     .Meaning = "the press: load (the weight on the top node) or disforce, also as 0 and any other number",
+     .Meaning = "the press: load (the weight on the top node) or disforce, also as 0 and 1",
      .Kind = TParamKind::Press,
      .Type = TParamType::Choice,
      .Choices = {"load", "disforce"},
@@ -317,7 +317,7 @@ std::string RangeText(TParam p, std::string_view sep) {
   const auto number = [sep](double v) { return FormatGeneral(v, sep); };
   switch (info.Type) {
     case TParamType::Choice:
-      if (info.Numbers) return std::string(info.Choices[0]) + ", " + info.Choices[1] + " or a number";
+      if (info.Numbers) return std::string(info.Choices[0]) + ", " + info.Choices[1] + ", 0 or 1";
       return std::string(info.Choices[0]) + " or " + info.Choices[1];
     case TParamType::Toggle: return "on or off";
     case TParamType::Whole:
@@ -369,8 +369,10 @@ double ParseValue(TParam p, std::string_view text, std::string_view sep) {
     for (int k = 0; k < 2; ++k)
       if (text == info.Choices[static_cast<std::size_t>(k)]) return k;
     const TDecimalReading r = ReadDecimal(text, sep);
-    if (!info.Numbers || !r.value) Fail(p, Quoted(text) + " is not " + RangeText(p, sep));
-    return *r.value == 0 ? 0.0 : 1.0;
+    // A number names the choice by its place; any other would pass for the second unseen.
+    if (!info.Numbers || !r.value || !(*r.value == 0 || *r.value == 1))
+      Fail(p, Quoted(text) + " is not " + RangeText(p, sep));
+    return *r.value;
   }
   const TDecimalReading r = ReadDecimal(text, sep);
   if (!r.value) Fail(p, r.fault == TDecimalFault::OutOfRange ? OutOfRangeMessage(text) : NotAFloatMessage(text));

@@ -105,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"run --length 0.3 --bend -1E999", "LC_ALL=C", "--bend: '-1E999' is out of range"},
         UsageCase{"run --length 0.3 --dissip 5x", "LC_ALL=C", "--dissip: '5x' is not a valid"},
         UsageCase{"trace --damp 1 --dissip 2", "LC_ALL=C", "--dissip is given twice (--damp is its older name)"},
-        UsageCase{"run --length 0.3 --mode push", "LC_ALL=C", "--mode must be load, disforce or a number"},
+        UsageCase{"run --length 0.3 --mode push", "LC_ALL=C", "--mode must be load, disforce, 0 or 1"},
+        UsageCase{"run --length 0.3 --mode 7", "LC_ALL=C", "--mode must be load, disforce, 0 or 1"},
         // the parameters beyond the four: each with its own check and unit
         UsageCase{"run --length 0.3 --press-time 0", "LC_ALL=C", "--press-time must be above 0 and at most 100 s"},
         UsageCase{"sweep --press-time 101", "LC_ALL=C", "--press-time must be above 0 and at most 100 s"},
@@ -115,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"run --length 0.3 --stretch-modulus -1", "LC_ALL=C", "--stretch-modulus must be above 0 Pa"},
         UsageCase{"run --length 0.3 --bend-law arc", "LC_ALL=C", "--bend-law must be notch or ramp"},
         // a trace follows the step alone: no press to time
-        UsageCase{"trace --press-time 1", "LC_ALL=C", "The following arguments were not expected"},
+        UsageCase{"trace --press-time 1", "LC_ALL=C", "unknown option '--press-time' for trace"},
         // lengths
         UsageCase{"trace --length 0", "LC_ALL=C", "--length must be above 0 m"},
         UsageCase{"run --length -0.5", "LC_ALL=C", "--length must be above 0 m"},
@@ -169,7 +170,34 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"study --vary bend=0.1,0.2,0.1 --table t.csv", "LC_ALL=C", "bend: 0.1 is given twice"},
         UsageCase{"run --length 0.3 --weight -5", "LC_ALL=C", "--weight must be at least 0 kg"},
         UsageCase{"run --length 0.3 --dissip -1e9", "LC_ALL=C", "--dissip must be at least 0 Pa s"},
-        UsageCase{"frobnicate", "LC_ALL=C", "frobnicate"}, UsageCase{"", "LC_ALL=C", "subcommand"}));
+        UsageCase{"frobnicate", "LC_ALL=C", "frobnicate"},
+        UsageCase{"run --len 0.3", "LC_ALL=C", "unknown option '--len' for run; did you mean '--length'?"},
+        UsageCase{"sweep --table t.csv --frm 0.3", "LC_ALL=C", "did you mean '--from'?"},
+        UsageCase{"run --length 0.3 --zzzzzzzz", "LC_ALL=C", "unknown option '--zzzzzzzz' for run (ringjump-cli help"},
+        UsageCase{"run --length 0.3 --mode 7", "LC_ALL=C", "--mode must be load, disforce, 0 or 1"}));
+
+// The help as a user of GNU tools reads it: a bare call lists the commands,
+// `help COMMAND` is the command's --help, options show their value's name
+// without the checks' tags, and every help ends with the exit statuses.
+TEST(Help, ReadsAsGnuUsersExpect) {
+  const auto bare = RunCli("");
+  EXPECT_EQ(bare.code, 2);
+  EXPECT_NE(bare.err.find("Usage: ringjump-cli COMMAND [OPTIONS]"), std::string::npos) << bare.err;
+  for (const char* command : {"trace", "sweep", "run", "study", "merge", "rerun", "converge", "validate", "fit"})
+    EXPECT_NE(bare.err.find(std::string("\n  ") + command + " "), std::string::npos) << command;
+
+  const auto help = RunCli("help run"), dashed = RunCli("run --help");
+  EXPECT_EQ(help.code, 0);
+  EXPECT_EQ(help.out, dashed.out);
+  EXPECT_NE(help.out.find("--length NUM REQUIRED"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("Exit status: 0 done;"), std::string::npos);
+  EXPECT_EQ(RunCli("help").out, RunCli("--help").out);
+  for (const char* command : {"run", "plot", "study", "fit"}) {
+    const std::string text = RunCli(std::string(command) + " --help").out;
+    for (const char* tag : {":INT", ":FLOAT", "in [", ":OUT", "TEXT:"})
+      EXPECT_EQ(text.find(tag), std::string::npos) << command << " shows " << tag << "\n" << text;
+  }
+}
 
 #ifndef _WIN32
 struct OutputCase {

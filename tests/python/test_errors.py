@@ -42,6 +42,7 @@ BAD_ARGUMENTS = [
     ("run(0)", ValueError, "length"),
     ("run(0.5, mode='1')", ValueError, "mode"),
     ("run(0.5, mode=[0])", TypeError, "mode"),
+    ("run(0.5, mode=7)", ValueError, "mode"),
     ("run(0.5, nodes=13)", ValueError, "nodes"),
     ("sweep([0.5, -0.3])", ValueError, "lengths"),
     ("sweep(0.5)", TypeError, "lengths"),

@@ -126,7 +126,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ParameterTable, TextsOfChoicesAndToggles) {
   EXPECT_EQ(ParseValue(TParam::PressEnd, "rest", "."), 1.0);
   EXPECT_EQ(ParseValue(TParam::BendLaw, "notch", "."), 0.0);
-  EXPECT_EQ(ParseValue(TParam::Mode, "7", "."), 1.0);  // the press: any other number is the DisForce
+  EXPECT_EQ(ParseValue(TParam::Mode, "1", "."), 1.0);  // the press by its place: 0 load, 1 the DisForce
+  EXPECT_EQ(ParseValue(TParam::Mode, "0", "."), 0.0);
+  // Any other number would pass for the DisForce unseen.
+  EXPECT_THROW(ParseValue(TParam::Mode, "7", "."), PlanError);
+  EXPECT_THROW(ParseValue(TParam::Mode, "0.5", "."), PlanError);
   EXPECT_THROW(ParseValue(TParam::BendLaw, "1", "."), PlanError);
   EXPECT_THROW(ParseValue(TParam::PressEnd, "never", "."), PlanError);
   EXPECT_EQ(ParseValue(TParam::PressTime, "2,5", ","), 2.5);

@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ValuesCase{P::Dissip, "100:10000:log:3", ".", {"100", "1000", "10000"}},
                     ValuesCase{P::Dissip, "5000:100:log:2", ".", {"5000", "100"}},
                     ValuesCase{P::Nodes, "20:80:20", ".", {"20", "40", "60", "80"}},
-                    ValuesCase{P::Mode, "load,disforce,0,7", ".", {"0", "1", "0", "1"}},
+                    ValuesCase{P::Mode, "load,disforce,0,1", ".", {"0", "1", "0", "1"}},
                     ValuesCase{P::Load, "on,off,true,false,1,0", ".", {"1", "0", "1", "0", "1", "0"}}));
 
 // Ten a decade from the first value, up to the last (within rounding). The
@@ -97,20 +97,19 @@ TEST_P(BadPlans, NameTheParameterBeforeAnythingRuns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadPlans,
-    testing::Values(BadCase{"stiffness=1,2", "'stiffness' is no parameter of a study"},
-                    BadCase{"settle=on,off", "every press runs under the settling damping"},
-                    BadCase{"bend", "is not NAME=VALUES"}, BadCase{"bend=", "bend: no values"},
-                    BadCase{"bend=0.1,,0.2", "an empty value"}, BadCase{"bend=0.1,x", "'x' is not a valid"},
-                    BadCase{"length=0.5,0,1", "length: 0 is not above 0 m"},
-                    BadCase{"length=0.3:0.6:-0.1", "towards its last"}, BadCase{"length=0.3:0.6:0", "towards"},
-                    BadCase{"nodes=20,41", "not an even whole number"}, BadCase{"nodes=20.5", "even whole"},
-                    BadCase{"dt=1e-9", "dt: 1E-9 s is not from 5E-8 to 5E-6 s"},
-                    BadCase{"dissip=0:100:log10", "above 0"}, BadCase{"dissip=1:100:log:0", "not a count"},
-                    BadCase{"dissip=1:100:log", "needs its count"}, BadCase{"dissip=1:2:3:4", "is not FROM:TO:STEP"},
-                    BadCase{"mode=load:disforce:1", "names"},
-                    BadCase{"mode=push", "'push' is not load, disforce or a number"},
-                    BadCase{"load=maybe", "'maybe' is not on or off"}, BadCase{"bend=sweep", "only the length"},
-                    BadCase{"bend=1:2000000:1", "more than 1000000"}));
+    testing::Values(
+        BadCase{"stiffness=1,2", "'stiffness' is no parameter of a study"},
+        BadCase{"settle=on,off", "every press runs under the settling damping"}, BadCase{"bend", "is not NAME=VALUES"},
+        BadCase{"bend=", "bend: no values"}, BadCase{"bend=0.1,,0.2", "an empty value"},
+        BadCase{"bend=0.1,x", "'x' is not a valid"}, BadCase{"length=0.5,0,1", "length: 0 is not above 0 m"},
+        BadCase{"length=0.3:0.6:-0.1", "towards its last"}, BadCase{"length=0.3:0.6:0", "towards"},
+        BadCase{"nodes=20,41", "not an even whole number"}, BadCase{"nodes=20.5", "even whole"},
+        BadCase{"dt=1e-9", "dt: 1E-9 s is not from 5E-8 to 5E-6 s"}, BadCase{"dissip=0:100:log10", "above 0"},
+        BadCase{"dissip=1:100:log:0", "not a count"}, BadCase{"dissip=1:100:log", "needs its count"},
+        BadCase{"dissip=1:2:3:4", "is not FROM:TO:STEP"}, BadCase{"mode=load:disforce:1", "names"},
+        BadCase{"mode=push", "'push' is not load, disforce, 0 or 1"},
+        BadCase{"mode=2", "'2' is not load, disforce, 0 or 1"}, BadCase{"load=maybe", "'maybe' is not on or off"},
+        BadCase{"bend=sweep", "only the length"}, BadCase{"bend=1:2000000:1", "more than 1000000"}));
 
 TEST(Plan, RunsAreTheProductInOrderTheLastAxisFastest) {
   TStudyPlan plan;
