@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "command.h"
+#include "completion.h"
 #include "formats/pending_file.h"
 #include "help.h"
 #include "output.h"
@@ -95,6 +96,13 @@ int Main(int argc, char** argv) {
 
   // `help [COMMAND]` as `[COMMAND] --help`; a bare call lists the commands.
   std::vector<std::string> args = WithHelpCommand(std::vector<std::string>(argv, argv + argc));
+  // The completion script, made from the commands just added so that it
+  // cannot drift from them; the build writes it for installing. Not a
+  // CLI11 option: it needs no command, and the help leaves it out.
+  if (args.size() >= 2 && args[1] == "--completion") {
+    if (args.size() != 3 || args[2] != "bash") return UsageError(stderr, "--completion takes one shell: bash");
+    return PrintRequested(BashCompletion(app));
+  }
   if (args.size() == 1) {
     std::fputs(CommandList(app).c_str(), stderr);
     return 2;

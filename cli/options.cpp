@@ -51,14 +51,13 @@ CLI::Option* AddLength(CLI::App* app, const std::string& name, double& target, c
       ->type_name("NUM");
 }
 
-namespace {
-
-// An option's name for a parameter: --press-time for press_time.
 std::string OptionName(const char* name) {
   std::string option = std::string("--") + name;
   std::replace(option.begin(), option.end(), '_', '-');
   return option;
 }
+
+namespace {
 
 // The value of a parameter's option text, checked: a usage error naming the
 // option and, for a value out of range, the range.

@@ -28,6 +28,9 @@ CLI::Option* AddDecimal(CLI::App* app, const std::string& name, double& target, 
 CLI::Option* AddLength(CLI::App* app, const std::string& name, double& target, const std::string& sep,
                        const std::string& help);
 
+// A parameter's option: --press-time for press_time.
+std::string OptionName(const char* name);
+
 // Adds an option for each parameter of the table (study/parameters.h) that
 // `takes`: --NAME (press_time as --press-time), with its older name hidden,
 // checked as the table checks it, its help from the table with the default

@@ -69,6 +69,11 @@ class TRing {
     TUse use(*this);
     return RenderRing(m_, width, height);
   }
+
+  py::bytes RenderPng(int width, int height) {
+    TUse use(*this);
+    return RenderRingPng(m_, width, height);
+  }
 #endif
 
   // The rows `ringjump-cli trace` prints: the observables after every
@@ -348,6 +353,10 @@ void BindRing(py::module_& m) {
       .def(
           "_render", [](py::handle r, int width, int height) { return Core(r).Render(width, height); },
           py::arg("width"), py::arg("height"), "The ring drawn as a video frame (checked core of Ring.render).")
+      .def(
+          "_render_png", [](py::handle r, int width, int height) { return Core(r).RenderPng(width, height); },
+          py::arg("width"), py::arg("height"),
+          "The ring drawn as a video frame, as PNG bytes (core of Ring._repr_png_).")
 #endif
       .def(
           "toggle_load", [](py::handle r) { Core(r).Toggle(ToggleLoad); },

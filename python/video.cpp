@@ -1,9 +1,12 @@
 #include "video.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <cstring>
+#include <stdexcept>
 
 #include "errors.h"
 #include "formats/result_file.h"
@@ -36,13 +39,28 @@ void EnsureGuiApplication() {
   new QGuiApplication(argc, argv);  // NOLINT: lives as long as the process
 }
 
-}  // namespace
-
-py::array RenderRing(const TModel& model, int width, int height) {
+// The ring as a video's frame draws it, without a phase.
+QImage DrawnRing(const TModel& model, int width, int height) {
   EnsureGuiApplication();
   QImage canvas(width, height, QImage::Format_RGB888);
   TModel shown = model;  // DrawScene computes the observables into its model
   DrawVideoFrame(shown, {}, canvas);
+  return canvas;
+}
+
+}  // namespace
+
+py::bytes RenderRingPng(const TModel& model, int width, int height) {
+  const QImage canvas = DrawnRing(model, width, height);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!canvas.save(&buffer, "PNG")) throw std::runtime_error("the ring's picture could not be encoded as PNG");
+  return {png.constData(), static_cast<std::size_t>(png.size())};
+}
+
+py::array RenderRing(const TModel& model, int width, int height) {
+  const QImage canvas = DrawnRing(model, width, height);
   py::array_t<std::uint8_t> out({height, width, 3});
   auto* to = out.mutable_data();
   const auto row = static_cast<std::size_t>(width) * 3;

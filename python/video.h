@@ -12,6 +12,9 @@ namespace ringjump::python {
 // array of 8-bit RGB.
 pybind11::array RenderRing(const TModel& model, int width, int height);
 
+// The same picture as the bytes of a PNG file, for a notebook's display.
+pybind11::bytes RenderRingPng(const TModel& model, int width, int height);
+
 // ringjump._core.run_video.
 void BindVideo(pybind11::module_& m);
 

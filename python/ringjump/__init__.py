@@ -187,7 +187,8 @@ class Ring(_core.Ring):
     copy.copy, copy.deepcopy and pickle give a ring of the whole state (the
     parameters, the nodes, the clock and the toggles) that steps on bit for
     bit as this one does. Attributes are only those listed (no others can be
-    set). A Ring is used by one thread at a time: while a call steps it
+    set). A notebook shows a Ring as the picture render() draws of it. A
+    Ring is used by one thread at a time: while a call steps it
     (without the GIL), another thread's call raises RuntimeError.
     """
 
@@ -228,6 +229,16 @@ class Ring(_core.Ring):
             raise RuntimeError("this ringjump was built without videos (the window's drawing and FFmpeg)")
         width, height = _size(size)
         return super()._render(width, height)
+
+    def _repr_png_(self):
+        """The ring as render() draws it, as PNG bytes: how a notebook shows a Ring (None without videos)."""
+        if not hasattr(_core.Ring, "_render_png"):
+            return None
+        try:
+            return super()._render_png(640, 480)
+        except TypeError:
+            # A Ring made without __init__ has no state to draw; its repr says so.
+            return None
 
     def trace(self, steps, every):
         """Step the ring `steps` times and observe it after every `every`-th step.
@@ -330,9 +341,9 @@ def sweep(lengths=None, jobs=None, *, progress=True, **params):
              lengths of the measurement sweep
     jobs     runs at a time (>= 1); default: cpu_count(), the processors
              this process may use
-    progress a tqdm progress bar on stderr when stderr is a terminal (True),
-             none (False), or a function called as progress(rows_done, runs)
-             after each row
+    progress a tqdm progress bar on stderr when stderr is a terminal, or in
+             a Jupyter notebook (True), none (False), or a function called as
+             progress(rows_done, runs) after each row
 
     The other parameters by keyword, as for run(); the defaults are the
     measurement's:
@@ -478,9 +489,9 @@ def study(vary, jobs=None, client=None, progress=True, **fixed):
     client    a dask.distributed.Client: the runs go to its workers in
               chunks of consecutive runs, as tasks (the workers must import
               the same ringjump, e.g. through PYTHONPATH)
-    progress  a tqdm progress bar on stderr when stderr is a terminal (True),
-              none (False), or a function called as progress(rows_done,
-              runs) after each row
+    progress  a tqdm progress bar on stderr when stderr is a terminal, or
+              in a Jupyter notebook (True), none (False), or a function
+              called as progress(rows_done, runs) after each row
 
     The parameters, with their units, ranges and defaults:
 
@@ -703,13 +714,20 @@ def fit(data, *, measured, free, sigma=None, result=None, start=None, jobs=None,
         raise
 
 
+def _in_notebook():
+    """Whether this runs in a Jupyter kernel, whose stderr is no terminal but shows a progress bar."""
+    ipython = sys.modules.get("IPython")
+    shell = getattr(ipython, "get_ipython", lambda: None)()
+    return shell is not None and "IPKernelApp" in getattr(shell, "config", {})
+
+
 @contextlib.contextmanager
 def _progress(total, wanted, what):
     """What to call with the number of rows each time some finish (0 at a slice without one), or None.
 
     wanted: True for a tqdm bar of `total` runs on stderr when stderr is a
-    terminal; False for none; or a function called as wanted(rows_done, total)
-    after each row.
+    terminal, or in a notebook; False for none; or a function called as
+    wanted(rows_done, total) after each row.
     """
     if callable(wanted):
         done = [0]
@@ -726,14 +744,19 @@ def _progress(total, wanted, what):
     if not isinstance(wanted, bool):
         raise TypeError(f"progress must be True, False or a function, not {type(wanted).__name__}")
     isatty = getattr(sys.stderr, "isatty", None)
-    if not (wanted and isatty and isatty()):
+    if not (wanted and ((isatty and isatty()) or _in_notebook())):
         yield None
         return
     try:
-        from tqdm import tqdm
+        # tqdm.auto draws a notebook's widget in Jupyter (with ipywidgets) and
+        # the terminal's bar elsewhere; older tqdm has only the terminal's.
+        from tqdm.auto import tqdm
     except ImportError:
-        yield None
-        return
+        try:
+            from tqdm import tqdm
+        except ImportError:
+            yield None
+            return
     with tqdm(total=total, unit="run", desc=what, file=sys.stderr) as bar:
         yield bar.update
 

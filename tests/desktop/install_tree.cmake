@@ -12,7 +12,8 @@ set(expected
   "${BINDIR}/ringjump" "${BINDIR}/ringjump-cli"
   "${DATADIR}/applications/${APP_ID}.desktop"
   "${DATADIR}/metainfo/${APP_ID}.metainfo.xml"
-  "${DATADIR}/icons/hicolor/scalable/apps/${APP_ID}.svg")
+  "${DATADIR}/icons/hicolor/scalable/apps/${APP_ID}.svg"
+  "${DATADIR}/bash-completion/completions/ringjump-cli")
 # The man pages and the guide, where the build made them.
 if(DOCS)
   list(APPEND expected "${DATADIR}/man/man1/ringjump-cli.1" "${DATADIR}/man/man1/ringjump.1"

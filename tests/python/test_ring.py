@@ -1,10 +1,13 @@
 """ringjump.Ring: the window's ring, stepped and observed from Python."""
 
+import io
 import math
 import os
 import subprocess
+import sys
 import threading
 import time
+import types
 
 import pytest
 
@@ -234,3 +237,117 @@ def test_a_runaway_is_warned_of_once_with_its_time(kwargs, toggles, found, recwa
     assert cli.stderr == f"ringjump-cli: warning: {ring.runaway}\n"
     ring.reset()
     assert ring.runaway is None
+
+
+# A notebook shows a Ring by its _repr_png_: the picture render() draws of
+# its current state, as a PNG file's bytes; a build without the drawing has
+# none to show (None, and the notebook falls back to the repr).
+def test_a_notebook_shows_the_ring_as_render_draws_it():
+    ring = ringjump.Ring(0.32)
+    ring.toggle_load()
+    ring.step(3000)
+    png = ring._repr_png_()
+    if not hasattr(ringjump._core, "run_video"):
+        assert png is None
+        return
+    assert png.startswith(b"\x89PNG\r\n\x1a\n")
+    image = pytest.importorskip("PIL.Image")
+    decoded = np.asarray(image.open(io.BytesIO(png)).convert("RGB"))
+    assert (decoded == ring.render(size=(640, 480))).all()
+    # IPython's display finds it (the same bytes).
+    shell = pytest.importorskip("IPython.core.interactiveshell").InteractiveShell.instance()
+    data, _ = shell.display_formatter.format(ring)
+    assert data["image/png"] == png and data["text/plain"] == repr(ring)
+
+
+class FakeBar:
+    """tqdm's interface as sweep() and study() use it, recording what they did."""
+
+    def __init__(self, total, **kwargs):
+        self.total, self.kwargs, self.done = total, kwargs, 0
+        type(self).made.append(self)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        return False
+
+    def update(self, n):
+        self.done += n
+
+
+class AutoBar(FakeBar):
+    made = []
+
+
+class PlainBar(FakeBar):
+    made = []
+
+
+class FakeStderr:
+    def __init__(self, tty):
+        self.tty = tty
+
+    def isatty(self):
+        return self.tty
+
+    def write(self, text):
+        return len(text)
+
+    def flush(self):
+        pass
+
+
+class KernelShell:
+    config = {"IPKernelApp": {}}
+
+
+class TerminalShell:
+    config = {"TerminalIPythonApp": {}}
+
+
+# Where the bar goes: tqdm.auto's on a terminal and in a Jupyter kernel (whose
+# stderr is no terminal), plain tqdm where tqdm.auto is missing, and none
+# where nobody sees it (IPython in a terminal with stderr redirected, too).
+BAR_CASES = {
+    "terminal": (True, None, True, AutoBar),
+    "terminal without tqdm.auto": (True, None, False, PlainBar),
+    "notebook": (False, KernelShell, True, AutoBar),
+    "notebook without tqdm.auto": (False, KernelShell, False, PlainBar),
+    "redirected": (False, None, True, None),
+    "IPython redirected": (False, TerminalShell, True, None),
+}
+QUICK_RUN = dict(nodes=20, dt=4e-6, press_time=0.3, mode="load", weight=1.0, jobs=2)
+CALLS = {
+    "sweep": lambda: ringjump.sweep([0.3, 0.4], **QUICK_RUN),
+    "study": lambda: ringjump.study({"length": [0.3, 0.4]}, **QUICK_RUN),
+}
+
+
+@pytest.mark.parametrize("name", CALLS)
+@pytest.mark.parametrize("tty, shell, auto, bar", BAR_CASES.values(), ids=BAR_CASES.keys())
+def test_sweep_and_study_show_the_same_bar_where_it_is_seen(monkeypatch, name, tty, shell, auto, bar):
+    plain = types.ModuleType("tqdm")
+    plain.tqdm = PlainBar
+    monkeypatch.setitem(sys.modules, "tqdm", plain)
+    if auto:
+        auto_module = types.ModuleType("tqdm.auto")
+        auto_module.tqdm = AutoBar
+        monkeypatch.setitem(sys.modules, "tqdm.auto", auto_module)
+    else:
+        monkeypatch.setitem(sys.modules, "tqdm.auto", None)  # import fails
+    ipython = types.ModuleType("IPython")
+    ipython.get_ipython = (lambda: shell()) if shell else (lambda: None)
+    monkeypatch.setitem(sys.modules, "IPython", ipython)
+    monkeypatch.setattr(sys, "stderr", FakeStderr(tty))
+    for kind in (AutoBar, PlainBar):
+        monkeypatch.setattr(kind, "made", [])
+    rows = CALLS[name]()
+    assert len(rows) == 2
+    made = AutoBar.made + PlainBar.made
+    if bar is None:
+        assert made == []
+        return
+    assert [type(b) for b in made] == [bar]
+    assert (made[0].total, made[0].done, made[0].kwargs["desc"], made[0].kwargs["unit"]) == (2, 2, name, "run")
