@@ -34,14 +34,32 @@ std::vector<std::string> OptionNames(const CLI::App& app) {
   return names;
 }
 
+// Whether a part of CLI11's type name is a check's description ("INT in
+// [16 - 16384]", "FLOAT", "FILE") rather than the value's own name.
+bool IsCheckText(std::string_view part) {
+  for (std::string_view kind : {"INT", "UINT", "FLOAT", "NUMBER", "TEXT", "FILE", "DIR", "PATH"})
+    if (part.starts_with(kind) && (part.size() == kind.size() || part[kind.size()] == ' ')) return true;
+  return false;
+}
+
 }  // namespace
 
 std::string THelpFormatter::make_option_opts(const CLI::Option* opt) const {
   std::string out;
   if (opt->get_type_size() != 0) {
-    std::string type = opt->get_type_name();
-    // CLI11 joins a check's name to the type's: keep what the option named.
-    if (const std::size_t colon = type.find(':'); colon != std::string::npos) type.resize(colon);
+    // CLI11 joins its checks' descriptions to the value's name with ':'
+    // ("W:INT in [16 - 16384]", "OUT:OUT"); a name may hold ':' of its own
+    // ("LO:HI", "COLUMN[:SIGMA]"), so only the checks' parts go.
+    std::string type, previous;
+    std::size_t from = 0;
+    const std::string full = opt->get_type_name();
+    while (from <= full.size()) {
+      const std::size_t colon = std::min(full.find(':', from), full.size());
+      const std::string part = full.substr(from, colon - from);
+      if (type.empty() || (part != previous && !IsCheckText(part))) type += (type.empty() ? "" : ":") + part;
+      previous = part;
+      from = colon + 1;
+    }
     if (!type.empty()) out += " " + type;
   }
   if (opt->get_required()) out += " REQUIRED";

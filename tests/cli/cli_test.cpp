@@ -192,6 +192,9 @@ TEST(Help, ReadsAsGnuUsersExpect) {
   EXPECT_NE(help.out.find("--length NUM REQUIRED"), std::string::npos) << help.out;
   EXPECT_NE(help.out.find("Exit status: 0 done;"), std::string::npos);
   EXPECT_EQ(RunCli("help").out, RunCli("--help").out);
+  // A value's name keeps its own colons.
+  EXPECT_NE(RunCli("fit --help").out.find("--measured COLUMN[:SIGMA] REQUIRED"), std::string::npos);
+  EXPECT_NE(RunCli("fit --help").out.find("--free NAME=LO:HI"), std::string::npos);
   for (const char* command : {"run", "plot", "study", "fit"}) {
     const std::string text = RunCli(std::string(command) + " --help").out;
     for (const char* tag : {":INT", ":FLOAT", "in [", ":OUT", "TEXT:"})
