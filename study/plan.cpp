@@ -1,5 +1,6 @@
 #include "plan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -184,9 +185,11 @@ void AddAxis(TStudyPlan& plan, TParam p, std::vector<double> values) {
   if (values.empty()) Fail(p, "no values");
   for (double v : values) CheckValue(p, v);
   // Each value once: a repeated one is a slip, and its runs the same twice.
-  for (std::size_t i = 0; i < values.size(); ++i)
-    for (std::size_t j = 0; j < i; ++j)
-      if (values[i] == values[j]) Fail(p, ValueText(p, values[i]) + " is given twice");
+  // Sorted, so that an axis of a million values is checked at once.
+  std::vector<double> sorted = values;
+  std::sort(sorted.begin(), sorted.end());
+  if (const auto twice = std::adjacent_find(sorted.begin(), sorted.end()); twice != sorted.end())
+    Fail(p, ValueText(p, *twice) + " is given twice");
   if (plan.Runs() > MaxStudyRuns / values.size())
     throw PlanError("the plan has more than " + std::to_string(MaxStudyRuns) + " runs");
   plan.Axes.push_back({p, std::move(values)});
