@@ -204,6 +204,18 @@ void RefuseRepeats(const std::vector<T>& values, const std::string& option, cons
         throw CLI::ValidationError(option, Quoted(items[i]) + " repeats " + Quoted(items[j]) + " (each value once)");
 }
 
+// A list's values as its default in the help, read from the list itself so
+// that the help cannot drift from it.
+template <typename T>
+std::string DefaultList(const std::vector<T>& values, char delimiter, const std::string& sep) {
+  std::string text;
+  for (const T v : values) {
+    if (!text.empty()) text += delimiter;
+    text += FormatGeneral(static_cast<double>(v), sep);
+  }
+  return text;
+}
+
 }  // namespace
 
 void AddNodeList(CLI::App* app, std::vector<int>& nodes, const std::string& sep) {
@@ -216,8 +228,8 @@ void AddNodeList(CLI::App* app, std::vector<int>& nodes, const std::string& sep)
            for (const std::string& item : items) nodes.push_back(ReadNodes(item, sep));
            RefuseRepeats(nodes, "--nodes", items);
          },
-         "node counts, separated by " + ListDelimiterName(sep) + " (default 20" + delimiter + "40" + delimiter + "80" +
-             delimiter + "160)")
+         "node counts, separated by " + ListDelimiterName(sep) + " (default " + DefaultList(nodes, delimiter, sep) +
+             ")")
       ->type_name("LIST");
 }
 
@@ -232,7 +244,8 @@ void AddResolutionLists(CLI::App* app, std::vector<int>& nodes, std::vector<doub
            for (const std::string& item : items) dts.push_back(ReadTimeStep(item, sep));
            RefuseRepeats(dts, "--dt", items);
          },
-         "time steps in s, separated by " + ListDelimiterName(sep))
+         "time steps in s, separated by " + ListDelimiterName(sep) + " (default " + DefaultList(dts, delimiter, sep) +
+             ")")
       ->type_name("LIST");
 }
 

@@ -192,6 +192,11 @@ TEST(Help, ReadsAsGnuUsersExpect) {
   EXPECT_NE(help.out.find("--length NUM REQUIRED"), std::string::npos) << help.out;
   EXPECT_NE(help.out.find("Exit status: 0 done;"), std::string::npos);
   EXPECT_EQ(RunCli("help").out, RunCli("--help").out);
+  // Lists show their defaults, in the list's own separator.
+  EXPECT_NE(RunCli("converge --help")
+                .out.find("--dt LIST                   time steps in s, separated by commas "
+                          "(default 2E-6,1E-6,5E-7)"),
+            std::string::npos);
   // A value's name keeps its own colons.
   EXPECT_NE(RunCli("fit --help").out.find("--measured COLUMN[:SIGMA] REQUIRED"), std::string::npos);
   EXPECT_NE(RunCli("fit --help").out.find("--free NAME=LO:HI"), std::string::npos);
