@@ -242,12 +242,7 @@ bool IsFitRecord(std::string_view text) {
 
 TFitRecord ParseFitRecord(const std::filesystem::path& path, std::string_view text) {
   const TRecordReader in(path);
-  nlohmann::json j;
-  try {
-    j = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {
-    in.Bad("not JSON: " + BoundedExcerpt(e.what(), 200));
-  }
+  const nlohmann::json j = in.Parse(text);
   TFitRecord r;
   try {
     in.Object(j, "the record");

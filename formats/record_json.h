@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -40,6 +41,15 @@ class TRecordReader {
   // A value as the message quotes it: its JSON, cut short when long.
   static std::string Excerpt(const nlohmann::json& v) {
     return BoundedExcerpt(v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  }
+
+  // The record's text as JSON; a text that is none is Bad.
+  nlohmann::json Parse(std::string_view text) const {
+    try {
+      return nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception& e) {
+      Bad("not JSON: " + BoundedExcerpt(e.what(), 200));
+    }
   }
 
   const nlohmann::json& At(const nlohmann::json& j, const std::string& field, const char* key) const {

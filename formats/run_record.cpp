@@ -436,12 +436,7 @@ TReadRecord ParseRecord(const TRecordReader& in, const nlohmann::json& j) {
 
 TReadRecord ParseRunRecord(const std::filesystem::path& path, std::string_view text) {
   const TRecordReader in(path);
-  nlohmann::json j;
-  try {
-    j = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {
-    in.Bad("not JSON: " + BoundedExcerpt(e.what(), 200));
-  }
+  const nlohmann::json j = in.Parse(text);
   try {
     return ParseRecord(in, j);
   } catch (const nlohmann::json::exception& e) {
