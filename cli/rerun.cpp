@@ -24,6 +24,14 @@ std::string Bytes(const std::filesystem::path& file, bool& ok) {
   return text.str();
 }
 
+// The new table: as asked for, or the recorded one's name with -rerun,
+// beside the record.
+std::filesystem::path NewTable(const TRerunOptions& o, const std::filesystem::path& recorded) {
+  if (!o.Table.empty()) return o.Table;
+  return std::filesystem::path(o.Record).parent_path() /
+         (recorded.stem().string() + "-rerun" + recorded.extension().string());
+}
+
 // The lines of text (CR LF or LF ends).
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -75,13 +83,8 @@ int RerunFitRecord(const TRerunOptions& o, const std::string& text, const std::s
     std::fprintf(err, "ringjump-cli: rerun: %s\n", e.what());
     return 2;
   }
-  const std::filesystem::path folder = std::filesystem::path(o.Record).parent_path();
-  const std::filesystem::path recorded = folder / record.Table;
-  std::filesystem::path table = o.Table;
-  if (table.empty()) {
-    const std::filesystem::path name = record.Table;
-    table = folder / (name.stem().string() + "-rerun" + name.extension().string());
-  }
+  const std::filesystem::path recorded = std::filesystem::path(o.Record).parent_path() / record.Table;
+  const std::filesystem::path table = NewTable(o, record.Table);
   if (const auto twice = OneFileTwice({{"the new table", table.string()},
                                        {"its record", RecordOf(table.string())},
                                        {"the recorded table", recorded.string(), true},
@@ -97,26 +100,20 @@ int RerunFitRecord(const TRerunOptions& o, const std::string& text, const std::s
 
 int RunRerun(const TRerunOptions& o, const std::string& sep, const std::atomic<bool>& stop, std::FILE* out,
              std::FILE* err) {
-  {
-    bool read = false;
-    const std::string text = Bytes(o.Record, read);
-    if (read && IsFitRecord(text)) return RerunFitRecord(o, text, sep, stop, out, err);
-  }
+  bool read = false;
+  const std::string text = Bytes(o.Record, read);
+  if (read && IsFitRecord(text)) return RerunFitRecord(o, text, sep, stop, out, err);
   TReadRecord record;
   try {
-    record = ReadRunRecord(o.Record);
+    // Read once; a record that did not read says why through ReadRunRecord.
+    record = read ? ParseRunRecord(o.Record, text) : ReadRunRecord(o.Record);
   } catch (const RecordError& e) {
     std::fprintf(err, "ringjump-cli: rerun: %s\n", e.what());
     return 2;
   }
   const TRunRecordInfo& info = record.Info;
-  const std::filesystem::path folder = std::filesystem::path(o.Record).parent_path();
-  const std::filesystem::path recorded = folder / info.Table;
-  std::filesystem::path table = o.Table;
-  if (table.empty()) {
-    const std::filesystem::path name = info.Table;
-    table = folder / (name.stem().string() + "-rerun" + name.extension().string());
-  }
+  const std::filesystem::path recorded = std::filesystem::path(o.Record).parent_path() / info.Table;
+  const std::filesystem::path table = NewTable(o, info.Table);
   if (table == recorded) {
     std::fprintf(err, "ringjump-cli: rerun: the new table must not be the recorded one, '%s'\n",
                  recorded.string().c_str());
