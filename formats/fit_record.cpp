@@ -276,24 +276,16 @@ TFitRecord ParseFitRecord(const std::filesystem::path& path, std::string_view te
       TFitFree one{*p, in.Value(*p, in.At(f, field, "low"), field + ".low"),
                    in.Value(*p, in.At(f, field, "high"), field + ".high"),
                    in.Value(*p, in.At(f, field, "start"), field + ".start")};
-      // Checked as the command line checks --free and --start.
-      std::string why;
-      if (InfoOf(*p).Type != TParamType::Real) why = " cannot be free (no real number)";
-      if (IsFree(r, *p)) why = " is free twice";
-      if (IsVaried(r, *p)) why = " is a column of the measurements too";
-      if (!why.empty()) {
-        std::string message = field;
-        message += ": ";
-        message += name;
-        message += why;
-        in.Bad(message);
-      }
-      if (!(one.Low < one.High)) in.Bad(field + ": the bounds are not low < high");
-      if (!(one.Start >= one.Low && one.Start <= one.High)) in.Bad(field + ".start is not within the bounds");
+      if (IsVaried(r, *p)) in.Bad(field, f.at("name"), "is a column of the measurements too");
       r.Values[IndexOf(*p)] = one.Start;
       r.Free.push_back(one);
     }
-    if (r.Free.empty()) in.Bad("fit.free: no free parameter");
+    // Checked as a fit checks --free and --start.
+    try {
+      CheckFreeParameters(r.Free);
+    } catch (const FitError& e) {
+      in.Bad(std::string("fit.free: ") + e.what());
+    }
     for (const auto& [name, value] : in.Object(in.At(fit, "fit", "fixed"), "fit.fixed").items()) {
       const std::optional<TParam> p = ParamNamed(name);
       if (!p) in.Bad("fit.fixed." + BoundedExcerpt(name) + " is no parameter");

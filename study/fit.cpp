@@ -210,16 +210,16 @@ std::string Names(const TFitProblem& p, std::size_t a, std::size_t b) {
 
 }  // namespace
 
-void CheckFitProblem(const TFitProblem& p) {
-  if (p.Free.empty()) throw FitError("no free parameter: give one or more with --free NAME=LO:HI");
-  for (std::size_t j = 0; j < p.Free.size(); ++j) {
-    const TFitFree& f = p.Free[j];
+void CheckFreeParameters(const std::vector<TFitFree>& free) {
+  if (free.empty()) throw FitError("no free parameter: give one or more with --free NAME=LO:HI");
+  for (std::size_t j = 0; j < free.size(); ++j) {
+    const TFitFree& f = free[j];
     const TParamInfo& info = InfoOf(f.Param);
     if (info.Type != TParamType::Real)
       throw FitError(std::string(info.Name) + " cannot be free: a fit moves real numbers only (" + info.Name + " is " +
                      RangeText(f.Param) + ")");
     for (std::size_t i = 0; i < j; ++i)
-      if (p.Free[i].Param == f.Param) throw FitError(std::string(info.Name) + " is free twice");
+      if (free[i].Param == f.Param) throw FitError(std::string(info.Name) + " is free twice");
     if (!(f.Low < f.High))
       throw FitError(std::string(info.Name) + ": the bounds " + ValueText(f.Param, f.Low) + ":" +
                      ValueText(f.Param, f.High) + " are not LO < HI");
@@ -231,6 +231,10 @@ void CheckFitProblem(const TFitProblem& p) {
       throw FitError(std::string(info.Name) + ": the start " + ValueText(f.Param, f.Start) + " is not within " +
                      ValueText(f.Param, f.Low) + ":" + ValueText(f.Param, f.High));
   }
+}
+
+void CheckFitProblem(const TFitProblem& p) {
+  CheckFreeParameters(p.Free);
   const TResultInfo& result = InfoOf(p.Result);
   if (result.Flag) throw FitError(std::string(result.Column) + " is a flag (1 or 0), not a quantity to fit");
   // Values on a grid of times: constant between its steps, nothing to follow.

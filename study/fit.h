@@ -54,6 +54,11 @@ class FitError : public std::runtime_error {
 // not above 0; a result column that is no number to fit.
 void CheckFitProblem(const TFitProblem& problem);
 
+// The free parameters' part of that check, which a fit's record is read
+// through too: none, one that is no real number or given twice, bounds out
+// of range or reversed, a start outside them.
+void CheckFreeParameters(const std::vector<TFitFree>& free);
+
 // The relative step of the forward differences for a result column: big
 // enough that the model's roughness (see docs/fitting.md) is small against
 // the change it makes, small enough that the curvature is too.
