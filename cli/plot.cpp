@@ -205,16 +205,9 @@ TFitPlotData FitPlotOf(const TFitTable& t, unsigned jobs, const std::string& sep
     out.CurveAcross.push_back(v[IndexOf(out.Across)]);
     runs.push_back(JobOf(v));
   }
-  out.Curve.assign(runs.size(), std::numeric_limits<double>::quiet_NaN());
-  TSweepRunner runner(runs, TMeasureOptions{});
-  runner.Start(jobs);
-  for (std::size_t done = 0; done < runs.size();) {
-    const std::optional<TRunOutcome> run = runner.Next(std::chrono::milliseconds(100));
-    if (!run) continue;
-    const std::optional<TRunStatus> status = StatusOf(*run);
-    if (status) out.Curve[done] = ReportedMetrics(*run, *status).*InfoOf(r.Result).Field;
-    ++done;
-  }
+  // Nothing stops the plot's runs: every one gives its value or NaN.
+  const std::vector<TRunValue> values = MeasureResult(runs, r.Result, jobs).value();
+  for (const TRunValue& v : values) out.Curve.push_back(v.Value);
   return out;
 }
 

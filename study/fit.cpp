@@ -29,13 +29,7 @@ constexpr double kIdentifiableCorrelation = 0.999;
 // The search was stopped from outside.
 struct TStopped {};
 
-// One row's run at one point: the value of the result column (NaN where
-// the run gave none) and its status.
-struct TRowValue {
-  double Value = kNaN;
-  std::string Status;
-};
-using TPointValues = std::vector<TRowValue>;
+using TPointValues = std::vector<TRunValue>;
 
 // The runs of the rows at points of the free parameters, every run of a
 // batch of points at once, each point's once.
@@ -61,38 +55,17 @@ class TModelRuns {
  private:
   void Measure(const std::vector<std::vector<double>>& points) {
     const std::size_t rows = problem_.Rows.size();
-    std::vector<TPointValues> values(points.size(), TPointValues(rows));
     std::vector<TRunJob> jobs;
-    std::vector<std::pair<std::size_t, std::size_t>> where;  // (point, row) of each job
+    for (const std::vector<double>& point : points)
+      for (std::size_t r = 0; r < rows; ++r) jobs.push_back(RunAt(problem_, r, point));
+    std::optional<std::vector<TRunValue>> measured = MeasureResult(jobs, problem_.Result, options_.Jobs, options_.Stop);
+    if (!measured) throw TStopped{};
+    std::vector<TPointValues> values(points.size());
     for (std::size_t p = 0; p < points.size(); ++p)
-      for (std::size_t r = 0; r < rows; ++r) {
-        TRunJob job = RunAt(problem_, r, points[p]);
-        // Beyond the step's stability limit a run means nothing: not run.
-        if (const auto refused = RefusedResolution(job.Params, job.Resolution, ".")) {
-          values[p][r].Status = "refused: " + *refused;
-          continue;
-        }
-        jobs.push_back(job);
-        where.emplace_back(p, r);
-      }
-    if (!jobs.empty()) {
-      TSweepRunner runner(jobs, TMeasureOptions{});
-      const std::string refused = runner.Start(options_.Jobs);
-      if (runner.Workers() == 0) throw std::runtime_error("cannot start a thread for the runs: " + refused);
-      for (std::size_t done = 0; done < jobs.size();) {
-        if (options_.Stop && *options_.Stop) {
-          runner.Abandon();
-          throw TStopped{};
-        }
-        const std::optional<TRunOutcome> run = runner.Next(std::chrono::milliseconds(100));
-        if (!run) continue;
-        const auto [p, r] = where[done++];
-        const std::optional<TRunStatus> status = StatusOf(*run);
-        if (!status) throw TStopped{};  // abandoned
-        values[p][r] = {ReportedMetrics(*run, *status).*InfoOf(problem_.Result).Field, StatusName(*status)};
-      }
-      runs_ += jobs.size();
-    }
+      values[p].assign(measured->begin() + static_cast<std::ptrdiff_t>(p * rows),
+                       measured->begin() + static_cast<std::ptrdiff_t>((p + 1) * rows));
+    runs_ += static_cast<std::size_t>(
+        std::count_if(measured->begin(), measured->end(), [](const TRunValue& v) { return v.Ran; }));
     for (std::size_t p = 0; p < points.size(); ++p) {
       for (std::size_t r = 0; r < rows; ++r)
         if (!std::isfinite(values[p][r].Value)) failed_.push_back({points[p], r, values[p][r].Status});
@@ -209,6 +182,38 @@ std::string Names(const TFitProblem& p, std::size_t a, std::size_t b) {
 }
 
 }  // namespace
+
+std::optional<std::vector<TRunValue>> MeasureResult(const std::vector<TRunJob>& jobs, TResult result, unsigned workers,
+                                                    const std::atomic<bool>* stop) {
+  std::vector<TRunValue> values(jobs.size());
+  std::vector<TRunJob> run;
+  std::vector<std::size_t> where;  // the job of each run
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    // Beyond the step's stability limit a run means nothing: not run.
+    if (const auto refused = RefusedResolution(jobs[i].Params, jobs[i].Resolution, ".")) {
+      values[i].Status = "refused: " + *refused;
+      continue;
+    }
+    run.push_back(jobs[i]);
+    where.push_back(i);
+  }
+  if (run.empty()) return values;
+  TSweepRunner runner(run, TMeasureOptions{});
+  const std::string refused = runner.Start(workers);
+  if (runner.Workers() == 0) throw std::runtime_error("cannot start a thread for the runs: " + refused);
+  for (std::size_t done = 0; done < run.size();) {
+    if (stop && *stop) {
+      runner.Abandon();
+      return std::nullopt;
+    }
+    const std::optional<TRunOutcome> outcome = runner.Next(std::chrono::milliseconds(100));
+    if (!outcome) continue;
+    const std::optional<TRunStatus> status = StatusOf(*outcome);
+    if (!status) return std::nullopt;  // abandoned
+    values[where[done++]] = {ReportedMetrics(*outcome, *status).*InfoOf(result).Field, StatusName(*status), true};
+  }
+  return values;
+}
 
 void CheckFreeParameters(const std::vector<TFitFree>& free) {
   if (free.empty()) throw FitError("no free parameter: give one or more with --free NAME=LO:HI");

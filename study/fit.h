@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,6 +80,20 @@ struct TFailedRun {
   std::size_t Row = 0;
   std::string Status;  // the run's status, or why it did not run
 };
+
+// A run's value of a result column (NaN where the run gave none) and its
+// status; Ran is false for a run beyond the step's stability limit, which
+// is not run (its status "refused: ...").
+struct TRunValue {
+  double Value = std::numeric_limits<double>::quiet_NaN();
+  std::string Status;
+  bool Ran = false;
+};
+
+// Each job's value of `result`, its runs all at once on `workers` (and
+// their SIMD lanes), in the jobs' order. Empty when *stop was raised first.
+std::optional<std::vector<TRunValue>> MeasureResult(const std::vector<TRunJob>& jobs, TResult result, unsigned workers,
+                                                    const std::atomic<bool>* stop = nullptr);
 
 // After each iteration of the search.
 struct TFitProgress {
