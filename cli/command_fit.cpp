@@ -45,7 +45,8 @@ TCommand AddFitCommand(CLI::App& app, const TProgram& program) {
   cmd->add_option("--start", o->Start,
                   "where a free parameter starts (default: the measurement's value, or the bounds' middle)")
       ->type_name("NAME=V");
-  cmd->add_option("--set", o->Set, "a parameter every run has (default: the measurement's)")->type_name("NAME=V");
+  cmd->add_option("--set", o->Set, "a parameter every run has, in its unit (default: the measurement's)")
+      ->type_name("NAME=V");
   cmd->add_option("--table", o->Table,
                   "the fit's table (CSV): a row per measured row at the best point; its record "
                   "goes beside it as .json")

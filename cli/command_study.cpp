@@ -87,12 +87,15 @@ TCommand AddStudyCommand(CLI::App& app, const TProgram& program) {
   cmd->add_option("--vary", c->Varied,
                   "NAME=VALUES, an axis of the plan (the last given changes fastest): a list (bend=0.05,0.1), a "
                   "range (length=1.195:0.32:-0.025), a log range (dissip=100:5000:log10 or 100:5000:log:8), "
-                  "length=sweep, or names (mode=load,disforce; load=on,off); NAME is " +
+                  "length=sweep, or names (mode=load,disforce; load=on,off), in the unit of NAME's option of run "
+                  "(length in m, bend in N m); NAME is " +
                       ParameterNames())
       ->type_name("NAME=VALUES");
   AddParameterOptions(cmd, c->LawParams, c->Law, program.Sep,
                       [](TParam p) { return p == TParam::BendLaw || p == TParam::RampWidth; });
-  cmd->add_option("--set", c->Fixed, "NAME=VALUE, a parameter every run has (default: the measurement's)")
+  cmd->add_option("--set", c->Fixed,
+                  "NAME=VALUE, a parameter every run has, in the unit of NAME's option of run (default: the "
+                  "measurement's)")
       ->type_name("NAME=VALUE");
   cmd->add_option("--table", o.Table, "the study's table (CSV); its record goes beside it as .json")
       ->type_name("FILE")

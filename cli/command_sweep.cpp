@@ -41,7 +41,7 @@ TCommand AddSweepCommand(CLI::App& app, const TProgram& program) {
   AddJobs(cmd, o->Jobs);
   AddLength(cmd, "--from", o->Plan.From, sep, WithDefault("first length in m", o->Plan.From, sep));
   AddLength(cmd, "--to", o->Plan.To, sep,
-            WithDefault("runs continue while the length is at least this", o->Plan.To, sep));
+            WithDefault("runs continue while the length in m is at least this", o->Plan.To, sep));
   AddLength(cmd, "--step", o->Plan.Step, sep, WithDefault("length decrement in m", o->Plan.Step, sep));
   AddParameterOptions(cmd, o->Plan.Params, o->Resolution, sep, TakesForExperiment);
   cmd->add_option("--table", o->Table,
