@@ -104,7 +104,7 @@ std::pair<TParam, std::string_view> Assignment(std::string_view assignment) {
 bool TStudyPlan::Varies(TParam p) const {
   for (const TAxis& a : Axes)
     if (a.Parameter == p) return true;
-  return false;
+  return std::find(PointParams.begin(), PointParams.end(), p) != PointParams.end();
 }
 
 bool TStudyPlan::FixedMeaningless(TParam p) const {
@@ -113,7 +113,7 @@ bool TStudyPlan::FixedMeaningless(TParam p) const {
 }
 
 bool TStudyPlan::operator==(const TStudyPlan& other) const {
-  if (Axes.size() != other.Axes.size()) return false;
+  if (Axes.size() != other.Axes.size() || PointParams != other.PointParams || Points != other.Points) return false;
   for (std::size_t i = 0; i < Axes.size(); ++i)
     if (Axes[i].Parameter != other.Axes[i].Parameter || Axes[i].Values != other.Axes[i].Values) return false;
   for (const TParamInfo& info : Parameters()) {
@@ -124,6 +124,7 @@ bool TStudyPlan::operator==(const TStudyPlan& other) const {
 }
 
 std::size_t TStudyPlan::Runs() const {
+  if (HasPoints()) return Points.size();
   std::size_t runs = 1;
   for (const TAxis& a : Axes) runs *= a.Values.size();
   return runs;
@@ -131,6 +132,10 @@ std::size_t TStudyPlan::Runs() const {
 
 TRunValues TStudyPlan::ValuesOf(std::size_t run) const {
   TRunValues v = Fixed;
+  if (HasPoints()) {
+    for (std::size_t i = 0; i < PointParams.size(); ++i) v[IndexOf(PointParams[i])] = Points[run][i];
+    return v;
+  }
   // The run's index in mixed radix, the last axis the lowest digit.
   for (auto a = Axes.rbegin(); a != Axes.rend(); ++a) {
     const std::size_t n = a->Values.size();
@@ -180,6 +185,7 @@ std::vector<double> ParseValues(TParam p, std::string_view text, std::string_vie
 }
 
 void AddAxis(TStudyPlan& plan, TParam p, std::vector<double> values) {
+  if (plan.HasPoints()) Fail(p, "a study of given points varies nothing else");
   if (plan.Varies(p)) Fail(p, "varied twice");
   if (plan.Given[IndexOf(p)]) Fail(p, "both varied and fixed");
   if (values.empty()) Fail(p, "no values");
@@ -193,6 +199,35 @@ void AddAxis(TStudyPlan& plan, TParam p, std::vector<double> values) {
   if (plan.Runs() > MaxStudyRuns / values.size())
     throw PlanError("the plan has more than " + std::to_string(MaxStudyRuns) + " runs");
   plan.Axes.push_back({p, std::move(values)});
+}
+
+void AddPoints(TStudyPlan& plan, std::vector<TParam> params, std::vector<std::vector<double>> points) {
+  if (!plan.Axes.empty() || plan.HasPoints())
+    throw PlanError("a study has either axes or points, and one set of points");
+  if (params.empty()) throw PlanError("points need at least one parameter");
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    if (std::find(params.begin(), params.begin() + static_cast<std::ptrdiff_t>(i), params[i]) !=
+        params.begin() + static_cast<std::ptrdiff_t>(i))
+      Fail(params[i], "given twice in the points");
+    if (plan.Given[IndexOf(params[i])]) Fail(params[i], "both given by the points and fixed");
+  }
+  if (points.empty()) throw PlanError("no points");
+  if (points.size() > MaxStudyRuns) throw PlanError("more than " + std::to_string(MaxStudyRuns) + " points");
+  for (std::size_t j = 0; j < points.size(); ++j) {
+    if (points[j].size() != params.size())
+      throw PlanError("point " + std::to_string(j + 1) + " has " + std::to_string(points[j].size()) + " values, not " +
+                      std::to_string(params.size()));
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      try {
+        CheckValue(params[i], points[j][i]);
+      } catch (const PlanError& e) {
+        throw PlanError("point " + std::to_string(j + 1) + ": " + e.what());
+      }
+    }
+  }
+  plan.PointParams = std::move(params);
+  plan.Points = std::move(points);
+  plan.Design.reset();
 }
 
 void FixParameter(TStudyPlan& plan, TParam p, double value) {

@@ -1,7 +1,8 @@
 #pragma once
 // A study's plan: named parameters, each varied over a list of values or
 // fixed, and the runs their Cartesian product makes, in a stated order (the
-// last axis fastest).
+// last axis fastest); or runs at given points (a points file, a sampled
+// design), in their order.
 
 #include <array>
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "design.h"
 #include "model/ring.h"
 #include "parameters.h"
 #include "runner.h"
@@ -33,8 +35,16 @@ struct TStudyPlan {
   TRunValues Fixed = MeasurementValues();
   std::vector<TAxis> Axes;            // varied, the first slowest
   std::array<bool, kParams> Given{};  // fixed by the user (FixParameter), not by default
+  // Runs at given points instead of a product of axes: the parameters the
+  // points give, and each run's values of them (in PointParams' order).
+  std::vector<TParam> PointParams;
+  std::vector<std::vector<double>> Points;
+  std::optional<TDesign> Design;  // how the points were made, when a design made them
 
-  // Runs in the plan: the product of the axes' lengths (1 without axes).
+  bool HasPoints() const { return !PointParams.empty(); }
+
+  // Runs in the plan: the product of the axes' lengths (1 without axes), or
+  // the points.
   std::size_t Runs() const;
 
   // Every parameter's value in run `run` (0 .. Runs() - 1).
@@ -45,15 +55,16 @@ struct TStudyPlan {
   // on the top node from the start.
   TRunJob Run(std::size_t run) const;
 
-  // Whether p is one of the axes.
+  // Whether p is one of the axes or the points' parameters.
   bool Varies(TParam p) const;
 
   // Whether p is fixed at a value where it means nothing in any run (the
   // ramp's width with the notch law fixed).
   bool FixedMeaningless(TParam p) const;
 
-  // The same runs: the same axes in the same order, and the same values of
-  // the parameters they leave fixed (where those mean something).
+  // The same runs: the same axes (or points) in the same order, and the
+  // same values of the parameters they leave fixed (where those mean
+  // something).
   bool operator==(const TStudyPlan& other) const;
 };
 
@@ -81,6 +92,13 @@ void FixParameter(TStudyPlan& plan, std::string_view assignment, std::string_vie
 // The same with the values given: an axis, or one fixed value.
 void AddAxis(TStudyPlan& plan, TParam p, std::vector<double> values);
 void FixParameter(TStudyPlan& plan, TParam p, double value);
+
+// Makes the plan's runs those at `points`, each a value of every parameter
+// of `params` in their order. Throws PlanError for a plan with axes or
+// points already, a parameter given twice or fixed, a point without a value
+// for each parameter or with one it cannot take (naming the point, from 1),
+// no points or more than MaxStudyRuns.
+void AddPoints(TStudyPlan& plan, std::vector<TParam> params, std::vector<std::vector<double>> points);
 
 // Fixes p to a value, over one fixed before (the command line's option over
 // a plan file's); PlanError when p is varied or cannot take the value.
