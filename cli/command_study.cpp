@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "command.h"
+#include "formats/delimited.h"
 #include "formats/plan_file.h"
+#include "formats/points_file.h"
 #include "options.h"
 #include "output.h"
 #include "study.h"
@@ -24,6 +26,10 @@ struct TStudyCommandOptions {
   CLI::App* Sub = nullptr;  // asked which options were given
   std::string PlanFile;
   std::vector<std::string> Varied, Fixed;
+  std::string PointsFile;  // --points
+  std::string Sample;      // --sample lhs:N | sobol:N
+  std::optional<std::uint64_t> Seed;
+  std::vector<std::string> Ranges;
   bool JobsGiven = false;
   TResolution Law;        // --bend-law and --ramp-width, which win over a plan file's when given
   TParameters LawParams;  // (the options write the parameters beside the law; unused)
@@ -43,10 +49,26 @@ int Study(TStudyCommandOptions& c, const TProgram& program) {
     }
     for (const std::string& assignment : c.Fixed) FixParameter(o.Plan, assignment, program.Sep);
     for (const std::string& assignment : c.Varied) AddAxis(o.Plan, assignment, program.Sep);
+    if (!c.PointsFile.empty()) {
+      const TPointsFile points = ReadPoints(c.PointsFile);
+      AddPoints(o.Plan, points.Params, points.Points);
+    }
+    if (c.Sample.empty() && (c.Seed || !c.Ranges.empty()))
+      return UsageError(stderr, std::string("study: ") + (c.Seed ? "--seed" : "--range") +
+                                    " belongs to a sampled design (--sample lhs:N or sobol:N)");
+    if (!c.Sample.empty()) {
+      if (!c.PointsFile.empty()) return UsageError(stderr, "study: --points or --sample, not both");
+      TDesign design = ParseSample(c.Sample);
+      design.Seed = c.Seed;
+      for (const std::string& range : c.Ranges) design.Ranges.push_back(ParseRange(range, program.Sep));
+      AddDesign(o.Plan, design);
+    }
     if (c.Sub->count("--bend-law") > 0) OverruleParameter(o.Plan, TParam::BendLaw, static_cast<double>(c.Law.BendLaw));
     if (c.Sub->count("--ramp-width") > 0) OverruleParameter(o.Plan, TParam::RampWidth, c.Law.RampWidth);
     CheckPlan(o.Plan);
   } catch (const PlanError& e) {
+    return UsageError(stderr, e.what());
+  } catch (const InputError& e) {
     return UsageError(stderr, e.what());
   }
   if (o.Table.empty()) return UsageError(stderr, "study: --table (or table in the plan file) names the study's table");
@@ -79,9 +101,11 @@ TCommand AddStudyCommand(CLI::App& app, const TProgram& program) {
   TStudyOptions& o = c->Study;
   o.Jobs = program.Cpus;
   CLI::App* cmd = app.add_subcommand(
-      "study", "Run every combination of the varied parameters, one experiment each, into a table a row a run");
+      "study",
+      "Run every combination of the varied parameters (or given or sampled points), one experiment each, into a "
+      "table a row a run");
   c->Sub = cmd;
-  cmd->add_option("plan", c->PlanFile, "a plan file (TOML): its table, [set] and [[vary]]")
+  cmd->add_option("plan", c->PlanFile, "a plan file (TOML): its table, [set] and [[vary]] (or points, or [sample])")
       ->type_name("PLAN.toml")
       ->check(NonEmptyPath());
   cmd->add_option("--vary", c->Varied,
@@ -91,6 +115,23 @@ TCommand AddStudyCommand(CLI::App& app, const TProgram& program) {
                   "(length in m, bend in N m); NAME is " +
                       ParameterNames())
       ->type_name("NAME=VALUES");
+  cmd->add_option("--points", c->PointsFile,
+                  "a file of points (CSV: a column per parameter, named as --vary names it, a row per run), run in "
+                  "order instead of a product of axes")
+      ->type_name("PTS.csv")
+      ->check(NonEmptyPath());
+  cmd->add_option("--sample", c->Sample,
+                  "a sampled design of N points over the --range values instead of axes: lhs:N (a Latin "
+                  "hypercube, one point in each of N strata of each range) or sobol:N (Sobol' sequence)")
+      ->type_name("lhs:N|sobol:N");
+  cmd->add_option("--seed", c->Seed,
+                  "the Latin hypercube's seed, a whole number from 0 to 2^53 (the same seed, "
+                  "the same points)")
+      ->type_name("S");
+  cmd->add_option("--range", c->Ranges,
+                  "NAME=LO:HI or NAME=LO:HI:log, a real parameter's range in the sampled design (in the unit of "
+                  "NAME's option of run); once per parameter")
+      ->type_name("NAME=LO:HI[:log]");
   AddParameterOptions(cmd, c->LawParams, c->Law, program.Sep,
                       [](TParam p) { return p == TParam::BendLaw || p == TParam::RampWidth; });
   cmd->add_option("--set", c->Fixed,

@@ -158,6 +158,13 @@ bool StudyDrawable(const std::string& input, const TStudyData& study, const std:
              : i + 1 == study.Axes.size() ? " and "
                                           : ", ") +
             std::string(InfoOf(study.Axes[i].Parameter).Name);
+  if (study.Points) {
+    std::fprintf(err,
+                 "ringjump-cli: %s: the study ran at given or sampled points, not over axes, and plot draws a "
+                 "study's axes (the indices table of a sensitivity analysis plots as bars)\n",
+                 input.c_str());
+    return false;
+  }
   if (study.Axes.empty()) {
     std::fprintf(err, "ringjump-cli: %s: the study varies no parameter, so there is nothing to plot against\n",
                  input.c_str());

@@ -111,4 +111,27 @@ std::size_t Column(const TDelimitedFile& d, const std::string& name) {
   Fail(d.File, d.Header.Line, "missing column '" + name + "'");
 }
 
+TDelimitedFile ParseCommentedTable(const std::filesystem::path& file, const std::string& withComments) {
+  // Comments become blank lines, which the reader skips, so that every line
+  // keeps its number.
+  std::string text(WithoutByteOrderMark(withComments));
+  bool lineStart = true;
+  for (char& c : text) {
+    if (lineStart && c == '#') {
+      lineStart = false;
+      for (char* p = &c; p != text.data() + text.size() && *p != '\n'; ++p) *p = ' ';
+      continue;
+    }
+    lineStart = c == '\n';
+  }
+  // The header tells the separator: the first line with anything on it.
+  const std::size_t headerAt = std::min(text.find_first_not_of(" \t\r\n"), text.size());
+  const std::size_t headerStart = text.rfind('\n', headerAt) == std::string::npos ? 0 : text.rfind('\n', headerAt) + 1;
+  const std::string first = text.substr(headerStart, text.find('\n', headerStart) - headerStart);
+  const char delimiter = first.find(';') != std::string::npos    ? ';'
+                         : first.find('\t') != std::string::npos ? '\t'
+                                                                 : ',';
+  return ParseDelimited(file, text, delimiter);
+}
+
 }  // namespace ringjump

@@ -56,6 +56,11 @@ TDelimitedFile ReadDelimited(const std::filesystem::path& file, char delimiter);
 // The same from the file's text, read already.
 TDelimitedFile ParseDelimited(const std::filesystem::path& file, const std::string& text, char delimiter);
 
+// A table a person wrote (measurements, points): a UTF-8 byte-order mark and
+// lines starting with # (comments) allowed, fields separated by commas,
+// semicolons or tabs as the header line tells; lines keep their numbers.
+TDelimitedFile ParseCommentedTable(const std::filesystem::path& file, const std::string& text);
+
 // The position of a column, if the header has it.
 std::optional<std::size_t> FindColumn(const TDelimitedFile& d, const std::string& name);
 

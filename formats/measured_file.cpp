@@ -11,14 +11,6 @@ namespace ringjump {
 
 namespace {
 
-// The parameter a column names: by its name or by its table column.
-std::optional<TParam> ParameterColumn(const std::string& name) {
-  if (const auto p = ParamNamed(name)) return p;
-  for (const TParamInfo& info : Parameters())
-    if (name == info.Column) return info.Id;
-  return std::nullopt;
-}
-
 // A number with a point or a comma.
 std::optional<double> Number(const std::string& text) {
   if (const auto v = ParseDecimal(text, ".")) return v;
@@ -31,42 +23,13 @@ TMeasuredData ReadMeasured(const std::filesystem::path& file, const std::string&
   return ParseMeasured(file, ReadFileText(file), measured, sigma);
 }
 
-namespace {
-
-// The file's rows: comments blanked (so that lines keep their numbers), the
-// separator told by the header.
-TDelimitedFile TableOf(const std::filesystem::path& file, const std::string& withComments) {
-  // Comments become blank lines, which the reader skips, so that every line
-  // keeps its number.
-  std::string text(WithoutByteOrderMark(withComments));
-  bool lineStart = true;
-  for (char& c : text) {
-    if (lineStart && c == '#') {
-      lineStart = false;
-      for (char* p = &c; p != text.data() + text.size() && *p != '\n'; ++p) *p = ' ';
-      continue;
-    }
-    lineStart = c == '\n';
-  }
-  // The header tells the separator: the first line with anything on it.
-  const std::size_t headerAt = std::min(text.find_first_not_of(" \t\r\n"), text.size());
-  const std::size_t headerStart = text.rfind('\n', headerAt) == std::string::npos ? 0 : text.rfind('\n', headerAt) + 1;
-  const std::string first = text.substr(headerStart, text.find('\n', headerStart) - headerStart);
-  const char delimiter = first.find(';') != std::string::npos    ? ';'
-                         : first.find('\t') != std::string::npos ? '\t'
-                                                                 : ',';
-  return ParseDelimited(file, text, delimiter);
-}
-
-}  // namespace
-
 std::vector<std::string> MeasuredColumns(const std::filesystem::path& file, const std::string& text) {
-  return TableOf(file, text).Header.Fields;
+  return ParseCommentedTable(file, text).Header.Fields;
 }
 
 TMeasuredData ParseMeasured(const std::filesystem::path& file, const std::string& withComments,
                             const std::string& measured, const std::string& sigma) {
-  const TDelimitedFile d = TableOf(file, withComments);
+  const TDelimitedFile d = ParseCommentedTable(file, withComments);
   // A column asked for and missing is the likeliest slip: named first.
   for (const std::string* wanted : {&measured, &sigma}) {
     const auto& h = d.Header.Fields;
@@ -85,7 +48,7 @@ TMeasuredData ParseMeasured(const std::filesystem::path& file, const std::string
       measuredAt = i;
     } else if (!sigma.empty() && name == sigma) {
       sigmaAt = i;
-    } else if (const std::optional<TParam> p = ParameterColumn(name)) {
+    } else if (const std::optional<TParam> p = ParamNamedOrColumn(name)) {
       if (std::find(out.Varied.begin(), out.Varied.end(), *p) != out.Varied.end())
         Fail(file, d.Header.Line, Quoted(name) + ": " + InfoOf(*p).Name + " is given twice");
       out.Varied.push_back(*p);

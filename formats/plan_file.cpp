@@ -49,6 +49,68 @@ TParam ParameterOf(std::string_view name, const toml::node& node, const std::fil
   return *p;
 }
 
+// points = [{bend = 0.1, dissip = 300}, ...]: a run per point, each naming
+// the same parameters.
+void ReadPoints(const std::filesystem::path& file, const toml::node& node, TStudyPlan& plan) {
+  const toml::array* rows = node.as_array();
+  if (!rows || rows->empty()) Fail(file, node.source(), "points: a list of tables such as {bend = 0.1, dissip = 300}");
+  std::vector<TParam> params;
+  std::vector<std::vector<double>> points;
+  for (const toml::node& row : *rows) {
+    const toml::table* t = row.as_table();
+    if (!t) Fail(file, row.source(), "points: each point is a table such as {bend = 0.1, dissip = 300}");
+    if (params.empty())
+      for (const auto& [key, value] : *t) params.push_back(ParameterOf(key.str(), value, file));
+    if (t->size() != params.size()) Fail(file, row.source(), "points: each point names the first point's parameters");
+    std::vector<double> point;
+    for (TParam p : params) {
+      const toml::node* value = t->get(InfoOf(p).Name);
+      if (!value) Fail(file, row.source(), std::string("points: no ") + InfoOf(p).Name + " in this point");
+      point.push_back(ValueOf(p, *value, file));
+    }
+    points.push_back(std::move(point));
+  }
+  try {
+    AddPoints(plan, params, std::move(points));
+  } catch (const PlanError& e) {
+    Fail(file, node.source(), e.what());
+  }
+}
+
+// [sample]: design = "lhs:64", seed = 7, ranges = ["bend=0.1:0.18", ...].
+void ReadSample(const std::filesystem::path& file, const toml::node& node, TStudyPlan& plan) {
+  const toml::table* t = node.as_table();
+  if (!t) Fail(file, node.source(), "[sample] is a table of design, seed and ranges");
+  for (const auto& [key, value] : *t)
+    if (key.str() != "design" && key.str() != "seed" && key.str() != "ranges")
+      Fail(file, value.source(), Quoted(key.str()) + " is not design, seed or ranges");
+  try {
+    const auto design = (*t)["design"].value_exact<std::string>();
+    if (!design) Fail(file, node.source(), "[sample] needs design = \"lhs:N\" or \"sobol:N\"");
+    TDesign d = ParseSample(*design);
+    if (const toml::node* seed = t->get("seed")) {
+      const auto s = seed->value_exact<std::int64_t>();
+      if (!s || *s < 0) Fail(file, seed->source(), "seed: a whole number from 0");
+      d.Seed = static_cast<std::uint64_t>(*s);
+    }
+    const toml::array* ranges = t->get_as<toml::array>("ranges");
+    if (!ranges) Fail(file, node.source(), "[sample] needs ranges = [\"NAME=LO:HI\", ...]");
+    for (const toml::node& r : *ranges) {
+      const auto text = r.value_exact<std::string>();
+      if (!text) Fail(file, r.source(), "ranges: each a text NAME=LO:HI or NAME=LO:HI:log");
+      try {
+        d.Ranges.push_back(ParseRange(*text, "."));
+      } catch (const PlanError& e) {
+        Fail(file, r.source(), e.what());
+      }
+    }
+    AddDesign(plan, d);
+  } catch (const PlanError& e) {
+    if (std::string_view(e.what()).starts_with(file.string() + ":")) throw;
+    Fail(file, node.source(), e.what());
+  }
+}
+
 }  // namespace
 
 TPlanFile ReadPlanFile(const std::filesystem::path& file) {
@@ -79,8 +141,8 @@ TPlanFile ParsePlanFile(const std::filesystem::path& file, std::string_view text
       const auto jobs = node.value_exact<std::int64_t>();
       if (!jobs || *jobs < 1 || *jobs > 4096) Fail(file, node.source(), "jobs: a whole number from 1");
       out.Jobs = static_cast<unsigned>(*jobs);
-    } else if (name != "set" && name != "vary") {
-      Fail(file, node.source(), Quoted(name) + " is not table, jobs, [set] or [[vary]]");
+    } else if (name != "set" && name != "vary" && name != "points" && name != "sample") {
+      Fail(file, node.source(), Quoted(name) + " is not table, jobs, [set], [[vary]], points or [sample]");
     }
   }
   try {
@@ -124,6 +186,11 @@ TPlanFile ParsePlanFile(const std::filesystem::path& file, std::string_view text
           Fail(file, axis.source(), e.what());
         }
       }
+    }
+    if (const toml::node* points = doc.get("points")) ReadPoints(file, *points, out.Plan);
+    if (const toml::node* sample = doc.get("sample")) {
+      if (doc.get("points")) Fail(file, sample->source(), "a plan has points or a [sample], not both");
+      ReadSample(file, *sample, out.Plan);
     }
   } catch (const std::filesystem::filesystem_error& e) {
     throw PlanError(file.string() + ": " + e.what());

@@ -15,6 +15,15 @@
 //   [[vary]]
 //   name = "bend"
 //   values = [0.05, 0.1, 0.2]
+//
+// or, instead of [[vary]], runs at given points or a sampled design:
+//
+//   points = [{bend = 0.1, dissip = 300}, {bend = 0.12, dissip = 450}]
+//
+//   [sample]
+//   design = "lhs:64"                # or "sobol:N"
+//   seed = 7                         # a Latin hypercube's
+//   ranges = ["bend=0.1:0.18", "dissip=300:800:log"]
 
 #include <filesystem>
 #include <optional>

@@ -90,6 +90,7 @@ struct TStudyRun {
 // every numeric column of its runs.
 struct TStudyData {
   std::vector<TAxis> Axes;           // as the plan has them, the first slowest
+  bool Points = false;               // the plan's runs are given or sampled points, not axes
   std::size_t Expected = 0;          // runs the table is to have: the plan's, or its shard's
   std::vector<std::string> Columns;  // the numeric columns' names, in the table's order
   std::vector<TStudyRun> Runs;       // in the table's order

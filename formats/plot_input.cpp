@@ -197,6 +197,7 @@ TStudyData ParseStudyTable(const std::filesystem::path& file, const std::string&
   const std::size_t run = Column(d, "run"), status = Column(d, "status");
   TStudyData s;
   s.Axes = plan.Axes;
+  s.Points = plan.HasPoints();
   s.Expected = expected;
   std::vector<std::size_t> numeric;
   for (std::size_t i = 0; i < d.Header.Fields.size(); ++i) {

@@ -80,6 +80,7 @@ TRunValues RecordedValues(const TRunRecordInfo& info) {
                             info.DisForceOnAtStart});
   TRunValues v = info.Study->Fixed;
   for (const TAxis& a : info.Study->Axes) v[IndexOf(a.Parameter)] = std::nan("");
+  for (TParam p : info.Study->PointParams) v[IndexOf(p)] = std::nan("");
   return v;
 }
 
@@ -128,6 +129,19 @@ std::string ChoicesText() {
   return text + "a parameter that means nothing in the runs (ramp_width without the ramp law) is left out";
 }
 
+// How a design made its points, so that the points can be told from an edit.
+ordered_json DesignJson(const TDesign& design) {
+  ordered_json ranges = ordered_json::array();
+  for (const TRange& r : design.Ranges)
+    ranges.push_back(
+        {{"name", InfoOf(r.Parameter).Name}, {"lo", r.Lo}, {"hi", r.Hi}, {"scale", r.Log ? "log" : "linear"}});
+  ordered_json out = {{"kind", DesignName(design.Kind)}, {"count", design.Count}};
+  if (design.Seed) out["seed"] = *design.Seed;
+  out["ranges"] = ranges;
+  out["description"] = DesignDescription(design.Kind);
+  return out;
+}
+
 // A study's plan: its axes in order, and the values of the parameters they
 // leave fixed; every number as it reads back to the same double.
 ordered_json PlanJson(const TStudyPlan& plan, TShard shard) {
@@ -140,14 +154,27 @@ ordered_json PlanJson(const TStudyPlan& plan, TShard shard) {
   ordered_json fixed = ordered_json::object();
   for (const TParamInfo& p : Parameters())
     if (!plan.Varies(p.Id) && !plan.FixedMeaningless(p.Id)) fixed[p.Name] = ValueJson(p.Id, plan.Fixed[IndexOf(p.Id)]);
-  ordered_json out = {{"description",
-                       "the runs are the product of the axes' values, the last axis fastest; run i of the plan is that "
-                       "product's i-th, counted from 0; load and disforce are the toggles a run starts with; " +
-                           ChoicesText()},
-                      {"axes", axes},
-                      {"fixed", fixed},
-                      {"runs", plan.Runs()},
-                      {"shard", {{"index", shard.Index}, {"count", shard.Count}}}};
+  ordered_json out = {
+      {"description", (plan.HasPoints() ? "the runs are the points in order: run i of the plan (counted from 0) has "
+                                          "point i's values of the parameters points.names, and the fixed ones"
+                                        : "the runs are the product of the axes' values, the last axis fastest; run "
+                                          "i of the plan is that product's i-th, counted from 0") +
+                          std::string("; load and disforce are the toggles a run starts with; ") + ChoicesText()},
+      {"axes", axes}};
+  if (plan.HasPoints()) {
+    ordered_json names = ordered_json::array(), rows = ordered_json::array();
+    for (TParam p : plan.PointParams) names.push_back(InfoOf(p).Name);
+    for (const std::vector<double>& point : plan.Points) {
+      ordered_json row = ordered_json::array();
+      for (std::size_t i = 0; i < point.size(); ++i) row.push_back(ValueJson(plan.PointParams[i], point[i]));
+      rows.push_back(std::move(row));
+    }
+    out["points"] = {{"names", names}, {"values", rows}};
+    if (plan.Design) out["design"] = DesignJson(*plan.Design);
+  }
+  out["fixed"] = fixed;
+  out["runs"] = plan.Runs();
+  out["shard"] = {{"index", shard.Index}, {"count", shard.Count}};
   if (!plan.Varies(TParam::BendLaw) && !plan.Varies(TParam::RampWidth) &&
       plan.Fixed[IndexOf(TParam::BendLaw)] == static_cast<double>(TBendLaw::Ramp))
     out["bend_law"] = BendLawJson({0, 0, TBendLaw::Ramp, plan.Fixed[IndexOf(TParam::RampWidth)]});
@@ -258,6 +285,61 @@ bool NamedIn(TParam p, bool current) {
   return false;
 }
 
+TDesign DesignOf(const TRecordReader& in, const nlohmann::json& j) {
+  TDesign design;
+  const std::string kind = in.Text(in.At(j, "study.design", "kind"), "study.design.kind");
+  const auto named = std::find_if(std::begin(kDesignKinds), std::end(kDesignKinds),
+                                  [&kind](TDesignKind k) { return kind == DesignName(k); });
+  if (named == std::end(kDesignKinds)) in.Bad("study.design.kind", j.at("kind"), "is not lhs, sobol or saltelli");
+  design.Kind = *named;
+  design.Count = in.Whole(in.At(j, "study.design", "count"), "study.design.count", 1, MaxDesignPoints);
+  if (j.contains("seed")) design.Seed = in.Whole(j.at("seed"), "study.design.seed", 0, MaxSeed);
+  for (const nlohmann::json& r : in.Array(in.At(j, "study.design", "ranges"), "study.design.ranges")) {
+    const std::string name = in.Text(in.At(r, "study.design.ranges", "name"), "study.design.ranges.name");
+    const std::optional<TParam> p = ParamNamed(name);
+    if (!p) in.Bad("study.design.ranges: " + Quoted(name) + " is no parameter of a study");
+    const std::string field = "study.design.ranges." + name;
+    const std::string scale = in.Text(in.At(r, field, "scale"), field + ".scale");
+    if (scale != "linear" && scale != "log") in.Bad(field + ".scale", r.at("scale"), "is not linear or log");
+    design.Ranges.push_back({*p, in.Number(in.At(r, field, "lo"), field + ".lo"),
+                             in.Number(in.At(r, field, "hi"), field + ".hi"), scale == "log"});
+  }
+  return design;
+}
+
+// A plan's points, and the design that made them: the design must make
+// these very points, or the record was edited.
+void ReadPoints(const TRecordReader& in, const nlohmann::json& j, TStudyPlan& plan) {
+  const nlohmann::json& points = in.At(j, "study", "points");
+  std::vector<TParam> params;
+  for (const nlohmann::json& n : in.Array(in.At(points, "study.points", "names"), "study.points.names")) {
+    const std::string name = in.Text(n, "study.points.names");
+    const std::optional<TParam> p = ParamNamed(name);
+    if (!p) in.Bad("study.points.names: " + Quoted(name) + " is no parameter of a study");
+    params.push_back(*p);
+  }
+  std::vector<std::vector<double>> rows;
+  for (const nlohmann::json& row : in.Array(in.At(points, "study.points", "values"), "study.points.values")) {
+    const std::string field = "study.points.values[" + std::to_string(rows.size()) + "]";
+    const nlohmann::json& values = in.Array(row, field);
+    if (values.size() != params.size())
+      in.Bad(field, row, "has not one value for each of the " + std::to_string(params.size()) + " names");
+    std::vector<double> point;
+    for (std::size_t i = 0; i < params.size(); ++i) point.push_back(in.Value(params[i], values[i], field));
+    rows.push_back(std::move(point));
+  }
+  AddPoints(plan, params, std::move(rows));
+  if (!j.contains("design")) return;
+  const TDesign design = DesignOf(in, in.At(j, "study", "design"));
+  std::vector<std::vector<double>> made;
+  std::vector<TParam> ranged;
+  for (const TRange& r : design.Ranges) ranged.push_back(r.Parameter);
+  made = DesignPoints(design);
+  if (ranged != plan.PointParams || made != plan.Points)
+    in.Bad("study.points: they are not the points of study.design (was the record edited?)");
+  plan.Design = design;
+}
+
 TStudyPlan PlanOf(const TRecordReader& in, const nlohmann::json& j, bool current) {
   TStudyPlan plan;
   // Records written before the bending law was a parameter of the plan name it apart.
@@ -271,6 +353,7 @@ TStudyPlan PlanOf(const TRecordReader& in, const nlohmann::json& j, bool current
       if (!p) in.Bad("study.fixed." + BoundedExcerpt(name) + " is no parameter of a study");
       FixParameter(plan, *p, in.Value(*p, value, "study.fixed." + name));
     }
+    if (j.contains("points")) ReadPoints(in, j, plan);
     for (const nlohmann::json& axis : in.Array(in.At(j, "study", "axes"), "study.axes")) {
       const std::string name = in.Text(in.At(axis, "study.axes", "name"), "study.axes.name");
       const std::optional<TParam> p = ParamNamed(name);

@@ -73,6 +73,22 @@ const char* DesignName(TDesignKind kind) {
   return "";
 }
 
+const char* DesignDescription(TDesignKind kind) {
+  switch (kind) {
+    case TDesignKind::Lhs:
+      return "a Latin hypercube: in each range, one point in each of count equal strata (in the logarithm for a log "
+             "range); boost::random::mt19937_64 seeded with seed draws, range by range, a permutation of the strata "
+             "(Fisher-Yates with uniform_int_distribution) and then a place in each (uniform_real_distribution)";
+    case TDesignKind::Sobol:
+      return "the first count points of Sobol' sequence after its origin (boost::random::sobol: Joe and Kuo's "
+             "direction numbers new-joe-kuo-6.21201, unscrambled), mapped onto the ranges";
+    case TDesignKind::Saltelli:
+      return "Saltelli's design of count base points from Sobol' sequence of twice the ranges' dimension (its "
+             "first half A, its second B): runs j (k + 2) + 0 A_j, + 1 B_j, + 2 + i A_j with range i from B_j";
+  }
+  return "";
+}
+
 TDesign ParseSample(std::string_view text) {
   text = Trimmed(text);
   const std::size_t at = text.find(':');
@@ -142,6 +158,8 @@ void CheckDesign(const TDesign& design) {
     CheckValue(r.Parameter, r.Hi);
   }
   if (design.Kind == TDesignKind::Lhs && !design.Seed) throw PlanError("a Latin hypercube needs a seed (--seed S)");
+  if (design.Seed && *design.Seed > MaxSeed)
+    throw PlanError("a seed is a whole number from 0 to " + std::to_string(MaxSeed));
   if (design.Kind != TDesignKind::Lhs && design.Seed)
     throw PlanError("a Sobol' sequence is the same points every time, and takes no seed");
   const std::size_t runs = design.Kind == TDesignKind::Saltelli ? design.Ranges.size() + 2 : 1;

@@ -33,12 +33,19 @@ enum class TDesignKind {
   Saltelli,  // Saltelli's design of Count base points: Count (k + 2) runs for k ranges
 };
 
+inline constexpr TDesignKind kDesignKinds[] = {TDesignKind::Lhs, TDesignKind::Sobol, TDesignKind::Saltelli};
+
 // "lhs", "sobol", "saltelli".
 const char* DesignName(TDesignKind kind);
+
+// What the design's points are, in a line for records.
+const char* DesignDescription(TDesignKind kind);
 
 // The most points a design has, and the most ranges.
 inline constexpr std::size_t MaxDesignPoints = 1000000;
 inline constexpr std::size_t MaxDesignRanges = 64;
+// Seeds are whole numbers from 0 to 2^53, which every JSON reader keeps exactly.
+inline constexpr std::uint64_t MaxSeed = std::uint64_t{1} << 53;
 
 struct TDesign {
   TDesignKind Kind = TDesignKind::Lhs;
@@ -50,6 +57,7 @@ struct TDesign {
 };
 
 // "lhs:N" or "sobol:N" into a design without ranges. Throws PlanError.
+// (Saltelli's design is made by the sensitivity analysis, not named.)
 TDesign ParseSample(std::string_view text);
 
 // "NAME=LO:HI" or "NAME=LO:HI:log" of a real parameter, LO below HI and both

@@ -305,6 +305,12 @@ std::optional<TParam> ParamNamed(std::string_view name) {
   return std::nullopt;
 }
 
+std::optional<TParam> ParamNamedOrColumn(std::string_view name) {
+  for (const TParamInfo& info : kTable)
+    if (name == info.Name || name == info.Column) return info.Id;
+  return std::nullopt;
+}
+
 std::string ParameterNames() {
   std::string names;
   for (const TParamInfo& info : kTable) names += (names.empty() ? "" : ", ") + std::string(info.Name);

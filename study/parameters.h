@@ -107,6 +107,9 @@ std::span<const TParamInfo> Parameters();
 const TParamInfo& InfoOf(TParam p);
 // The parameter of a name; empty for a name that is none.
 std::optional<TParam> ParamNamed(std::string_view name);
+// The parameter a file's column names: by its name (length) or its table
+// column (length_m).
+std::optional<TParam> ParamNamedOrColumn(std::string_view name);
 // "length, bend, ...": every name, for a message.
 std::string ParameterNames();
 
