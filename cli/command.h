@@ -45,6 +45,7 @@ TCommand AddRerunCommand(CLI::App& app, const TProgram& program);
 TCommand AddConvergeCommand(CLI::App& app, const TProgram& program);
 TCommand AddValidateCommand(CLI::App& app, const TProgram& program);
 TCommand AddFitCommand(CLI::App& app, const TProgram& program);
+TCommand AddSensitivityCommand(CLI::App& app, const TProgram& program);
 
 // Before a run that also writes `file`, so that a file that cannot be
 // written is said before the run rather than after it: 0, or 1 with the

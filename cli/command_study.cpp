@@ -124,9 +124,14 @@ TCommand AddStudyCommand(CLI::App& app, const TProgram& program) {
                   "a sampled design of N points over the --range values instead of axes: lhs:N (a Latin "
                   "hypercube, one point in each of N strata of each range) or sobol:N (Sobol' sequence)")
       ->type_name("lhs:N|sobol:N");
-  cmd->add_option("--seed", c->Seed,
-                  "the Latin hypercube's seed, a whole number from 0 to 2^53 (the same seed, "
-                  "the same points)")
+  cmd->add_option_function<std::string>(
+         "--seed",
+         [&seed = c->Seed](const std::string& text) {
+           seed = ParseWhole<std::uint64_t>(text);
+           if (!seed || *seed > MaxSeed)
+             throw CLI::ValidationError("--seed must be a whole number from 0 to " + std::to_string(MaxSeed));
+         },
+         "the Latin hypercube's seed, a whole number from 0 to 2^53: the same seed, the same points")
       ->type_name("S");
   cmd->add_option("--range", c->Ranges,
                   "NAME=LO:HI or NAME=LO:HI:log, a real parameter's range in the sampled design (in the unit of "

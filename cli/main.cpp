@@ -48,9 +48,9 @@ const std::atomic<bool>& CatchStop() {
 }
 
 // The commands, in the order of the help.
-constexpr TAddCommand kCommands[] = {AddTraceCommand,    AddSweepCommand, AddRunCommand,   AddPlotCommand,
-                                     AddStudyCommand,    AddMergeCommand, AddRerunCommand, AddConvergeCommand,
-                                     AddValidateCommand, AddFitCommand};
+constexpr TAddCommand kCommands[] = {AddTraceCommand,    AddSweepCommand, AddRunCommand,        AddPlotCommand,
+                                     AddStudyCommand,    AddMergeCommand, AddRerunCommand,      AddConvergeCommand,
+                                     AddValidateCommand, AddFitCommand,   AddSensitivityCommand};
 
 // Prints text that was asked for (help, version) to standard output.
 int PrintRequested(const std::string& text) {

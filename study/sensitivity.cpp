@@ -40,7 +40,9 @@ TEstimate Estimate(std::span<const double> values, std::size_t k, const std::vec
     double first = 0, total = 0;
     for (std::size_t j : rows) {
       const double a = values[j * group], b = values[j * group + 1], ab = values[j * group + 2 + i];
-      first += b * (ab - a);
+      // f(B) about the mean: the same estimate in expectation, with far less noise
+      // where the output's mean is large beside its spread.
+      first += (b - e.Mean) * (ab - a);
       total += (a - ab) * (a - ab);
     }
     e.First[i] = first / n / e.Variance;

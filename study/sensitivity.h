@@ -1,7 +1,7 @@
 #pragma once
 // Variance-based sensitivity from the runs of Saltelli's design: each
-// range's first-order index (Saltelli's 2010 estimator) and total index
-// (Jansen's), with bootstrap 95 % intervals. Base samples with a run that
+// range's first-order index (Saltelli's 2010 estimator, f(B) taken about
+// the mean) and total index (Jansen's), with bootstrap 95 % intervals. Base samples with a run that
 // gave no value (a fault, a fold, no jump) are left out whole.
 
 #include <cstddef>
