@@ -16,6 +16,7 @@
 #include "formats/fit_record.h"
 #include "formats/plot_input.h"
 #include "formats/result_file.h"
+#include "formats/sensitivity_table.h"
 #include "model/ring.h"
 #include "offscreen_qt.h"
 #include "study/run_series.h"
@@ -25,6 +26,7 @@
 #include "view/plots/frame_strip.h"
 #include "view/plots/plot_export.h"
 #include "view/plots/plot_style.h"
+#include "view/plots/sensitivity_plot.h"
 #include "view/plots/series_plot.h"
 #include "view/plots/study_plot.h"
 #include "view/plots/sweep_plot.h"
@@ -258,13 +260,18 @@ int RunPlot(const TPlotOptions& o, const std::string& sep, std::FILE* err) {
   std::vector<TLabelledSeries> series;
   std::vector<std::pair<std::string, TStudyData>> studies;
   std::optional<std::pair<std::string, TFitTable>> fit;
+  std::optional<std::vector<TIndexRow>> indices;
   try {
     for (std::size_t i = 0; i < o.Inputs.size(); ++i) {
       const std::string& input = o.Inputs[i];
       const QString label = o.Labels.empty() ? fileLabels[i] : QString::fromStdString(o.Labels[i]);
       const std::string text = ReadFileText(input);
       const TInputKind kind = InputKindOf(input, text);
-      if (kind == TInputKind::Fit) {
+      if (kind == TInputKind::Sensitivity) {
+        if (input == kStandardInput || o.Inputs.size() > 1)
+          return usage(input + ": a sensitivity analysis's indices are drawn by themselves, from their file");
+        indices = ReadSensitivityTable(input);
+      } else if (kind == TInputKind::Fit) {
         if (input == kStandardInput || o.Inputs.size() > 1)
           return usage(input + ": a fit's table is drawn by itself, from its file with its record beside it");
         fit.emplace(input, ReadFitTable(input));
@@ -287,6 +294,11 @@ int RunPlot(const TPlotOptions& o, const std::string& sep, std::FILE* err) {
     return usage(fit->first +
                  ": a fit's table is drawn as it is (its measurements, the model and the residuals); --energy, --z, "
                  "--curves, --columns, --label and --measured are for other inputs");
+  if (indices && (o.Energy || !o.Column.empty() || o.Curves || !o.Columns.empty() || !o.Labels.empty() ||
+                  !o.Measured.empty() || !o.XRange.empty()))
+    return usage(o.Inputs.front() +
+                 ": the indices are drawn as bars of each parameter; --energy, --z, --curves, --columns, --label, "
+                 "--measured and --xrange are for other inputs");
   if (!o.Measured.empty() && !series.empty())
     return usage("--measured draws measurements beside results tables and study curves, not time series");
   // The measurements, against what the plot has across.
@@ -344,7 +356,10 @@ int RunPlot(const TPlotOptions& o, const std::string& sep, std::FILE* err) {
       [&](QCustomPlot& plot) {
         across = plot.xAxis;
         upper = plot.yAxis;
-        if (fit) {
+        if (indices) {
+          PlotSensitivity(plot, *indices);
+          across = nullptr;  // the bars' axis is the parameters'
+        } else if (fit) {
           PlotFit(plot, FitPlotOf(fit->second, o.Jobs, sep));
           across = nullptr;  // the ranges of a fit's plot are its own
           upper = nullptr;

@@ -80,6 +80,7 @@ TInputKind InputKindOf(const std::filesystem::path& file, const std::string& wit
          "run --table writes");
   if (line.find('\t') != std::string_view::npos) return TInputKind::TimeSeries;
   if (line.starts_with("line,") && line.ends_with(",normalised_residual,status")) return TInputKind::Fit;
+  if (line.starts_with("output,parameter,first_order,")) return TInputKind::Sensitivity;
   return line.starts_with("run,") && line.ends_with("status") ? TInputKind::Study : TInputKind::Table;
 }
 

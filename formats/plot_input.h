@@ -16,11 +16,12 @@
 
 namespace ringjump {
 
-enum class TInputKind { Table, TimeSeries, Study, Fit };
+enum class TInputKind { Table, TimeSeries, Study, Fit, Sensitivity };
 
 // What a file's text holds, told by its first line: tab-separated is a time
 // series, a line from `run,` to `status` a study's table, from `line,` to
-// `normalised_residual,status` a fit's table, anything else a table. Throws InputError for an empty text and for a
+// `normalised_residual,status` a fit's table, from `output,parameter,first_order,` a
+// sensitivity analysis's indices, anything else a table. Throws InputError for an empty text and for a
 // result file (1.txt), which holds no jumps to draw.
 TInputKind InputKindOf(const std::filesystem::path& file, const std::string& text);
 
