@@ -24,8 +24,6 @@ namespace ringjump::python {
 
 namespace py = pybind11;
 
-TStudyPlan PlanOf(const py::iterable& axes, const py::dict& fixed);
-
 namespace {
 
 py::object Number(double v) { return py::float_(v); }

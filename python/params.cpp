@@ -134,7 +134,11 @@ void BindTables(py::module_& m) {
   }
   m.attr("PARAMETERS") = py::tuple(params);
   py::list results;
-  for (const TResultInfo& info : Results()) results.append(ColumnEntry(info));
+  for (const TResultInfo& info : Results()) {
+    py::dict d = ColumnEntry(info);
+    d["flag"] = info.Flag;  // 1 or 0, not a measure
+    results.append(d);
+  }
   m.attr("RESULTS") = py::tuple(results);
 }
 

@@ -20,12 +20,16 @@
 
 #include "arrays.h"
 #include "bindings.h"
+#include "formats/delimited.h"
 #include "formats/jump_table.h"
+#include "formats/points_file.h"
 #include "formats/study_table.h"
 #include "params.h"
 #include "slices.h"
+#include "study/design.h"
 #include "study/plan.h"
 #include "study/runner.h"
+#include "study/sensitivity.h"
 #include "study/study.h"
 #include "text/number_text.h"
 
@@ -105,7 +109,59 @@ std::vector<double> ValuesOf(TParam p, py::handle values) {
 // The plan of axes [(name, values), ...] (the first slowest) and fixed
 // values {name: value}; the rest keep the measurement's values. Fixed first,
 // as ringjump-cli study does, so that the same mistakes give the same texts.
-TStudyPlan PlanOf(const py::iterable& axes, const py::dict& fixed) {
+// A design from Python: (kind, count, seed or None, [(name, lo, hi, log), ...]).
+TDesign DesignFrom(const py::tuple& spec) {
+  if (spec.size() != 4) throw py::type_error("a design is (kind, count, seed, ranges)");
+  TDesign d;
+  const std::string kind = spec[0].cast<std::string>();
+  const auto named = std::find_if(std::begin(kDesignKinds), std::end(kDesignKinds),
+                                  [&kind](TDesignKind k) { return kind == DesignName(k); });
+  if (named == std::end(kDesignKinds)) throw PlanError(Quoted(kind) + " is not lhs, sobol or saltelli");
+  d.Kind = *named;
+  const py::int_ count = spec[1].cast<py::int_>();
+  if (count.cast<long long>() < 1)
+    throw PlanError("a design has from 1 to " + std::to_string(MaxDesignPoints) + " points");
+  d.Count = count.cast<std::size_t>();
+  if (!spec[2].is_none()) {
+    const long long seed = spec[2].cast<long long>();
+    if (seed < 0) throw PlanError("a seed is a whole number from 0 to " + std::to_string(MaxSeed));
+    d.Seed = static_cast<std::uint64_t>(seed);
+  }
+  for (py::handle r : spec[3].cast<py::list>()) {
+    const py::tuple range = r.cast<py::tuple>();
+    const TParam p = ParameterNamed(range[0]);
+    d.Ranges.push_back({p, range[1].cast<double>(), range[2].cast<double>(), range[3].cast<bool>()});
+  }
+  return d;
+}
+
+// Points from Python: (names, rows), each row a value per name.
+void AddPointsFrom(TStudyPlan& plan, const py::tuple& points) {
+  if (points.size() != 2) throw py::type_error("points are (names, rows)");
+  std::vector<TParam> params;
+  for (py::handle name : points[0].cast<py::list>()) params.push_back(ParameterNamed(name));
+  std::vector<std::vector<double>> rows;
+  std::size_t n = 0;
+  for (py::handle row : points[1].cast<py::list>()) {
+    ++n;
+    std::vector<double> values;
+    const py::sequence items = py::reinterpret_borrow<py::sequence>(row);
+    if (static_cast<std::size_t>(py::len(items)) != params.size())
+      throw PlanError("point " + std::to_string(n) + " has " + std::to_string(py::len(items)) + " values, not " +
+                      std::to_string(params.size()));
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      try {
+        values.push_back(ValueOf(params[i], items[i]));
+      } catch (const PlanError& e) {
+        throw PlanError("point " + std::to_string(n) + ": " + e.what());
+      }
+    }
+    rows.push_back(std::move(values));
+  }
+  AddPoints(plan, std::move(params), std::move(rows));
+}
+
+TStudyPlan PlanOf(const py::iterable& axes, const py::dict& fixed, const py::object& points, const py::object& design) {
   TStudyPlan plan;
   try {
     for (const auto& [name, value] : fixed) {
@@ -127,6 +183,8 @@ TStudyPlan PlanOf(const py::iterable& axes, const py::dict& fixed) {
       const TParam p = ParameterNamed(pair[0]);
       AddAxis(plan, p, ValuesOf(p, pair[1]));
     }
+    if (!points.is_none()) AddPointsFrom(plan, points.cast<py::tuple>());
+    if (!design.is_none()) AddDesign(plan, DesignFrom(design.cast<py::tuple>()));
     CheckPlan(plan);
   } catch (const PlanError& e) {
     throw py::value_error(e.what());
@@ -147,11 +205,25 @@ py::tuple PlanState(const TStudyPlan& plan) {
     fixed[info.Name] = plan.Fixed[IndexOf(info.Id)];
     given[info.Name] = plan.Given[IndexOf(info.Id)];
   }
-  return py::make_tuple(axes, fixed, given);
+  // Points as they are (a design's are made again from it, which checks them).
+  py::object points = py::none(), design = py::none();
+  if (plan.Design) {
+    py::list ranges;
+    for (const TRange& r : plan.Design->Ranges)
+      ranges.append(py::make_tuple(InfoOf(r.Parameter).Name, r.Lo, r.Hi, r.Log));
+    design =
+        py::make_tuple(DesignName(plan.Design->Kind), plan.Design->Count,
+                       plan.Design->Seed ? py::object(py::int_(*plan.Design->Seed)) : py::object(py::none()), ranges);
+  } else if (plan.HasPoints()) {
+    py::list names;
+    for (TParam p : plan.PointParams) names.append(InfoOf(p).Name);
+    points = py::make_tuple(names, plan.Points);
+  }
+  return py::make_tuple(axes, fixed, given, points, design);
 }
 
 TStudyPlan PlanFromState(const py::tuple& state) {
-  if (state.size() != 3) throw std::runtime_error("not the state of a ringjump study plan");
+  if (state.size() != 5) throw std::runtime_error("not the state of a ringjump study plan");
   TStudyPlan plan;
   try {
     for (const auto& [name, value] : state[1].cast<py::dict>()) {
@@ -165,6 +237,17 @@ TStudyPlan PlanFromState(const py::tuple& state) {
       if (!p) throw PlanError(Quoted(name) + " is no parameter of a study");
       AddAxis(plan, *p, values);
     }
+    if (!state[3].is_none()) {
+      const py::tuple points = state[3].cast<py::tuple>();
+      std::vector<TParam> params;
+      for (const std::string& name : points[0].cast<std::vector<std::string>>()) {
+        const std::optional<TParam> p = ParamNamed(name);
+        if (!p) throw PlanError(Quoted(name) + " is no parameter of a study");
+        params.push_back(*p);
+      }
+      AddPoints(plan, std::move(params), points[1].cast<std::vector<std::vector<double>>>());
+    }
+    if (!state[4].is_none()) AddDesign(plan, DesignFrom(state[4].cast<py::tuple>()));
     CheckPlan(plan);
   } catch (const PlanError& e) {
     throw py::value_error(e.what());
@@ -242,11 +325,14 @@ py::array RunStudy(const TStudyPlan& plan, const std::vector<std::size_t>& indic
 
 void BindStudy(py::module_& m) {
   py::class_<TStudyPlan>(m, "StudyPlan", "A study's plan (checked core of ringjump.study).")
-      .def(py::init(&PlanOf), py::arg("axes"), py::arg("fixed"),
+      .def(py::init(&PlanOf), py::arg("axes"), py::arg("fixed"), py::arg("points") = py::none(),
+           py::arg("design") = py::none(),
            "The plan of axes [(name, values), ...], the first slowest, and fixed values {name: value};\n"
            "a value is a number, a text in the plan's syntax (a point decimal) or, for a toggle,\n"
            "True/False; an axis's values a list of them or one text (\"1.195:0.32:-0.025\",\n"
-           "\"100:5000:log10\", \"sweep\"). Raises ValueError or TypeError naming the parameter.")
+           "\"100:5000:log10\", \"sweep\"). Or, without axes, points (names, rows) or a design\n"
+           "(kind, count, seed, [(name, lo, hi, log), ...]) with kind lhs, sobol or saltelli.\n"
+           "Raises ValueError or TypeError naming the parameter.")
       .def_property_readonly("runs", &TStudyPlan::Runs, "The number of runs.")
       .def(
           "values",
@@ -274,9 +360,49 @@ void BindStudy(py::module_& m) {
            "that order; progress(1) is called as each row is taken, progress(0) at each slice of\n"
            "some 20 ms without one. KeyboardInterrupt carries the\n"
            "rows finished before it as `partial`.")
+      .def_property_readonly(
+          "point_names",
+          [](const TStudyPlan& plan) {
+            py::list names;
+            for (TParam p : plan.PointParams) names.append(InfoOf(p).Name);
+            return names;
+          },
+          "The parameters the points give, in order (empty for a plan of axes).")
       .def("__eq__", [](const TStudyPlan& a, const TStudyPlan& b) { return a == b; })
       .def(py::pickle(&PlanState, &PlanFromState));
 
+  m.def(
+      "read_points",
+      [](const std::string& file) {
+        try {
+          const TPointsFile f = ReadPoints(file);
+          py::list names;
+          for (TParam p : f.Params) names.append(InfoOf(p).Name);
+          return py::make_tuple(names, f.Points);
+        } catch (const InputError& e) {
+          throw py::value_error(e.what());
+        }
+      },
+      py::arg("file"), "The points of a points file, as (names, rows), read as ringjump-cli study --points reads it.");
+  m.def(
+      "saltelli_indices",
+      [](const std::vector<double>& values, std::size_t ranges, std::size_t bootstrap, std::uint64_t seed,
+         double maxLeftOut) {
+        const TSensitivity s = SaltelliIndices(values, ranges, {bootstrap, seed, maxLeftOut});
+        py::list indices;
+        for (const TSensitivityIndex& x : s.Indices)
+          indices.append(py::make_tuple(x.First, x.FirstLo, x.FirstHi, x.Total, x.TotalLo, x.TotalHi));
+        py::dict d;
+        d["indices"] = indices;
+        d["samples"] = s.Samples;
+        d["left_out"] = s.LeftOut;
+        d["mean"] = s.Mean;
+        d["variance"] = s.Variance;
+        d["status"] = SensitivityStatusName(s.Status);
+        return d;
+      },
+      py::arg("values"), py::arg("ranges"), py::arg("bootstrap"), py::arg("seed"), py::arg("max_left_out"),
+      "First-order and total indices of Saltelli's design's runs (as ringjump-cli sensitivity computes them).");
   py::tuple columns(StudyTableColumns().size());
   for (std::size_t i = 0; i < StudyTableColumns().size(); ++i) columns[i] = StudyTableColumns()[i];
   m.attr("STUDY_COLUMNS") = columns;

@@ -16,8 +16,11 @@ ArithmeticFault the exception of an arithmetic fault of the model
 RunawayWarning  the warning of a Ring whose step does not hold, or that folds over
 fit             the free parameters that bring the model closest to measured jumps, with
                 their uncertainties (a FitResult)
-study           every combination of varied parameters, locally or on a Dask cluster:
-                the study table of ringjump-cli study as a numpy structured array
+study           every combination of varied parameters (or given or sampled points),
+                locally or on a Dask cluster: the study table of ringjump-cli study as a
+                numpy structured array
+sensitivity     which parameter a result depends on most: first-order and total indices
+                from Saltelli's design (a SensitivityResult)
 default_lengths the ring lengths of the measurement sweep
 TABLE_COLUMNS   the jump-analysis table's column names, as ringjump-cli writes them
 STUDY_COLUMNS   the study table's column names, as ringjump-cli study writes them
@@ -78,7 +81,8 @@ _RING_PARAMS = [p["name"] for p in PARAMETERS if p["name"] != "length" and p["in
 __version__ = _core.__version__
 __revision__ = _core.__revision__  # the git commit the module was built from ("-dirty": with changes)
 __all__ = ["ArithmeticFault", "FitResult", "PARAMETERS", "RESULTS", "Ring", "RunawayWarning", "STUDY_COLUMNS", "STUDY_STATUSES", "TABLE_COLUMNS",
-           "cpu_count", "default_lengths", "fit", "run", "run_trace", "run_video", "study", "sweep"]
+           "SensitivityResult", "cpu_count", "default_lengths", "fit", "run", "run_trace", "run_video", "sensitivity",
+           "study", "sweep"]
 
 STUDY_STATUSES = _core.STUDY_STATUSES
 
@@ -469,7 +473,8 @@ def run_trace(length, every=100, **params):
 _with_signature(run_trace, [_arg("length"), _arg("every", 100)], _RUN_PARAMS, _MEASUREMENT)
 
 
-def study(vary, jobs=None, client=None, progress=True, **fixed):
+def study(vary=None, jobs=None, client=None, progress=True, *, points=None, sample=None, seed=None, ranges=None,
+          **fixed):
     """Every combination of the varied parameters, one measurement experiment each: ringjump-cli study.
 
     vary      {{name: values}}, the parameters varied, the first slowest and
@@ -486,6 +491,17 @@ def study(vary, jobs=None, client=None, progress=True, **fixed):
     jobs      runs at a time (>= 1); default: cpu_count(). With a client:
               the threads each chunk of runs takes on its worker (default:
               the worker's share of its machine's cores)
+    points    instead of vary, runs at given points in their order, as
+              ringjump-cli study --points: a points file (CSV, a column per
+              parameter), a dict {{name: values}} of equal lengths, or a numpy
+              structured array
+    sample    instead of vary, a sampled design as ringjump-cli study
+              --sample: "lhs:N" (a Latin hypercube, one point in each of N
+              strata of each range; needs seed) or "sobol:N" (Sobol'
+              sequence after its origin), over
+    ranges    {{name: (low, high)}} or (low, high, "log"), real parameters
+    seed      the Latin hypercube's seed (0 to 2**53); the same seed gives the
+              same points as ringjump-cli's, on every platform
     client    a dask.distributed.Client: the runs go to its workers in
               chunks of consecutive runs, as tasks (the workers must import
               the same ringjump, e.g. through PYTHONPATH)
@@ -521,8 +537,12 @@ def study(vary, jobs=None, client=None, progress=True, **fixed):
     scheduler is lost during the study, raises ConnectionError, with the
     rows finished before it (in plan order) as its attribute `partial`.
     """
+    if vary is None:
+        vary = {}
     if not isinstance(vary, collections.abc.Mapping):
         raise TypeError(f"vary must be a dict of name: values, not {type(vary).__name__}")
+    if not vary and points is None and sample is None:
+        raise TypeError("study() needs vary, points or sample")
     for name, values in vary.items():
         # An axis is in order: a mapping's keys or a set's members are not.
         if isinstance(values, (collections.abc.Mapping, collections.abc.Set)):
@@ -534,15 +554,78 @@ def study(vary, jobs=None, client=None, progress=True, **fixed):
             Client = None
         if Client is None or not isinstance(client, Client):
             raise TypeError(f"client must be a dask.distributed.Client, not {type(client).__name__}")
-    unknown = [name for name in [*vary, *fixed] if name not in _core.STUDY_DEFAULTS]
+    _check_names([*vary, *fixed])
+    if sample is None and (seed is not None or ranges is not None):
+        raise TypeError(f"{'seed' if seed is not None else 'ranges'} belongs to a sampled design (sample=...)")
+    if points is not None and sample is not None:
+        raise TypeError("points or sample, not both")
+    design = None
+    if sample is not None:
+        if not isinstance(sample, str) or sample.partition(":")[0] not in ("lhs", "sobol"):
+            raise ValueError(f"sample must be 'lhs:N' or 'sobol:N', not {sample!r}")
+        kind, _, count = sample.partition(":")
+        if not count.isdigit():
+            raise ValueError(f"{sample!r}: the count of points is a whole number from 1")
+        design = (kind, int(count), None if seed is None else _count(seed, "seed", 0, 2**53), _ranges(ranges))
+    plan = _core.StudyPlan(list(vary.items()), fixed, points=None if points is None else _points(points),
+                           design=design)
+    return _run_plan(plan, jobs, client, progress, "study")
+
+
+def _check_names(names):
+    unknown = [name for name in names if name not in _core.STUDY_DEFAULTS]
     if unknown:
         raise ValueError(f"{', '.join(map(str, unknown))}: no parameter of a study "
                          f"({', '.join(_core.STUDY_DEFAULTS)})")
-    plan = _core.StudyPlan(list(vary.items()), fixed)
+
+
+def _ranges(ranges):
+    """{name: (low, high[, "log"])} as the core's [(name, low, high, log), ...]."""
+    if not isinstance(ranges, collections.abc.Mapping) or not ranges:
+        raise TypeError("ranges must be a dict {name: (low, high)} or {name: (low, high, 'log')} of one or more "
+                        "parameters")
+    _check_names(ranges)
+    out = []
+    for name, spec in ranges.items():
+        if isinstance(spec, (str, bytes)) or not isinstance(spec, collections.abc.Sequence) or len(spec) not in (2, 3):
+            raise TypeError(f"ranges[{name!r}] must be (low, high) or (low, high, 'log'), not {spec!r}")
+        if len(spec) == 3 and spec[2] not in ("log", "linear"):
+            raise ValueError(f"ranges[{name!r}]: the scale is 'log' or 'linear', not {spec[2]!r}")
+        out.append((name, _number(spec[0], f"ranges[{name!r}]"), _number(spec[1], f"ranges[{name!r}]"),
+                    len(spec) == 3 and spec[2] == "log"))
+    return out
+
+
+def _points(points):
+    """A points file, a dict of columns or a structured array as the core's (names, rows)."""
+    if isinstance(points, (str, _os.PathLike)):
+        return _core.read_points(_os.fspath(points))
+    names = getattr(getattr(points, "dtype", None), "names", None)
+    if names:
+        columns = {name: points[name] for name in names}
+    elif isinstance(points, collections.abc.Mapping):
+        columns = dict(points)
+    else:
+        raise TypeError(f"points must be a file, a dict of columns or a numpy structured array, not "
+                        f"{type(points).__name__}")
+    _check_names(columns)
+    lengths = {len(values) for values in columns.values()}
+    if len(lengths) > 1:
+        raise ValueError(f"points: the columns have different lengths {sorted(lengths)}")
+
+    def value(v):
+        # numpy's scalars as Python's, which the core reads
+        return v.item() if hasattr(v, "item") else v
+
+    return list(columns), [[value(v) for v in row] for row in zip(*columns.values())]
+
+
+def _run_plan(plan, jobs, client, progress, what):
+    """The plan's runs, locally or on the client's workers, as the study table's rows."""
     if jobs is not None:
         jobs = _count(jobs, "jobs", 1)
     try:
-        with _progress(plan.runs, progress, "study") as update:
+        with _progress(plan.runs, progress, what) as update:
             if client is None:
                 jobs = _core.cpu_count() if jobs is None else jobs
                 return plan.run(range(plan.runs), min(jobs, plan.runs), update)
@@ -555,6 +638,98 @@ def study(vary, jobs=None, client=None, progress=True, **fixed):
 
 
 study.__doc__ = study.__doc__.format(parameters=_parameters_doc([p["name"] for p in PARAMETERS], _MEASUREMENT))
+
+
+class SensitivityResult:
+    """What ringjump.sensitivity found: see help(ringjump.sensitivity).
+
+    outputs      the result columns analysed, in order
+    parameters   the parameters of the ranges, in order
+    first        {output: {parameter: first-order index}}, NaN where not meaningful
+    total        {output: {parameter: total index}}
+    first_interval, total_interval
+                 {output: {parameter: (low, high)}}, the bootstrap 95 % intervals
+    samples      the design's base samples N (it ran N (k + 2) rings)
+    left_out     {output: base samples left out for a run that made no jump}
+    status       {output: "ok", "unreliable" (more than max_left_out left out) or
+                 "no_variance" (the output did not vary: no indices)}
+    table        numpy structured array of the indices table ringjump-cli sensitivity writes
+    runs         the design's runs: the study table's rows (as ringjump.study gives them)
+    """
+
+    __slots__ = ("outputs", "parameters", "first", "total", "first_interval", "total_interval", "samples",
+                 "left_out", "status", "table", "runs")
+
+    def __repr__(self):
+        shown = "; ".join(f"{o}: " + ", ".join(f"{p} S1={self.first[o][p]:.3g} ST={self.total[o][p]:.3g}"
+                                               for p in self.parameters) for o in self.outputs)
+        return f"<ringjump.SensitivityResult of {self.samples} samples: {shown}>"
+
+
+def sensitivity(ranges, n, of="apex_sim_m", *, jobs=None, client=None, progress=True, bootstrap=1000, seed=1,
+                max_left_out=0.05, **fixed):
+    """Which parameter a result depends on most: ringjump-cli sensitivity.
+
+    ranges       {name: (low, high)} or (low, high, "log"): the real parameters and their ranges
+    n            the base samples N of Saltelli's design, which runs N (k + 2) rings for k
+                 ranges (a power of two suits Sobol' sequence)
+    of           a result column or a list of them (default "apex_sim_m")
+    jobs, client, progress
+                 as for ringjump.study: the design's runs are a study, on C++ threads or
+                 on a Dask cluster
+    bootstrap    resamples of the base samples for the 95 % intervals (0: none)
+    seed         the bootstrap's seed
+    max_left_out the share of base samples whose runs made no jump (a fault, a fold, no
+                 take-off: any status but ok) beyond which the indices are unreliable
+    **fixed      name=value, the parameters every run has (the rest the measurement's)
+
+    First-order indices by Saltelli's (2010) estimator with f(B) about the mean, total
+    indices by Jansen's; a base sample with a run that made no jump is left out whole.
+    Returns a SensitivityResult with the numbers of ringjump-cli sensitivity of the same
+    ranges, n and values, bit for bit.
+    """
+    import numpy as np
+
+    outputs = [of] if isinstance(of, str) else list(of)
+    wanted = [r["column"] for r in RESULTS if not r["flag"]]
+    for output in outputs:
+        if output not in wanted:
+            raise ValueError(f"of: {output!r} is not a result column ({', '.join(wanted)})")
+    if len(set(outputs)) != len(outputs):
+        raise ValueError("of names a result column twice")
+    share = _number(max_left_out, "max_left_out")
+    if not 0 <= share <= 1:
+        raise ValueError("max_left_out is a share from 0 to 1")
+    _check_names(fixed)
+    design_ranges = _ranges(ranges)
+    plan = _core.StudyPlan([], fixed, design=("saltelli", _count(n, "n", 1), None, design_ranges))
+    runs = _run_plan(plan, jobs, client, progress, "sensitivity")
+    result = SensitivityResult()
+    result.outputs = tuple(outputs)
+    result.parameters = tuple(r[0] for r in design_ranges)
+    result.runs = runs
+    result.first, result.total, result.first_interval, result.total_interval = {}, {}, {}, {}
+    result.left_out, result.status = {}, {}
+    rows = []
+    ok = runs["status"] == "ok"
+    for output in outputs:
+        values = np.where(ok, runs[output], np.nan).tolist()
+        s = _core.saltelli_indices(values, len(design_ranges), _count(bootstrap, "bootstrap", 0, 100000),
+                                   _count(seed, "seed", 0, 2**53), share)
+        result.samples = s["samples"]
+        result.left_out[output] = s["left_out"]
+        result.status[output] = s["status"]
+        names = result.parameters
+        result.first[output] = {p: x[0] for p, x in zip(names, s["indices"])}
+        result.total[output] = {p: x[3] for p, x in zip(names, s["indices"])}
+        result.first_interval[output] = {p: (x[1], x[2]) for p, x in zip(names, s["indices"])}
+        result.total_interval[output] = {p: (x[4], x[5]) for p, x in zip(names, s["indices"])}
+        rows += [(output, p, *x, s["samples"], s["left_out"], s["status"]) for p, x in zip(names, s["indices"])]
+    result.table = np.array(rows, dtype=[("output", "U32"), ("parameter", "U32"), ("first_order", "f8"),
+                                         ("first_order_lo", "f8"), ("first_order_hi", "f8"), ("total_order", "f8"),
+                                         ("total_order_lo", "f8"), ("total_order_hi", "f8"), ("samples", "i8"),
+                                         ("samples_left_out", "i8"), ("status", "U16")])
+    return result
 
 
 class FitResult:
