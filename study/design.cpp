@@ -157,7 +157,8 @@ void CheckDesign(const TDesign& design) {
     CheckValue(r.Parameter, r.Lo);
     CheckValue(r.Parameter, r.Hi);
   }
-  if (design.Kind == TDesignKind::Lhs && !design.Seed) throw PlanError("a Latin hypercube needs a seed (--seed S)");
+  if (design.Kind == TDesignKind::Lhs && !design.Seed)
+    throw PlanError("a Latin hypercube needs a seed (--seed S; seed in a plan's [sample])");
   if (design.Seed && *design.Seed > MaxSeed)
     throw PlanError("a seed is a whole number from 0 to " + std::to_string(MaxSeed));
   if (design.Kind != TDesignKind::Lhs && design.Seed)

@@ -494,7 +494,7 @@ def study(vary=None, jobs=None, client=None, progress=True, *, points=None, samp
     points    instead of vary, runs at given points in their order, as
               ringjump-cli study --points: a points file (CSV, a column per
               parameter), a dict {{name: values}} of equal lengths, or a numpy
-              structured array
+              structured array (named as the parameter or as its table column)
     sample    instead of vary, a sampled design as ringjump-cli study
               --sample: "lhs:N" (a Latin hypercube, one point in each of N
               strata of each range; needs seed) or "sobol:N" (Sobol'
@@ -537,12 +537,14 @@ def study(vary=None, jobs=None, client=None, progress=True, *, points=None, samp
     scheduler is lost during the study, raises ConnectionError, with the
     rows finished before it (in plan order) as its attribute `partial`.
     """
+    if sample is None and (seed is not None or ranges is not None):
+        raise TypeError(f"{'seed' if seed is not None else 'ranges'} belongs to a sampled design (sample=...)")
     if vary is None:
+        if points is None and sample is None:
+            raise TypeError("study() needs vary, points or sample")
         vary = {}
     if not isinstance(vary, collections.abc.Mapping):
         raise TypeError(f"vary must be a dict of name: values, not {type(vary).__name__}")
-    if not vary and points is None and sample is None:
-        raise TypeError("study() needs vary, points or sample")
     for name, values in vary.items():
         # An axis is in order: a mapping's keys or a set's members are not.
         if isinstance(values, (collections.abc.Mapping, collections.abc.Set)):
@@ -555,8 +557,6 @@ def study(vary=None, jobs=None, client=None, progress=True, *, points=None, samp
         if Client is None or not isinstance(client, Client):
             raise TypeError(f"client must be a dask.distributed.Client, not {type(client).__name__}")
     _check_names([*vary, *fixed])
-    if sample is None and (seed is not None or ranges is not None):
-        raise TypeError(f"{'seed' if seed is not None else 'ranges'} belongs to a sampled design (sample=...)")
     if points is not None and sample is not None:
         raise TypeError("points or sample, not both")
     design = None
@@ -608,6 +608,9 @@ def _points(points):
     else:
         raise TypeError(f"points must be a file, a dict of columns or a numpy structured array, not "
                         f"{type(points).__name__}")
+    # A column may be named as the parameter (bend) or as its table column (bend_n_m), as in a points file.
+    by_column = {p["column"]: p["name"] for p in PARAMETERS}
+    columns = {by_column.get(name, name): values for name, values in columns.items()}
     _check_names(columns)
     lengths = {len(values) for values in columns.values()}
     if len(lengths) > 1:

@@ -2,7 +2,7 @@
 # The docstrings (help(ringjump)) give the units and ranges.
 import builtins
 import os
-from collections.abc import Callable, Iterable, Mapping
+from collections.abc import Callable, Iterable, Mapping, Sequence
 from typing import Any, Literal, Union
 
 import numpy as np
@@ -157,13 +157,50 @@ def run_trace(
     disforce_depth: _Real = 0.3333,
     disforce_scale: _Real = 5.0,
 ) -> npt.NDArray[np.void]: ...
+# A design's range: (low, high) or (low, high, "log").
+_Range = Union[tuple[_Real, _Real], tuple[_Real, _Real, Literal["log", "linear"]]]
+# Given points: a points file, a dict of columns or a numpy structured array.
+_Points = Union[str, os.PathLike[str], Mapping[str, Iterable[_StudyValue]], npt.NDArray[np.void]]
+
 def study(
-    vary: Mapping[str, str | Iterable[_StudyValue]],
+    vary: Mapping[str, str | Iterable[_StudyValue]] | None = ...,
     jobs: _Count | None = ...,
     client: Any = ...,
     progress: _Progress = ...,
+    *,
+    points: _Points | None = ...,
+    sample: str | None = ...,
+    seed: _Count | None = ...,
+    ranges: Mapping[str, _Range] | None = ...,
     **fixed: _StudyValue,
 ) -> npt.NDArray[np.void]: ...
+
+class SensitivityResult:
+    outputs: tuple[str, ...]
+    parameters: tuple[str, ...]
+    first: dict[str, dict[str, float]]
+    total: dict[str, dict[str, float]]
+    first_interval: dict[str, dict[str, tuple[float, float]]]
+    total_interval: dict[str, dict[str, tuple[float, float]]]
+    samples: int
+    left_out: dict[str, int]
+    status: dict[str, Literal["ok", "unreliable", "no_variance"]]
+    table: npt.NDArray[np.void]
+    runs: npt.NDArray[np.void]
+
+def sensitivity(
+    ranges: Mapping[str, _Range],
+    n: _Count,
+    of: str | Sequence[str] = ...,
+    *,
+    jobs: _Count | None = ...,
+    client: Any = ...,
+    progress: _Progress = ...,
+    bootstrap: _Count = ...,
+    seed: _Count = ...,
+    max_left_out: _Real = ...,
+    **fixed: _StudyValue,
+) -> SensitivityResult: ...
 
 class FitResult:
     names: tuple[str, ...]
