@@ -127,7 +127,11 @@ std::string SensitivityReport(const TSensitivityRecord& record, const std::strin
 }
 
 std::vector<TIndexRow> ReadSensitivityTable(const std::filesystem::path& file) {
-  const TDelimitedFile d = ReadDelimited(file, ',');
+  return ParseSensitivityTable(file, ReadFileText(file));
+}
+
+std::vector<TIndexRow> ParseSensitivityTable(const std::filesystem::path& file, const std::string& text) {
+  const TDelimitedFile d = ParseDelimited(file, text, ',');
   if (!IsSensitivityHeader(d.Header.Fields)) Fail(file, d.Header.Line, "not the header of a sensitivity table");
   std::vector<TIndexRow> rows;
   for (const TDelimitedRecord& r : d.Records) {

@@ -49,4 +49,7 @@ bool IsSensitivityHeader(const std::vector<std::string>& fields);
 // The rows of an indices table. Throws InputError naming the file and line.
 std::vector<TIndexRow> ReadSensitivityTable(const std::filesystem::path& file);
 
+// The same from the file's text, read already.
+std::vector<TIndexRow> ParseSensitivityTable(const std::filesystem::path& file, const std::string& text);
+
 }  // namespace ringjump

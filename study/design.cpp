@@ -166,6 +166,9 @@ void CheckDesign(const TDesign& design) {
   const std::size_t runs = design.Kind == TDesignKind::Saltelli ? design.Ranges.size() + 2 : 1;
   if (design.Count > MaxStudyRuns / runs)
     throw PlanError("the design has more than " + std::to_string(MaxStudyRuns) + " runs");
+  if (design.Count * runs > MaxPointValues / design.Ranges.size())
+    throw PlanError("the design has more than " + std::to_string(MaxPointValues) +
+                    " values (runs times ranges), more than its record may hold");
 }
 
 std::vector<std::vector<double>> UnitPoints(TDesignKind kind, std::size_t count, std::size_t dimension,

@@ -213,6 +213,8 @@ void AddPoints(TStudyPlan& plan, std::vector<TParam> params, std::vector<std::ve
   }
   if (points.empty()) throw PlanError("no points");
   if (points.size() > MaxStudyRuns) throw PlanError("more than " + std::to_string(MaxStudyRuns) + " points");
+  if (points.size() > MaxPointValues / params.size())
+    throw PlanError("more than " + std::to_string(MaxPointValues) + " values in the points (points times parameters)");
   for (std::size_t j = 0; j < points.size(); ++j) {
     if (points[j].size() != params.size())
       throw PlanError("point " + std::to_string(j + 1) + " has " + std::to_string(points[j].size()) + " values, not " +

@@ -28,6 +28,9 @@ struct TAxis {
 
 // The most runs a study may have.
 inline constexpr std::size_t MaxStudyRuns = 1000000;
+// The most values a study's points may hold (points times parameters): the
+// record keeps each, and four million make a record of some 80 MB.
+inline constexpr std::size_t MaxPointValues = 4000000;
 
 struct TStudyPlan {
   // Every run's values where no axis varies them: by default the
@@ -97,7 +100,7 @@ void FixParameter(TStudyPlan& plan, TParam p, double value);
 // of `params` in their order. Throws PlanError for a plan with axes or
 // points already, a parameter given twice or fixed, a point without a value
 // for each parameter or with one it cannot take (naming the point, from 1),
-// no points or more than MaxStudyRuns.
+// no points, more than MaxStudyRuns or more than MaxPointValues values.
 void AddPoints(TStudyPlan& plan, std::vector<TParam> params, std::vector<std::vector<double>> points);
 
 // Fixes p to a value, over one fixed before (the command line's option over

@@ -72,7 +72,7 @@ check() {
 cases=(
   # The commands; help's command.
   'ringjump-cli |has|sweep fit run study trace help'
-  'ringjump-cli s|is|study sweep'
+  'ringjump-cli s|is|sensitivity study sweep'
   'ringjump-cli -|has|--help --version'
   'ringjump-cli help |has|sweep fit'
   'ringjump-cli help sweep |is|'

@@ -352,7 +352,7 @@ TEST_F(StudyFiles, PlanFilesThatCannotRunNameTheirLine) {
                {"[set]\nbend = true\n", "p.toml:2: bend: a number here"},
                {"[[vary]]\nname = \"bend\"\nvalues = \"\"\n", "p.toml:3: bend: no values"},
                {"[[vary]]\nname = \"bend\"\n", "p.toml:1: a [[vary]] needs a name and values"},
-               {"tabel = \"t.csv\"\n", "p.toml:1: 'tabel' is not table, jobs, [set] or [[vary]]"},
+               {"tabel = \"t.csv\"\n", "p.toml:1: 'tabel' is not table, jobs, [set], [[vary]], points or [sample]"},
                {"jobs = 0\n", "p.toml:1: jobs"},
                {"table = \n", "p.toml:1:"}};
   for (const auto& c : cases) {
