@@ -1,6 +1,7 @@
 // A file of points as study --points and Python's study(points=...) read it,
 // and a sensitivity analysis's indices table as plot reads it (the first
 // byte chooses).
+#include "formats/delimited.h"
 #include "formats/points_file.h"
 #include "formats/sensitivity_table.h"
 #include "fuzz_input.h"
