@@ -17,9 +17,9 @@ namespace {
 
 using nlohmann::ordered_json;
 
-constexpr const char* kColumns[] = {"output",         "parameter",        "first_order",    "first_order_lo",
-                                    "first_order_hi", "total_order",      "total_order_lo", "total_order_hi",
-                                    "samples",        "samples_left_out", "status"};
+constexpr const char* kColumns[] = {"output",         "parameter",        "first_order",        "first_order_lo",
+                                    "first_order_hi", "total_order",      "total_order_lo",     "total_order_hi",
+                                    "samples",        "samples_left_out", "runs_without_value", "status"};
 
 // A number that reads back to itself, or nothing where there is none.
 std::string Field(double v) { return std::isfinite(v) ? RoundTripText(v) : std::string(); }
@@ -44,6 +44,7 @@ std::string SensitivityTableText(const TSensitivityRecord& record) {
       text.append(InfoOf(record.Outputs[o]).Column).append(",").append(InfoOf(record.Design.Ranges[i].Parameter).Name);
       for (double v : {x.First, x.FirstLo, x.FirstHi, x.Total, x.TotalLo, x.TotalHi}) text.append(",").append(Field(v));
       text.append(",").append(std::to_string(s.Samples)).append(",").append(std::to_string(s.LeftOut));
+      text.append(",").append(std::to_string(s.RunsWithoutValue));
       text.append(",").append(SensitivityStatusName(s.Status)).append("\r\n");
     }
   }
@@ -61,6 +62,7 @@ std::string SensitivityRecordJson(const TSensitivityRecord& record) {
     outputs.push_back({{"column", InfoOf(record.Outputs[o]).Column},
                        {"samples", s.Samples},
                        {"samples_left_out", s.LeftOut},
+                       {"runs_without_value", s.RunsWithoutValue},
                        {"mean", NumberJson(s.Mean)},
                        {"variance", NumberJson(s.Variance)},
                        {"status", SensitivityStatusName(s.Status)}});
@@ -80,7 +82,8 @@ std::string SensitivityRecordJson(const TSensitivityRecord& record) {
        "f over A and B; the _lo and _hi columns are the 2.5 % and 97.5 % quantiles over bootstrap resamples of the "
        "base samples; a base sample with a run that made no jump (any status but ok) is left out whole, and the "
        "indices are unreliable when more than max_left_out of the samples are left out; no_variance: the output did "
-       "not vary, and there are no indices"},
+       "not vary, and there are no indices; too_few_samples: fewer than two samples had a value in every run, and "
+       "there are no indices"},
       {"design",
        {{"kind", "saltelli"},
         {"base_samples", record.Design.Count},
@@ -100,6 +103,7 @@ std::string SensitivityReport(const TSensitivityRecord& record, const std::strin
     const TSensitivity& s = record.Sensitivities[o];
     text += std::string(InfoOf(record.Outputs[o]).Column) + ": " + std::to_string(s.Samples) + " samples, " +
             std::to_string(s.LeftOut) + " left out";
+    if (s.RunsWithoutValue > 0) text += " (" + std::to_string(s.RunsWithoutValue) + " runs made no jump)";
     switch (s.Status) {
       case TSensitivityStatus::Ok: text += "\n"; break;
       case TSensitivityStatus::Unreliable:
@@ -107,6 +111,9 @@ std::string SensitivityReport(const TSensitivityRecord& record, const std::strin
                 " %: unreliable, the indices describe only the rings that jumped)\n";
         break;
       case TSensitivityStatus::NoVariance: text += " (the output did not vary: no indices)\n"; break;
+      case TSensitivityStatus::TooFewSamples:
+        text += " (fewer than two samples with a value in every run: no indices)\n";
+        break;
     }
     char line[256];
     std::snprintf(line, sizeof line, "  %-16s %9s  %-24s %9s  %s\n", "parameter", "first", "(95 % interval)", "total",
@@ -138,11 +145,12 @@ std::vector<TIndexRow> ParseSensitivityTable(const std::filesystem::path& file, 
     TIndexRow row;
     row.Output = r.Fields[0];
     row.Parameter = r.Fields[1];
-    row.Status = r.Fields[10];
+    row.Status = r.Fields[11];
     if (!ResultNamed(row.Output)) Fail(file, r.Line, Quoted(row.Output) + " is no result column");
     if (!ParamNamed(row.Parameter)) Fail(file, r.Line, Quoted(row.Parameter) + " is no parameter");
-    if (row.Status != "ok" && row.Status != "unreliable" && row.Status != "no_variance")
-      Fail(file, r.Line, Quoted(row.Status) + " is not ok, unreliable or no_variance");
+    if (row.Status != "ok" && row.Status != "unreliable" && row.Status != "no_variance" &&
+        row.Status != "too_few_samples")
+      Fail(file, r.Line, Quoted(row.Status) + " is not ok, unreliable, no_variance or too_few_samples");
     double* const fields[] = {&row.Index.First, &row.Index.FirstLo, &row.Index.FirstHi,
                               &row.Index.Total, &row.Index.TotalLo, &row.Index.TotalHi};
     for (std::size_t i = 0; i < 6; ++i) {
@@ -156,11 +164,11 @@ std::vector<TIndexRow> ParseSensitivityTable(const std::filesystem::path& file, 
         Fail(file, r.Line, Quoted(text) + " in column " + kColumns[2 + i] + " is not a number");
       *fields[i] = *v;
     }
-    for (std::size_t i : {8U, 9U}) {
+    for (std::size_t i : {8U, 9U, 10U}) {
       const std::optional<double> v = ParseDecimal(r.Fields[i], ".");
       if (!v || *v < 0 || *v != std::floor(*v))
         Fail(file, r.Line, Quoted(r.Fields[i]) + " in column " + kColumns[i] + " is not a count");
-      (i == 8 ? row.Samples : row.LeftOut) = static_cast<std::size_t>(*v);
+      (i == 8 ? row.Samples : i == 9 ? row.LeftOut : row.RunsWithoutValue) = static_cast<std::size_t>(*v);
     }
     rows.push_back(std::move(row));
   }

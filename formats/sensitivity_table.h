@@ -1,7 +1,7 @@
 #pragma once
 // A sensitivity analysis's files: the indices table (a row per output and
-// range: first-order and total index with their 95 % intervals, the samples
-// used and left out, the status) and its record beside it, and the table
+// range: first-order and total index with their 95 % intervals, the samples,
+// those left out and the runs that gave no value, the status) and its record beside it, and the table
 // read back to be drawn.
 
 #include <filesystem>
@@ -40,7 +40,7 @@ std::string SensitivityReport(const TSensitivityRecord& record, const std::strin
 struct TIndexRow {
   std::string Output, Parameter, Status;
   TSensitivityIndex Index;
-  std::size_t Samples = 0, LeftOut = 0;
+  std::size_t Samples = 0, LeftOut = 0, RunsWithoutValue = 0;
 };
 
 // Whether a table's header is the indices table's.

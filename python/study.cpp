@@ -396,6 +396,7 @@ void BindStudy(py::module_& m) {
         d["indices"] = indices;
         d["samples"] = s.Samples;
         d["left_out"] = s.LeftOut;
+        d["runs_without_value"] = s.RunsWithoutValue;
         d["mean"] = s.Mean;
         d["variance"] = s.Variance;
         d["status"] = SensitivityStatusName(s.Status);

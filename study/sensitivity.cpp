@@ -67,6 +67,7 @@ const char* SensitivityStatusName(TSensitivityStatus status) {
     case TSensitivityStatus::Ok: return "ok";
     case TSensitivityStatus::Unreliable: return "unreliable";
     case TSensitivityStatus::NoVariance: return "no_variance";
+    case TSensitivityStatus::TooFewSamples: return "too_few_samples";
   }
   return "";
 }
@@ -86,10 +87,12 @@ TSensitivity SaltelliIndices(std::span<const double> values, std::size_t ranges,
       used.push_back(j);
   }
   out.LeftOut = out.Samples - used.size();
+  out.RunsWithoutValue =
+      static_cast<std::size_t>(std::count_if(values.begin(), values.end(), [](double v) { return !std::isfinite(v); }));
   out.Indices.assign(ranges, {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN});
   out.Mean = out.Variance = kNaN;
   if (used.size() < 2) {
-    out.Status = TSensitivityStatus::NoVariance;
+    out.Status = TSensitivityStatus::TooFewSamples;
     return out;
   }
   const TEstimate point = Estimate(values, ranges, used);

@@ -26,17 +26,19 @@ struct TSensitivityIndex {
 
 enum class TSensitivityStatus {
   Ok,
-  Unreliable,  // more than MaxLeftOut of the base samples left out
-  NoVariance,  // the output did not vary (or under two samples are left): no indices (NaN)
+  Unreliable,     // more than MaxLeftOut of the base samples left out
+  NoVariance,     // the output did not vary: no indices (NaN)
+  TooFewSamples,  // fewer than two base samples have a value in every run: no indices (NaN)
 };
 
-// "ok", "unreliable", "no_variance".
+// "ok", "unreliable", "no_variance", "too_few_samples".
 const char* SensitivityStatusName(TSensitivityStatus status);
 
 struct TSensitivity {
   std::vector<TSensitivityIndex> Indices;  // one per range, in their order
   std::size_t Samples = 0;                 // base samples of the design (N)
   std::size_t LeftOut = 0;                 // of them, left out for a value that is not finite
+  std::size_t RunsWithoutValue = 0;        // the runs that gave no value
   double Mean = 0, Variance = 0;           // of the output over the samples used (A and B)
   TSensitivityStatus Status = TSensitivityStatus::Ok;
 };

@@ -654,14 +654,17 @@ class SensitivityResult:
                  {output: {parameter: (low, high)}}, the bootstrap 95 % intervals
     samples      the design's base samples N (it ran N (k + 2) rings)
     left_out     {output: base samples left out for a run that made no jump}
-    status       {output: "ok", "unreliable" (more than max_left_out left out) or
-                 "no_variance" (the output did not vary: no indices)}
+    status       {output: "ok", "unreliable" (more than max_left_out left out),
+                 "no_variance" (the output did not vary: no indices) or "too_few_samples"
+                 (fewer than two samples with a value in every run: no indices)}
+    runs_without_value
+                 {output: the runs that gave no value}
     table        numpy structured array of the indices table ringjump-cli sensitivity writes
     runs         the design's runs: the study table's rows (as ringjump.study gives them)
     """
 
     __slots__ = ("outputs", "parameters", "first", "total", "first_interval", "total_interval", "samples",
-                 "left_out", "status", "table", "runs")
+                 "left_out", "runs_without_value", "status", "table", "runs")
 
     def __repr__(self):
         shown = "; ".join(f"{o}: " + ", ".join(f"{p} S1={self.first[o][p]:.3g} ST={self.total[o][p]:.3g}"
@@ -712,7 +715,7 @@ def sensitivity(ranges, n, of="apex_sim_m", *, jobs=None, client=None, progress=
     result.parameters = tuple(r[0] for r in design_ranges)
     result.runs = runs
     result.first, result.total, result.first_interval, result.total_interval = {}, {}, {}, {}
-    result.left_out, result.status = {}, {}
+    result.left_out, result.runs_without_value, result.status = {}, {}, {}
     rows = []
     ok = runs["status"] == "ok"
     for output in outputs:
@@ -721,17 +724,20 @@ def sensitivity(ranges, n, of="apex_sim_m", *, jobs=None, client=None, progress=
                                    _count(seed, "seed", 0, 2**53), share)
         result.samples = s["samples"]
         result.left_out[output] = s["left_out"]
+        result.runs_without_value[output] = s["runs_without_value"]
         result.status[output] = s["status"]
         names = result.parameters
         result.first[output] = {p: x[0] for p, x in zip(names, s["indices"])}
         result.total[output] = {p: x[3] for p, x in zip(names, s["indices"])}
         result.first_interval[output] = {p: (x[1], x[2]) for p, x in zip(names, s["indices"])}
         result.total_interval[output] = {p: (x[4], x[5]) for p, x in zip(names, s["indices"])}
-        rows += [(output, p, *x, s["samples"], s["left_out"], s["status"]) for p, x in zip(names, s["indices"])]
+        rows += [(output, p, *x, s["samples"], s["left_out"], s["runs_without_value"], s["status"])
+                 for p, x in zip(names, s["indices"])]
     result.table = np.array(rows, dtype=[("output", "U32"), ("parameter", "U32"), ("first_order", "f8"),
                                          ("first_order_lo", "f8"), ("first_order_hi", "f8"), ("total_order", "f8"),
                                          ("total_order_lo", "f8"), ("total_order_hi", "f8"), ("samples", "i8"),
-                                         ("samples_left_out", "i8"), ("status", "U16")])
+                                         ("samples_left_out", "i8"), ("runs_without_value", "i8"),
+                                         ("status", "U16")])
     return result
 
 

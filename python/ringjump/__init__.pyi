@@ -184,7 +184,8 @@ class SensitivityResult:
     total_interval: dict[str, dict[str, tuple[float, float]]]
     samples: int
     left_out: dict[str, int]
-    status: dict[str, Literal["ok", "unreliable", "no_variance"]]
+    runs_without_value: dict[str, int]
+    status: dict[str, Literal["ok", "unreliable", "no_variance", "too_few_samples"]]
     table: npt.NDArray[np.void]
     runs: npt.NDArray[np.void]
 

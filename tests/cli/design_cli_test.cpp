@@ -159,6 +159,26 @@ TEST_F(DesignCli, AParameterThatDoesNotActHasNoIndex) {
 #endif
 }
 
+// Rings that fault inside the ranges: their samples are left out whole and
+// counted, and beyond the share allowed the indices say they are unreliable.
+TEST_F(DesignCli, SamplesWithoutAJumpAreLeftOutAndCounted) {
+  const std::string args =
+      "sensitivity --quiet --range dissip=500:12000 --range bend=0.1:0.14 --set length=0.16 --n 8 --table f.csv";
+  const auto r = Cli(args);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<TIndexRow> rows = ReadSensitivityTable(Path("f-indices.csv"));
+  ASSERT_EQ(rows.size(), 2U);
+  EXPECT_EQ(rows[0].Samples, 8U);
+  EXPECT_EQ(rows[0].LeftOut, 3U);
+  EXPECT_EQ(rows[0].RunsWithoutValue, 6U);
+  EXPECT_EQ(rows[0].Status, "unreliable");
+  EXPECT_NE(r.out.find("3 left out (6 runs made no jump)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("unreliable"), std::string::npos) << r.out;
+  // With a larger share allowed, the same indices are not marked.
+  ASSERT_EQ(Cli(args + " --resume --max-left-out 0.5").code, 0);
+  EXPECT_EQ(ReadSensitivityTable(Path("f-indices.csv"))[0].Status, "ok");
+}
+
 struct UsageCase {
   std::string files;  // "NAME=TEXT" written first, in the folder
   std::string args;

@@ -239,7 +239,7 @@ TEST(Sensitivity, AnOutputThatDoesNotVaryHasNoIndices) {
   EXPECT_EQ(s.Status, TSensitivityStatus::NoVariance);
   EXPECT_TRUE(std::isnan(s.Indices[0].First));
   std::vector<double> none(5 * 10, std::nan(""));
-  EXPECT_EQ(SaltelliIndices(none, 3).Status, TSensitivityStatus::NoVariance);
+  EXPECT_EQ(SaltelliIndices(none, 3).Status, TSensitivityStatus::TooFewSamples);
   EXPECT_EQ(SaltelliIndices(none, 3).LeftOut, 10U);
   EXPECT_THROW(SaltelliIndices(flat, 4), std::invalid_argument);
 }

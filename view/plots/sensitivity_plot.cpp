@@ -81,6 +81,7 @@ void PlotSensitivity(QCustomPlot& plot, const std::vector<TIndexRow>& rows) {
     if (first.LeftOut > 0) title += QStringLiteral(", %1 left out").arg(first.LeftOut);
     if (first.Status == "unreliable") title += QStringLiteral(" (unreliable)");
     if (first.Status == "no_variance") title += QStringLiteral(" (the output did not vary: no indices)");
+    if (first.Status == "too_few_samples") title += QStringLiteral(" (too few samples with a jump: no indices)");
     y->setLabel(title);
     // Indices lie in [0, 1]; estimates and intervals stray a little beyond.
     double lo = 0, hi = 1;
