@@ -123,3 +123,17 @@ def test_a_design_travels_to_another_process_as_the_same_plan():
     assert list(again.column("bend")) == list(plan.column("bend"))
     points = ringjump._core.StudyPlan([], {}, points=(["bend", "length"], [[0.1, 0.3], [0.2, 0.4]]))
     assert pickle.loads(pickle.dumps(points)) == points
+
+
+@pytest.mark.filterwarnings("ignore:make_current is deprecated:DeprecationWarning")
+def test_a_design_on_a_dask_cluster_gives_the_local_rows():
+    distributed = pytest.importorskip("distributed")
+    kwargs = dict(sample="lhs:4", seed=3, ranges={"bend": (0.1, 0.18)}, length=0.32, progress=False)
+    local = ringjump.study(jobs=2, **kwargs)
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                  dashboard_address=None) as cluster, distributed.Client(cluster) as client:
+        remote = ringjump.study(client=client, **kwargs)
+        indices = ringjump.sensitivity({"bend": (0.1, 0.18)}, 2, length=0.32, client=client, progress=False)
+    assert remote.tobytes() == local.tobytes()
+    again = ringjump.sensitivity({"bend": (0.1, 0.18)}, 2, length=0.32, jobs=2, progress=False)
+    assert indices.table.tobytes() == again.table.tobytes()
