@@ -20,4 +20,8 @@ QString EntryRefusedText(const QString& caption, const QString& text) {
 
 QString DoubleToEntry(double v) { return QString::fromStdString(FormatGeneral(v, UserDecimalSeparator())); }
 
+QString LengthAsWritten(double length) {
+  return QString::fromStdString(FormatSignificant(length, 10, UserDecimalSeparator()));
+}
+
 }  // namespace ringjump

@@ -26,4 +26,9 @@ QString EntryRefusedText(const QString& caption, const QString& text);
 // The text an entry shows for v, in the user's locale.
 QString DoubleToEntry(double v);
 
+// A length as a person writes it, in the user's locale: ten significant
+// digits, so that a sweep's 0.820000000000001 (what its running subtraction
+// leaves where 0.82 is meant) reads 0.82. For messages, not for entries.
+QString LengthAsWritten(double length);
+
 }  // namespace ringjump

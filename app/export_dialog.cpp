@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <initializer_list>
 
 namespace ringjump {
 
@@ -76,13 +77,15 @@ TExportDialog::TExportDialog(TPlotFormat format, QSize screen, QWidget* parent) 
       form->addRow(QStringLiteral("resolution"), Dpi);
     }
     layout->addLayout(form);
-    // The physical fields count only when chosen; editing one chooses it.
-    const auto choosePhysical = [this] { PhysicalSize->setChecked(true); };
-    connect(PhysicalWidth, &QDoubleSpinBox::valueChanged, this, choosePhysical);
-    connect(PhysicalHeight, &QDoubleSpinBox::valueChanged, this, choosePhysical);
-    connect(Unit, &QComboBox::currentIndexChanged, this, choosePhysical);
-    if (Dpi) connect(Dpi, &QSpinBox::valueChanged, this, choosePhysical);
-    if (Scale) connect(Scale, &QSpinBox::valueChanged, this, [this] { ScreenSize->setChecked(true); });
+    // The fields of the size not chosen are off, so that none seems to count.
+    const auto enableChosen = [this] {
+      const bool physical = PhysicalSize->isChecked();
+      for (QWidget* w : std::initializer_list<QWidget*>{PhysicalWidth, PhysicalHeight, Unit, Dpi})
+        if (w) w->setEnabled(physical);
+      if (Scale) Scale->setEnabled(!physical);
+    };
+    connect(PhysicalSize, &QRadioButton::toggled, this, enableChosen);
+    enableChosen();
   }
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -25,6 +25,7 @@
 #include "results_window.h"
 #include "study/study.h"
 #include "text/locale_separator.h"
+#include "text/number_text.h"
 
 namespace ringjump {
 
@@ -177,7 +178,7 @@ void TForm1::RunSweep() {
                                           .arg(done + 1)
                                           .arg(lengths.size())
                                           .arg(runner.Workers())
-                                          .arg(DoubleToEntry(lengths[done])));
+                                          .arg(LengthAsWritten(lengths[done])));
   };
   // Cancel (the button, or closing the window) hides the dialog; it comes
   // back at once saying what the measurement still does.

@@ -2,7 +2,9 @@
 
 #include <qcustomplot.h>
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLocale>
@@ -95,6 +97,9 @@ TPlotsWindow::TPlotsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   grid->addWidget(RunPlot, 1, 0);
   grid->addWidget(FramePlot, 1, 1);
   grid->addWidget(hint, 2, 0, 1, 2);
+  SavedNote = new QLabel(this);
+  SavedNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  grid->addWidget(SavedNote, 3, 0, 1, 2);
   grid->setRowStretch(0, 1);
   grid->setRowStretch(1, 1);
   auto* scroll = new QScrollArea(this);
@@ -196,11 +201,12 @@ void TPlotsWindow::SavePlot(QCustomPlot* plot, const QString& file, const TExpor
   TPlotFormat format;
   if (wide && PlotFormatOf(file, format) && format == TPlotFormat::Csv) {
     ExportPlotWide(*plot, file);
-    return;
+  } else {
+    ExportPlot(*plot, file, size.Width, size.Height, size.Scale);
+    // Saving at another size lays the plot out for it; the screen gets its own back.
+    plot->replot(QCustomPlot::rpQueuedReplot);
   }
-  ExportPlot(*plot, file, size.Width, size.Height, size.Scale);
-  // Saving at another size lays the plot out for it; the screen gets its own back.
-  plot->replot(QCustomPlot::rpQueuedReplot);
+  SavedNote->setText(QStringLiteral("Saved %1").arg(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath())));
 }
 
 // The context menu of a plot: a format, then a file name for it.

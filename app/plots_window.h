@@ -17,6 +17,7 @@
 #include "view/plots/plot_export.h"
 
 class QCustomPlot;
+class QLabel;
 class QCPItemText;
 
 namespace ringjump {
@@ -51,7 +52,8 @@ class TPlotsWindow : public QWidget {
   // Saves plot into file, the format by its extension (.png, .pdf, .svg,
   // .csv), at the size it has on screen. Throws PlotExportError.
   void SavePlot(QCustomPlot* plot, const QString& file);
-  // The same at a chosen size (a picture) or layout (the data).
+  // The same at a chosen size (a picture) or layout (the data); SavedNote
+  // then says where it went.
   void SavePlot(QCustomPlot* plot, const QString& file, const TExportSize& size, bool wide);
 
   // The four plots, public so that tests read them as a user sees them.
@@ -59,6 +61,8 @@ class TPlotsWindow : public QWidget {
   QCustomPlot* SweepPlot = nullptr;
   QCustomPlot* RunPlot = nullptr;
   QCustomPlot* FramePlot = nullptr;
+  // Where the last plot saved went ("Saved /home/me/plot.pdf").
+  QLabel* SavedNote = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;

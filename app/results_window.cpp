@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "study/sweep_plan.h"
 #include "text/locale_separator.h"
 #include "text/number_text.h"
 
@@ -158,6 +159,9 @@ TResultsWindow::TResultsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   View->setWordWrap(false);
   QHeaderView* header = View->horizontalHeader();
   header->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // A selected row would set every header in bold, wider than the width its
+  // text was sized for: the headers stay as they are.
+  header->setHighlightSections(false);
   // Visual order only: Copy and the files keep the columns in their order.
   int to = 1;
   for (const char* name : kFirstShown) {
@@ -184,7 +188,22 @@ TResultsWindow::TResultsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(View, 1);
   layout->addLayout(buttons);
-  resize(1100, 420);
+
+  // Esc and Ctrl+W close the window, as they close a document's.
+  auto* closeKey = new QAction(this);
+  closeKey->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence::Close});
+  closeKey->setShortcutContext(Qt::WindowShortcut);
+  connect(closeKey, &QAction::triggered, this, &QWidget::close);
+  addAction(closeKey);
+
+  // Tall enough for every row of the measurement; the place it opens at
+  // shrinks it to what the screen holds.
+  const int rows = static_cast<int>(SweepLengths(TSweepPlan{}).size());
+  const int tableHeight = View->horizontalHeader()->sizeHint().height() +
+                          rows * View->verticalHeader()->defaultSectionSize() + 2 * View->frameWidth() +
+                          View->horizontalScrollBar()->sizeHint().height();
+  resize(1100, tableHeight + note->sizeHint().height() + 3 * layout->spacing() + layout->contentsMargins().top() +
+                   layout->contentsMargins().bottom());
 }
 
 void TResultsWindow::Clear() { Rows->removeRows(0, Rows->rowCount()); }
@@ -198,6 +217,11 @@ void TResultsWindow::AddRow(const TJumpRow& row, const std::string& status) {
       const QString name = QString::fromStdString(ringjump::CellText(c, row));
       item = new QStandardItem(name);
       item->setData(name, kCopyRole);
+    } else if (c.Kind == TColumn::TKind::Param && c.Param == TParam::Mode) {
+      // The press by its name, as the window's buttons call it; Copy keeps 1.csv's number.
+      const double v = CellNumber(c, row);
+      item = new QStandardItem(v == 0 ? QStringLiteral("load") : QStringLiteral("DisForce"));
+      item->setData(CopyText(v, sep), kCopyRole);
     } else {
       const double v = CellNumber(c, row);
       item = new QStandardItem(CellText(v, sep));

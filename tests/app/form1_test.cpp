@@ -25,6 +25,7 @@
 #include <tuple>
 #include <utility>
 
+#include "app/entry_conversion.h"
 #include "app/error_report.h"
 #include "app/form1.h"
 #include "app/plots_window.h"
@@ -98,6 +99,7 @@ class Form1Test : public QObject {
   }
 
   void layout();
+  void lengthsAsWritten();
   void tabOrder();
   void enterPressesTheFocusedButton_data();
   void enterPressesTheFocusedButton();
@@ -241,6 +243,14 @@ void Form1Test::enterPressesTheFocusedButton() {
 
 // The tests run on a screen of 1400 x 900 px, where the window has room to
 // open tall enough for the whole layout.
+// The progress dialog says a sweep's lengths as a person writes them.
+void Form1Test::lengthsAsWritten() {
+  QCOMPARE(LengthAsWritten(0.820000000000001), QStringLiteral("0.82"));
+  QCOMPARE(LengthAsWritten(1.195), QStringLiteral("1.195"));
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  QCOMPARE(LengthAsWritten(0.995000000000001), QStringLiteral("0,995"));
+}
+
 void Form1Test::defaults() {
   TForm1& f = Open();
   QCOMPARE(f.windowTitle(), QString("Form1"));

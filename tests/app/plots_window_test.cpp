@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -257,6 +259,9 @@ void PlotsWindowTest::exportSizes() {
   TPlotFormat format;
   QVERIFY(PlotFormatOf(file, format));
   TExportDialog how(format, w.RunPlot->size());
+  // The fields of the size not chosen are off.
+  QVERIFY(!how.PhysicalWidth->isEnabled() && !how.PhysicalHeight->isEnabled() && !how.Unit->isEnabled());
+  if (how.Scale) QVERIFY(how.Scale->isEnabled());
   if (physical) {
     how.Unit->setCurrentIndex(unit);
     how.PhysicalWidth->setValue(3.5);
@@ -266,6 +271,9 @@ void PlotsWindowTest::exportSizes() {
   QTemporaryDir folder;
   const QString path = folder.filePath(file);
   w.SavePlot(w.RunPlot, path, how.Size(), how.Wide());
+  // The window says where the plot went.
+  QCOMPARE(w.SavedNote->text(),
+           QStringLiteral("Saved ") + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
   if (format == TPlotFormat::Png) {
     const QImage image(path);
     QCOMPARE(QStringLiteral("%1x%2").arg(image.width()).arg(image.height()), expected);
@@ -274,6 +282,10 @@ void PlotsWindowTest::exportSizes() {
     QVERIFY(pdf.open(QIODevice::ReadOnly));
     QVERIFY2(pdf.readAll().contains(expected.toLatin1()), qPrintable(expected));
   }
+  how.PhysicalSize->setChecked(true);
+  QVERIFY(how.PhysicalWidth->isEnabled() && how.Unit->isEnabled());
+  if (how.Dpi) QVERIFY(how.Dpi->isEnabled());
+  if (how.Scale) QVERIFY(!how.Scale->isEnabled());
   how.PhysicalWidth->setValue(0.2);  // 0.2 cm or in is too small for a picture
   how.Unit->setCurrentIndex(1);
   QVERIFY_THROWS_EXCEPTION(PlotExportError, how.Size());

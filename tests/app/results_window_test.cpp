@@ -62,7 +62,47 @@ class ResultsWindowTest : public QObject {
   void lengthStaysWhileScrollingSideways();
   void statusMarksRowsWithoutAJump_data();
   void statusMarksRowsWithoutAJump();
+  void pressByItsName();
+  void tallEnoughForTheMeasurementAndClosedByKeys();
 };
+
+// The press column names the press as the window's buttons do; Copy keeps 1.csv's number.
+void ResultsWindowTest::pressByItsName() {
+  TResultsWindow w;
+  TJumpRow row = SampleRow();
+  row.Params.Press = TPress::DisForce;
+  w.AddRow(row);
+  row.Params.Press = TPress::Load;
+  w.AddRow(row);
+  int press = -1;
+  for (int c = 0; c < w.Rows->columnCount(); ++c)
+    if (w.Rows->horizontalHeaderItem(c)->data(TResultsWindow::kCopyRole).toString() == "mode") press = c;
+  QVERIFY(press >= 0);
+  QCOMPARE(w.Rows->item(0, press)->text(), QStringLiteral("DisForce"));
+  QCOMPARE(w.Rows->item(1, press)->text(), QStringLiteral("load"));
+  const QStringList lines = w.SelectionText().split('\n');
+  QCOMPARE(lines[1].split('\t')[press], QStringLiteral("1"));
+  QCOMPARE(lines[2].split('\t')[press], QStringLiteral("0"));
+}
+
+// The window asks for the height of the measurement's 36 rows (the place it
+// opens at shrinks that to the screen); Esc and Ctrl+W close it; a selected
+// row sets no header in bold, which its width was not sized for.
+void ResultsWindowTest::tallEnoughForTheMeasurementAndClosedByKeys() {
+  TResultsWindow w;
+  for (int i = 0; i < 36; ++i) w.AddRow(SampleRow());
+  QVERIFY(!w.View->horizontalHeader()->highlightSections());
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  QVERIFY2(w.View->rowViewportPosition(35) + w.View->rowHeight(35) <= w.View->viewport()->height(),
+           qPrintable(QStringLiteral("%1 px high").arg(w.height())));
+  for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)}) {
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTest::keySequence(&w, key);
+    QVERIFY2(!w.isVisible(), qPrintable(key.toString()));
+  }
+}
 
 void ResultsWindowTest::sixDigitsShownEveryDigitCopied_data() {
   QTest::addColumn<QLocale>("locale");
