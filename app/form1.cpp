@@ -11,11 +11,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -123,6 +125,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   SweepJobs = UsableCpuCount();
   BuildLayout();
   WireEvents();
+  BuildMenus();
   PlaceOnScreen();
   RunHandler([this] { FormCreate(); });
   // The first control in the tab order is a scroll bar, which shows no
@@ -135,8 +138,13 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 void TForm1::PlaceOnScreen() {
   QScreen* screen = QGuiApplication::screenAt(DesignWindowPos);
   if (!screen) screen = QGuiApplication::primaryScreen();
-  const TWindowPlace place = screen ? StartPlace(screen->availableGeometry(), FrameAllowance)
-                                    : TWindowPlace{DesignWindowPos, DesignClientSize};
+  // The menu bar and the status bar frame the layout like the title bar:
+  // the layout's own client area is what the place is made for.
+  const int menu = menuBar()->sizeHint().height(), status = statusBar()->sizeHint().height();
+  const QMargins chrome = FrameAllowance + QMargins(0, menu, 0, status);
+  TWindowPlace place =
+      screen ? StartPlace(screen->availableGeometry(), chrome) : TWindowPlace{DesignWindowPos, DesignClientSize};
+  place.clientSize += QSize(0, menu + status);
   move(place.framePos);
   resize(place.clientSize);
 }

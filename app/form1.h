@@ -19,8 +19,10 @@
 #include "view/draw_scene.h"
 #include "view/screen_mapping.h"
 
+class QAction;
 class QLabel;
 class QLineEdit;
+class QMessageBox;
 class QProgressDialog;
 class QPushButton;
 class QScrollBar;
@@ -34,6 +36,9 @@ QString FaultAdvice(const TModel& m);
 
 // Gives the button `font`, made smaller where its caption would not fit.
 void FitCaptionFont(QPushButton& button, QFont font);
+
+// What Help > About says: the version, the revision and the licence.
+QString AboutText();
 
 class TPlotsWindow;
 class TResultsWindow;
@@ -139,6 +144,22 @@ class TForm1 : public QMainWindow {
   QPushButton* ResultsButton = nullptr;
   TResultsWindow* Results = nullptr;
 
+  // Run > Restore my values, and its button in the status bar: offered after
+  // a measurement, which leaves the last run's values in the entries.
+  QAction* RestoreAction = nullptr;
+  QPushButton* RestoreButton = nullptr;
+  void RestoreTypedValues();
+  // The question before a measurement overwrites an earlier 1.txt, while it is asked.
+  QMessageBox* OverwriteQuestion = nullptr;
+
+  // File > Save parameters and Open parameters, without their file dialogs:
+  // the entries as a study plan's [set] (TOML), and such a file's values
+  // into the entries (not applied until Reset + Picture). Throw on a value
+  // that cannot describe a ring, a file that cannot be read or written, and
+  // a plan that varies or sets what the window has no entry for.
+  void WriteParameters(const QString& path);
+  void ReadParameters(const QString& path);
+
   // "plots": the live trace, the sweep, the last run and its frame strip,
   // fed from the start whether shown or not, and open during a sweep too.
   QPushButton* PlotsButton = nullptr;
@@ -172,13 +193,22 @@ class TForm1 : public QMainWindow {
 
  private:
   void BuildLayout();
+  void BuildMenus();
+  void Say(const QString& text);  // in the status bar: what just happened
+  void OfferRestore(bool offered);
+  void SaveParameters();
+  void OpenParameters();
+  bool MayOverwriteMeasurement();
+  void ShowGuide();
+  void ShowAbout();
   void FitLayout(const QSize& client);
   void RedrawPicture();
   void WireEvents();
   void PlaceOnScreen();
   void StopTimer();
   void ShowStatus(TStatusLabel which, const std::string& text);
-  void RunSweep();
+  // The runs done (all of the sweep's, or fewer when cancelled).
+  std::size_t RunSweep();
   void SetControlsEnabled(bool enabled);
   void ShowResults();
   void ShowPlots();
@@ -188,6 +218,7 @@ class TForm1 : public QMainWindow {
   double EntryValue(QLineEdit* entry, const QLabel* caption);
   void MarkEntriesApplied();
   void ShowEntryState(QLineEdit* entry);
+  QString EntryValueRefused(const QLineEdit* entry) const;
 
   // The entries' texts as last applied, the entry the last reset refused
   // and the message shown for it.
@@ -206,6 +237,13 @@ class TForm1 : public QMainWindow {
 
   // The window was asked to close during a sweep; it closes when the sweep ends.
   bool CloseAfterSweep = false;
+
+  // The menu entries that act on the model, off with the buttons during a
+  // sweep; the entries' texts as typed before the last measurement; whether
+  // to ask before a measurement overwrites 1.txt.
+  QList<QAction*> menuActions_;
+  QHash<QLineEdit*, QString> typedTexts_;
+  bool askBeforeOverwrite_ = true;
 };
 
 }  // namespace ringjump

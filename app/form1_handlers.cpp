@@ -1,6 +1,7 @@
 // What the window does: the start-up, the reset, the buttons, the scroll
 // bars and the timer tick.
 #include "form1.h"
+#include "study/parameters.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -117,6 +118,24 @@ void TForm1::MarkEntriesApplied() {
 
 bool TForm1::EntryApplied(const QLineEdit* entry) const { return appliedTexts_.value(entry) == entry->text(); }
 
+// Why the number in an entry cannot describe a ring (a length of 0, a
+// negative weight), as the parameter's check says it; empty when it can, or
+// when the text is no number (which the reset says).
+QString TForm1::EntryValueRefused(const QLineEdit* entry) const {
+  const TParam p = entry == LengthEntry   ? TParam::Length
+                   : entry == WeightEntry ? TParam::Weight
+                   : entry == BendEntry   ? TParam::Bend
+                                          : TParam::Dissip;
+  try {
+    CheckValue(p, EntryToDouble(entry->text()));
+  } catch (const ConversionError&) {
+    return {};
+  } catch (const PlanError& e) {
+    return QString::fromStdString(e.what()) + QStringLiteral(": no ring has it");
+  }
+  return {};
+}
+
 // A refused entry is tinted red, an edited one not yet applied yellow; the
 // tooltip says why.
 void TForm1::ShowEntryState(QLineEdit* entry) {
@@ -125,6 +144,10 @@ void TForm1::ShowEntryState(QLineEdit* entry) {
   if (entry == refusedEntry_ && !EntryApplied(entry)) {
     look.setColor(QPalette::Base, QColor(255, 215, 215));
     tip = QStringLiteral("Not a number: fix it and press Enter or Reset + Picture");
+  } else if (const QString why = EntryValueRefused(entry); !why.isEmpty()) {
+    // A number that cannot describe a ring, said before it is applied.
+    look.setColor(QPalette::Base, QColor(255, 215, 215));
+    tip = why;
   } else if (!EntryApplied(entry)) {
     look.setColor(QPalette::Base, QColor(255, 246, 190));
     tip = QStringLiteral("Edited: Enter or Reset + Picture applies it");

@@ -2,6 +2,7 @@
 // runs on worker threads (the headless sweep's engine), shown and written in
 // sweep order as each finishes. The table of the jump metrics goes to
 // "1.csv" and its record to "1.json" beside it.
+#include <QAction>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLabel>
@@ -86,7 +87,31 @@ void TForm1::RunMeasurement(const TRunOutcome& run) {
 // complete. After an error the window stays open, showing it.
 void TForm1::Button7Click() {
   CloseAfterSweep = false;
-  RunSweep();
+  if (!MayOverwriteMeasurement()) {
+    Say(QStringLiteral("Measurement not started: 1.txt is as it was"));
+    return;
+  }
+  // What the user typed, which the runs' values replace in the entries.
+  QHash<QLineEdit*, QString> typed;
+  for (QLineEdit* entry : {LengthEntry, WeightEntry, BendEntry, DissipEntry}) typed[entry] = entry->text();
+  OfferRestore(false);
+  const std::size_t runs = SweepLengths(SweepPlan).size();
+  std::size_t done = 0;
+  try {
+    done = RunSweep();
+  } catch (...) {
+    Say(QStringLiteral("The measurement stopped on an error; 1.json says so"));
+    typedTexts_ = typed;
+    OfferRestore(true);
+    throw;
+  }
+  const auto count = [](std::size_t n) { return n == 1 ? QStringLiteral("1 run") : QStringLiteral("%1 runs").arg(n); };
+  Say(done == runs ? QStringLiteral("Measurement finished: %1, wrote 1.txt, 1.csv, 1.json").arg(count(runs))
+                   : QStringLiteral("Cancelled after %1; the rows so far are in 1.txt").arg(count(done)));
+  typedTexts_ = typed;
+  bool changed = false;
+  for (auto it = typed.cbegin(); it != typed.cend(); ++it) changed = changed || it.key()->text() != it.value();
+  OfferRestore(changed);
   if (CloseAfterSweep) close();
 }
 
@@ -95,7 +120,7 @@ void TForm1::Button7Click() {
 // finishes. The window stays responsive meanwhile. Cancel ends the sweep
 // once the runs under way have finished, with their rows and the closing
 // line, as after a full sweep; an error ends it without the closing line.
-void TForm1::RunSweep() {
+std::size_t TForm1::RunSweep() {
   const std::vector<double> lengths = SweepLengths(SweepPlan);
   std::vector<TParameters> runs;
   runs.reserve(lengths.size());
@@ -241,6 +266,7 @@ void TForm1::RunSweep() {
   files.text.Close();
   files.table.Close();
   endStatus = done == lengths.size() ? 0 : 130;
+  return done;
 }
 
 // Enables or disables every control that acts on the model or the view;
@@ -248,6 +274,7 @@ void TForm1::RunSweep() {
 void TForm1::SetControlsEnabled(bool enabled) {
   for (QWidget* control : Controls())
     if (control != ResultsButton) control->setEnabled(enabled);
+  for (QAction* action : menuActions_) action->setEnabled(enabled);
 }
 
 // Opens the results table, which keeps the rows of the last measurement.

@@ -2,10 +2,14 @@
 // through its controls.
 #include <qcustomplot.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -13,8 +17,10 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -31,7 +37,9 @@
 #include "app/plots_window.h"
 #include "app/scene_image.h"
 #include "app/window_place.h"
+#include "formats/plan_file.h"
 #include "model/physics/constants.h"
+#include "platform/version.h"
 #include "view/draw_scene.h"
 
 using namespace ringjump;
@@ -100,6 +108,9 @@ class Form1Test : public QObject {
 
   void layout();
   void lengthsAsWritten();
+  void menusNameEveryActionWithItsKey();
+  void parametersSaveAndOpenAsAPlansSet();
+  void valuesNoRingHasAreMarkedBeforeApplied();
   void tabOrder();
   void enterPressesTheFocusedButton_data();
   void enterPressesTheFocusedButton();
@@ -178,7 +189,8 @@ void Form1Test::layout() {
   };
   for (const TPlace& p : places) {
     const QWidget* w = p.widget;
-    const QPoint clientPos = w->mapTo(&f, QPoint(0, 0));
+    // Within the layout's client area, under the menu bar.
+    const QPoint clientPos = w->mapTo(f.centralWidget(), QPoint(0, 0));
     QVERIFY2(clientPos == p.geometry.topLeft(), p.name);
     if (!p.geometry.size().isEmpty()) QVERIFY2(w->size() == p.geometry.size(), p.name);
     if (!p.text.isNull()) QVERIFY2(TextOf(w) == p.text, qPrintable(QString("%1: %2").arg(p.name, TextOf(w))));
@@ -243,6 +255,105 @@ void Form1Test::enterPressesTheFocusedButton() {
 
 // The tests run on a screen of 1400 x 900 px, where the window has room to
 // open tall enough for the whole layout.
+// The menu bar above the layout: each menu's entries, with their keys.
+void Form1Test::menusNameEveryActionWithItsKey() {
+  TForm1& f = Open();
+  QStringList menus;
+  QHash<QString, QString> keys;
+  for (QAction* menu : f.menuBar()->actions()) {
+    menus << menu->text();
+    for (QAction* action : menu->menu()->actions())
+      if (!action->isSeparator()) keys[action->text()] = action->shortcut().toString();
+  }
+  QCOMPARE(menus, (QStringList{"&File", "&Run", "&View", "&Help"}));
+  const std::pair<const char*, QKeySequence> expected[] = {{"&Open parameters...", QKeySequence::Open},
+                                                           {"&Save parameters...", QKeySequence::Save},
+                                                           {"&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+                                                           {"&Reset + Picture", QKeySequence(Qt::CTRL | Qt::Key_R)},
+                                                           {"S&tart / Stop", QKeySequence(Qt::Key_F5)},
+                                                           {"M&easurement", QKeySequence(Qt::CTRL | Qt::Key_M)},
+                                                           {"User &guide", QKeySequence::HelpContents},
+                                                           {"&Results table", QKeySequence(Qt::CTRL | Qt::Key_T)},
+                                                           {"&Plots", QKeySequence(Qt::CTRL | Qt::Key_P)},
+                                                           {"Restore &my values", QKeySequence()},
+                                                           {"&About ringjump", QKeySequence()}};
+  for (const auto& [text, key] : expected) {
+    QVERIFY2(keys.contains(text), text);
+    QCOMPARE(keys[text], key.toString());
+  }
+  QCOMPARE(QKeySequence(QKeySequence::HelpContents).toString(), QStringLiteral("F1"));
+  // A menu entry does what its button does.
+  f.Edit1->setText("0.3");
+  for (QAction* menu : f.menuBar()->actions())
+    for (QAction* action : menu->menu()->actions())
+      if (action->text() == "&Reset + Picture") action->trigger();
+  QCOMPARE(f.Model.RingLength, 0.3);
+  QVERIFY(AboutText().contains(QStringLiteral("GPL-3.0-or-later")));
+  QVERIFY(AboutText().contains(QString::fromStdString(ProgramVersion())));
+}
+
+// Save parameters writes the entries as a study plan's [set], which a study
+// reads as it is; Open puts such a file's values into the entries, and
+// refuses a plan the window cannot hold whole.
+void Form1Test::parametersSaveAndOpenAsAPlansSet() {
+  TForm1& f = Open(QLocale(QLocale::German, QLocale::Germany));
+  QTemporaryDir folder;
+  const QString path = folder.filePath("ring.toml");
+  f.Edit1->setText("0,3");
+  f.WriteParameters(path);
+  QVERIFY(f.statusBar()->currentMessage().startsWith("Saved the parameters to "));
+  const TPlanFile plan = ReadPlanFile(path.toStdString());
+  QCOMPARE(plan.Plan.Fixed[IndexOf(TParam::Length)], 0.3);
+  QCOMPARE(plan.Plan.Fixed[IndexOf(TParam::Bend)], 0.00165);
+  QCOMPARE(plan.Plan.Fixed[IndexOf(TParam::Dissip)], 3900.0);
+  QCOMPARE(plan.Plan.Fixed[IndexOf(TParam::Weight)], 0.12);
+
+  f.Edit1->setText("0,5");
+  f.Edit3->setText("0,1");
+  f.ReadParameters(path);
+  QCOMPARE(f.Edit1->text(), QStringLiteral("0,3"));
+  QCOMPARE(f.Edit3->text(), QStringLiteral("0,00165"));
+  QVERIFY(f.statusBar()->currentMessage().endsWith("Reset + Picture applies its values"));
+
+  const std::pair<const char*, const char*> refused[] = {
+      {"[set]\nnodes = 80\n", "nodes has no entry in the window"},
+      {"[[vary]]\nname = \"bend\"\nvalues = [0.1, 0.2]\n", "varies parameters"},
+      {"[set]\nlength = 0\n", "length: 0 is not above 0"},
+      {"[set]\nlenght = 0.3\n", "'lenght' is no parameter"}};
+  for (const auto& [text, message] : refused) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+    try {
+      f.ReadParameters(path);
+      QFAIL(text);
+    } catch (const std::exception& e) {
+      QVERIFY2(QString::fromStdString(e.what()).contains(message), e.what());
+    }
+    QCOMPARE(f.Edit1->text(), QStringLiteral("0,3"));  // nothing half taken
+  }
+  f.Edit1->setText("0");
+  QVERIFY_THROWS_EXCEPTION(PlanError, f.WriteParameters(path));
+}
+
+// A number that cannot describe a ring is marked on its entry, with the
+// reason, before Reset + Picture applies it.
+void Form1Test::valuesNoRingHasAreMarkedBeforeApplied() {
+  TForm1& f = Open();
+  const QColor base = f.Edit1->palette().color(QPalette::Base);
+  f.Edit1->setText("0");
+  QCOMPARE(f.Edit1->palette().color(QPalette::Base), QColor(255, 215, 215));
+  QVERIFY2(f.Edit1->toolTip().contains("length: 0 is not above 0 m"), qPrintable(f.Edit1->toolTip()));
+  f.Edit2->setText("-1");
+  QVERIFY2(f.Edit2->toolTip().contains("weight: -1 is not at least 0 kg"), qPrintable(f.Edit2->toolTip()));
+  f.Edit1->setText("0.3");
+  QVERIFY(f.Edit1->palette().color(QPalette::Base) != QColor(255, 215, 215));
+  QVERIFY(f.Edit1->toolTip().startsWith("Edited"));
+  f.Edit1->setText("0.255");
+  QCOMPARE(f.Edit1->palette().color(QPalette::Base), base);
+}
+
 // The progress dialog says a sweep's lengths as a person writes them.
 void Form1Test::lengthsAsWritten() {
   QCOMPARE(LengthAsWritten(0.820000000000001), QStringLiteral("0.82"));
@@ -257,7 +368,8 @@ void Form1Test::defaults() {
   QVERIFY(!f.windowIcon().isNull());
   QVERIFY(!f.windowIcon().pixmap(16, 16).isNull());
   QCOMPARE(f.pos(), QPoint(288, 61));
-  QCOMPARE(f.size(), QSize(1013, 753));
+  // The layout's client area as designed, with the menu bar above it and the status bar below.
+  QCOMPARE(f.size(), QSize(1013, 753 + f.menuBar()->sizeHint().height() + f.statusBar()->sizeHint().height()));
 
   QCOMPARE(f.ScrollBar1->orientation(), Qt::Vertical);
   QCOMPARE(f.ScrollBar2->orientation(), Qt::Horizontal);

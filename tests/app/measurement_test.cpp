@@ -2,14 +2,18 @@
 // Cancel and file errors.
 #include <qcustomplot.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -46,6 +50,23 @@ QStringList Lines(const std::string& bytes) {
 }
 
 }  // namespace
+
+// Answers the question before a measurement overwrites 1.txt once it is
+// asked: Yes or Cancel, with "don't ask again" ticked or not. Returns a flag
+// that is set when it was asked.
+std::shared_ptr<bool> AnswerOverwrite(TForm1& f, QMessageBox::StandardButton answer, bool dontAskAgain) {
+  auto asked = std::make_shared<bool>(false);
+  auto* timer = new QTimer(&f);
+  QObject::connect(timer, &QTimer::timeout, timer, [&f, answer, dontAskAgain, asked, timer] {
+    if (!f.OverwriteQuestion) return;
+    *asked = true;
+    f.OverwriteQuestion->checkBox()->setChecked(dontAskAgain);
+    f.OverwriteQuestion->button(answer)->click();
+    timer->deleteLater();
+  });
+  timer->start(5);
+  return asked;
+}
 
 class MeasurementTest : public QObject {
   Q_OBJECT
@@ -100,8 +121,19 @@ void MeasurementTest::writesTheHeadlessFileAndLeavesTheLastRun() {
     old << "a longer file from an earlier sweep, to be replaced\n";
   }
   f.Button4->click();  // running: the sweep's first reset stops it
+  // 1.txt of an earlier sweep is not overwritten unasked; Cancel keeps it.
+  const auto asked = AnswerOverwrite(f, QMessageBox::Cancel, false);
   f.Button7->click();
+  QVERIFY(*asked);
+  QCOMPARE(ReadBytes(QStringLiteral("1.txt")), std::string("a longer file from an earlier sweep, to be replaced\n"));
+  QCOMPARE(f.statusBar()->currentMessage(), QStringLiteral("Measurement not started: 1.txt is as it was"));
+  f.Button4->click();
+  const QString typed = f.Edit1->text();
+  const auto yes = AnswerOverwrite(f, QMessageBox::Yes, false);
+  f.Button7->click();
+  QVERIFY(*yes);
   QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+  QCOMPARE(f.statusBar()->currentMessage(), QStringLiteral("Measurement finished: 2 runs, wrote 1.txt, 1.csv, 1.json"));
 
   const std::string window = ReadBytes(QStringLiteral("1.txt"));
   const QStringList lines = Lines(window);
@@ -120,6 +152,9 @@ void MeasurementTest::writesTheHeadlessFileAndLeavesTheLastRun() {
   QCOMPARE(f.Edit2->text(), QStringLiteral("500"));
   QCOMPARE(f.Edit3->text(), QStringLiteral("0,14"));
   QCOMPARE(f.Edit4->text(), QStringLiteral("500"));
+  // The values typed before the measurement come back on request, not applied until a reset.
+  QVERIFY(f.RestoreAction->isEnabled());
+  QVERIFY(!f.RestoreButton->isHidden());
   QVERIFY(!f.Model.DisForceOn);
   QVERIFY(!f.Model.StartPosForceOn);
   QVERIFY(!f.TimerRunning);
@@ -138,6 +173,12 @@ void MeasurementTest::writesTheHeadlessFileAndLeavesTheLastRun() {
   QCOMPARE(f.Results->Rows->rowCount(), 2);
   QCOMPARE(f.Results->Rows->item(1, 0)->text(), QStringLiteral("0,32"));
   QVERIFY(f.Results->SelectionText().startsWith(QStringLiteral("length_m\tbend_n_m\t")));
+
+  f.RestoreAction->trigger();
+  QCOMPARE(f.Edit1->text(), typed);
+  QVERIFY(!f.EntryApplied(f.Edit1));
+  QVERIFY(!f.RestoreAction->isEnabled());
+  QVERIFY(f.RestoreButton->isHidden());
   const auto record = nlohmann::json::parse(ReadBytes(QStringLiteral("1.json")));
   QCOMPARE(record["program"].get<std::string>(), std::string("ringjump"));
   QCOMPARE(record["lengths_m"].size(), std::size_t{2});
@@ -226,7 +267,9 @@ void MeasurementTest::plotsShowTheSweepsRuns() {
   QCOMPARE(f.Plots->FramePlot->plottableCount(), 8);
 
   f.SweepPlan.From = 0.32;
+  const auto asked = AnswerOverwrite(f, QMessageBox::Yes, false);
   f.Button7->click();
+  QVERIFY(*asked);
   QCOMPARE(sweep->graph(0)->dataCount(), 1);
 }
 
@@ -245,6 +288,25 @@ void MeasurementTest::cancelEndsAfterTheCurrentRun() {
   QVERIFY(lines[2].startsWith(QStringLiteral("0.00605\t0.14\t500\t0.37\t1\t500\t")));
   QCOMPARE(lines[3], QString());
   QCOMPARE(f.Edit1->text(), QStringLiteral("0.37"));
+  QCOMPARE(f.statusBar()->currentMessage(), QStringLiteral("Cancelled after 2 runs; the rows so far are in 1.txt"));
+
+  // Asked once with "don't ask again", the window asks no more until it closes.
+  canceller.stop();
+  f.SweepPlan.From = 0.32;
+  const auto asked = AnswerOverwrite(f, QMessageBox::Yes, true);
+  f.Button7->click();
+  QVERIFY(*asked);
+  bool askedAgain = false;
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (!f.OverwriteQuestion) return;
+    askedAgain = true;
+    f.OverwriteQuestion->button(QMessageBox::Yes)->click();
+  });
+  watcher.start(5);
+  f.Button7->click();
+  QVERIFY(!askedAgain);
+  QCOMPARE(f.statusBar()->currentMessage(), QStringLiteral("Measurement finished: 1 run, wrote 1.txt, 1.csv, 1.json"));
 }
 
 // Closing the window during a sweep ends it like Cancel, after the runs
