@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include <QStatusBar>
 #include <QUrl>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "entry_conversion.h"
