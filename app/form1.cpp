@@ -175,7 +175,9 @@ void TForm1::BuildLayout() {
   scroll->setFocusPolicy(Qt::NoFocus);
   auto* client = new QWidget;
   client_ = client;
-  client->setMinimumSize(LayoutExtent);
+  // As tall as the controls beside the scene need: a shorter window shrinks
+  // the scene, whose floor stays in view at its foot (FitLayout).
+  client->setMinimumSize(LayoutExtent.width(), MinClientHeight);
   client->setBackgroundRole(QPalette::Button);
   client->setAutoFillBackground(true);
   scroll->setWidget(client);

@@ -27,7 +27,7 @@ TWindowPlace StartPlace(const QRect& available, const QMargins& frame) {
 
 QSize SceneGrowth(const QSize& client) {
   return {std::max(0, client.width() - DesignClientSize.width()),
-          std::max(0, client.height() - (LayoutExtent.height() + LayoutBottomMargin))};
+          std::max(MinClientHeight, client.height()) - (LayoutExtent.height() + LayoutBottomMargin)};
 }
 
 TWindowPlace FittedPlace(const QRect& available, const QMargins& frame, const QSize& wanted) {

@@ -14,6 +14,10 @@ inline constexpr QPoint DesignWindowPos(288, 61);    // px, top-left of the fram
 inline constexpr QSize DesignClientSize(1013, 649);  // px, client area as designed
 inline constexpr QSize LayoutExtent(905, 745);       // px, right and bottom edge of the controls
 inline constexpr int LayoutBottomMargin = 8;         // px below ScrollBar2, as above Image1
+// The foot of the controls left of the scene ("measurement"): a client area
+// less tall than the layout shrinks the scene, its floor at its foot in
+// view, down to what these controls need.
+inline constexpr int LeftColumnBottom = 537;  // px
 
 // Frame allowance while the window manager has not yet said how big its
 // frame is: a title bar and thin borders.
@@ -35,7 +39,10 @@ TWindowPlace StartPlace(const QRect& available, const QMargins& frame);
 
 // How far the scene view grows in a client area of the given size: by
 // whatever the client has beyond the design width and beyond the layout's
-// height; nothing at the design size or below.
+// height; nothing sideways at the design width or below. A client less tall
+// than the layout shrinks it (a negative height), as far as the client is
+// shorter, but never below LeftColumnBottom + LayoutBottomMargin.
+inline constexpr int MinClientHeight = LeftColumnBottom + LayoutBottomMargin;
 QSize SceneGrowth(const QSize& client);
 
 // A secondary window of client size `wanted`, shrunk to what the free area

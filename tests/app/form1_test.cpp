@@ -475,8 +475,9 @@ void Form1Test::startPlace() {
   QCOMPARE(place.clientSize, clientSize);
 }
 
-// At its design size the window is smaller than the layout; its content
-// scrolls so the horizontal scroll bar and the image's foot can be reached.
+// At its design size the window is less tall than the layout: the scene
+// shrinks instead of the content scrolling; only below the height the
+// controls beside the scene need does it scroll, to every control.
 void Form1Test::contentScrolls() {
   TForm1& f = Open();
   f.resize(DesignClientSize);
@@ -484,11 +485,19 @@ void Form1Test::contentScrolls() {
   QVERIFY(QTest::qWaitForWindowExposed(&f));
   auto* area = qobject_cast<QScrollArea*>(f.centralWidget());
   QVERIFY(area);
-  QVERIFY(area->viewport()->height() < f.ScrollBar2->geometry().bottom());
-  QVERIFY(area->verticalScrollBar()->maximum() > 0);
+  // Shorter than the layout: the scene shrinks, its bar below it in view, nothing scrolls.
+  QTRY_COMPARE(f.ScrollBar2->geometry().bottom() + 1 + LayoutBottomMargin, area->viewport()->height());
+  QCOMPARE(area->verticalScrollBar()->maximum(), 0);
+  QCOMPARE(f.View.ImageHeight, f.Image1->height());
+  // Shorter than the controls beside the scene: the content scrolls.
+  f.resize(DesignClientSize.width(), 400);
+  QTRY_VERIFY(area->verticalScrollBar()->maximum() > 0);
   area->ensureWidgetVisible(f.ScrollBar2, 0, 0);
   const QRect shown = QRect(f.ScrollBar2->mapTo(area->viewport(), QPoint(0, 0)), f.ScrollBar2->size());
   QVERIFY(area->viewport()->rect().contains(shown));
+  area->ensureWidgetVisible(f.MeasureButton, 0, 0);
+  const QRect button = QRect(f.MeasureButton->mapTo(area->viewport(), QPoint(0, 0)), f.MeasureButton->size());
+  QVERIFY(area->viewport()->rect().contains(button));
 }
 
 // A window larger than designed gives the extra room to the scene view, at

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -15,6 +16,8 @@
 #include "app/form1.h"
 #include "app/plots_window.h"
 #include "app/results_window.h"
+#include "app/scene_image.h"
+#include "view/screen_mapping.h"
 
 using namespace ringjump;
 
@@ -41,6 +44,7 @@ class WindowFitTest : public QObject {
   }
 
   void mainWindowInside();
+  void floorAndRingInView();
   void rightColumnInView();
   void ownWindowsInside();
 };
@@ -50,6 +54,23 @@ void WindowFitTest::mainWindowInside() {
       Available().contains(form->frameGeometry()),
       qPrintable(
           QStringLiteral("window %1,%2 %3x%4").arg(form->x()).arg(form->y()).arg(form->width()).arg(form->height())));
+}
+
+// At start-up the floor and the ring standing on it are in view without
+// scrolling, on any screen from 1024 x 600 up: a short window shrinks the
+// scene, whose floor is at its foot.
+void WindowFitTest::floorAndRingInView() {
+  auto* area = qobject_cast<QScrollArea*>(form->centralWidget());
+  QVERIFY(area);
+  QTRY_COMPARE(form->View.ImageHeight, form->Image1->height());
+  const double diameter = form->Model.RingLength / M_PI;
+  for (const auto& [what, height] : {std::pair<const char*, double>{"floor", 0.0}, {"ring's top", diameter}}) {
+    const QPoint at = form->Image1->mapTo(area->viewport(), QPoint(0, ScreenY(form->View, height)));
+    QVERIFY2(
+        at.y() >= 0 && at.y() < area->viewport()->height(),
+        qPrintable(
+            QStringLiteral("%1 at %2 of a view %3 px high").arg(what).arg(at.y()).arg(area->viewport()->height())));
+  }
 }
 
 // The entries and the buttons beside them are reached without scrolling
