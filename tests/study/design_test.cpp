@@ -234,11 +234,11 @@ TEST(Sensitivity, SamplesWithoutAValueAreLeftOutWholeAndCounted) {
 }
 
 TEST(Sensitivity, AnOutputThatDoesNotVaryHasNoIndices) {
-  const std::vector<double> flat(5 * 10, 1.25);
+  const std::vector<double> flat(std::size_t{5} * 10, 1.25);
   const TSensitivity s = SaltelliIndices(flat, 3);
   EXPECT_EQ(s.Status, TSensitivityStatus::NoVariance);
   EXPECT_TRUE(std::isnan(s.Indices[0].First));
-  std::vector<double> none(5 * 10, std::nan(""));
+  std::vector<double> none(std::size_t{5} * 10, std::nan(""));
   EXPECT_EQ(SaltelliIndices(none, 3).Status, TSensitivityStatus::TooFewSamples);
   EXPECT_EQ(SaltelliIndices(none, 3).LeftOut, 10U);
   EXPECT_THROW(SaltelliIndices(flat, 4), std::invalid_argument);
