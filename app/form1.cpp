@@ -322,6 +322,17 @@ void TForm1::FitLayout(const QSize& client) {
 // Closing during a measurement ends it after the current run, as Cancel
 // does; the window closes once the file is complete.
 void TForm1::closeEvent(QCloseEvent* event) {
+  if (SweepProgress && !CloseAfterSweep) {
+    // Asked once; the runs go on meanwhile, and may end the sweep.
+    if (CloseQuestion || !MayCloseDuringMeasurement()) {
+      event->ignore();
+      return;
+    }
+    if (!SweepProgress) {
+      QMainWindow::closeEvent(event);
+      return;
+    }
+  }
   if (SweepProgress) {
     CloseAfterSweep = true;
     SweepProgress->cancel();

@@ -149,8 +149,10 @@ class TForm1 : public QMainWindow {
   QAction* RestoreAction = nullptr;
   QPushButton* RestoreButton = nullptr;
   void RestoreTypedValues();
-  // The question before a measurement overwrites an earlier 1.txt, while it is asked.
+  // The question before a measurement overwrites an earlier 1.txt, and the
+  // one before the window closes during a measurement, while asked.
   QMessageBox* OverwriteQuestion = nullptr;
+  QMessageBox* CloseQuestion = nullptr;
 
   // File > Save parameters and Open parameters, without their file dialogs:
   // the entries as a study plan's [set] (TOML), and such a file's values
@@ -199,6 +201,7 @@ class TForm1 : public QMainWindow {
   void SaveParameters();
   void OpenParameters();
   bool MayOverwriteMeasurement();
+  bool MayCloseDuringMeasurement();
   void ShowGuide();
   void ShowAbout();
   void FitLayout(const QSize& client);

@@ -178,6 +178,21 @@ bool TForm1::MayOverwriteMeasurement() {
   return true;
 }
 
+// Closing during a measurement ends it once the runs under way have
+// finished; the user says so first, knowing what is kept.
+bool TForm1::MayCloseDuringMeasurement() {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("measurement"),
+                  QStringLiteral("A measurement is running. Close once the runs under way have finished?\n\n"
+                                 "1.txt, 1.csv and 1.json keep the rows of every run finished by then, with "
+                                 "1.txt's closing line; the lengths not yet started are not run."),
+                  QMessageBox::Close | QMessageBox::Cancel, this);
+  box.setDefaultButton(QMessageBox::Cancel);
+  CloseQuestion = &box;
+  const int answer = box.exec();
+  CloseQuestion = nullptr;
+  return answer == QMessageBox::Close;
+}
+
 // The guide installed beside the program, or in the build tree.
 void TForm1::ShowGuide() {
   const QDir bin(QCoreApplication::applicationDirPath());

@@ -68,6 +68,20 @@ std::shared_ptr<bool> AnswerOverwrite(TForm1& f, QMessageBox::StandardButton ans
   return asked;
 }
 
+// The same for the question before the window closes during a measurement.
+std::shared_ptr<bool> AnswerClose(TForm1& f, QMessageBox::StandardButton answer) {
+  auto asked = std::make_shared<bool>(false);
+  auto* timer = new QTimer(&f);
+  QObject::connect(timer, &QTimer::timeout, timer, [&f, answer, asked, timer] {
+    if (!f.CloseQuestion) return;
+    *asked = true;
+    f.CloseQuestion->button(answer)->click();
+    timer->deleteLater();
+  });
+  timer->start(5);
+  return asked;
+}
+
 class MeasurementTest : public QObject {
   Q_OBJECT
 
@@ -108,6 +122,7 @@ class MeasurementTest : public QObject {
   void plotsShowTheSweepsRuns();
   void cancelEndsAfterTheCurrentRun();
   void closingEndsTheSweepThenCloses();
+  void closingCanBeCalledOff();
   void fileErrorsAreReported_data();
   void fileErrorsAreReported();
 };
@@ -320,7 +335,9 @@ void MeasurementTest::closingEndsTheSweepThenCloses() {
   QObject::connect(&closer, &QTimer::timeout, [&] {
     if (f.SweepProgress && !asked) {
       asked = true;
+      const auto question = AnswerClose(f, QMessageBox::Close);
       QVERIFY(!f.close());  // refused while the run finishes
+      QVERIFY(*question);
       QVERIFY(f.isVisible());
       // The dialog stays, saying why the window is still there.
       QVERIFY(f.SweepProgress->isVisible());
@@ -336,6 +353,30 @@ void MeasurementTest::closingEndsTheSweepThenCloses() {
   QVERIFY(lines[1].startsWith(QStringLiteral("0.00605\t0.14\t500\t0.395\t1\t500\t")));
   QCOMPARE(lines[3], QString());
   QVERIFY(!f.isVisible());
+}
+
+// Closing during a measurement and thinking better of it: the measurement
+// goes on to its end, and the window stays.
+void MeasurementTest::closingCanBeCalledOff() {
+  TForm1& f = Open(0.345, QLocale(QLocale::English, QLocale::UnitedStates));  // two runs
+  f.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&f));
+  bool asked = false;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (f.SweepProgress && !asked) {
+      asked = true;
+      const auto question = AnswerClose(f, QMessageBox::Cancel);
+      QVERIFY(!f.close());
+      QVERIFY(*question);
+    }
+  });
+  closer.start(10);
+  f.Button7->click();
+  QVERIFY(asked);
+  QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+  QCOMPARE(Lines(ReadBytes(QStringLiteral("1.txt"))).size(), 4);  // both runs and the closing line
+  QVERIFY(f.isVisible());
 }
 
 void MeasurementTest::fileErrorsAreReported_data() {
