@@ -9,6 +9,7 @@
 #include "jump_table.h"
 #include "platform/version.h"
 #include "record_json.h"
+#include "study/plan.h"
 #include "text/number_text.h"
 
 namespace ringjump {
@@ -166,7 +167,9 @@ std::vector<TIndexRow> ParseSensitivityTable(const std::filesystem::path& file, 
     }
     for (std::size_t i : {8U, 9U, 10U}) {
       const std::optional<double> v = ParseDecimal(r.Fields[i], ".");
-      if (!v || *v < 0 || *v != std::floor(*v))
+      // A count no design can have (more runs than a study holds) is refused
+      // before it is made a whole number.
+      if (!v || *v < 0 || *v != std::floor(*v) || *v > static_cast<double>(MaxStudyRuns))
         Fail(file, r.Line, Quoted(r.Fields[i]) + " in column " + kColumns[i] + " is not a count");
       (i == 8 ? row.Samples : i == 9 ? row.LeftOut : row.RunsWithoutValue) = static_cast<std::size_t>(*v);
     }
