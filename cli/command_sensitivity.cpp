@@ -199,16 +199,7 @@ TCommand AddSensitivityCommand(CLI::App& app, const TProgram& program) {
   cmd->add_flag("--quiet", o.Quiet, "no progress on stderr");
   cmd->add_flag("--resume", o.Resume,
                 "go on with the runs the table is missing (the record beside it must hold the same design)");
-  cmd->add_option_function<std::string>(
-         "--shard",
-         [&o](const std::string& text) {
-           const std::optional<TShard> shard = ParseShard(text);
-           if (!shard)
-             throw CLI::ValidationError("--shard must be K/N with 1 <= K <= N <= " + std::to_string(MaxShardCount));
-           o.Shard = *shard;
-         },
-         "run only the runs whose index is K-1 modulo N; the indices come from the merged table")
-      ->type_name("K/N");
+  AddShard(cmd, o.Shard, "run only the runs whose index is K-1 modulo N; the indices come from the merged table");
   return {cmd, [c, &program] { return Sensitivity(*c, program); }};
 }
 

@@ -150,16 +150,7 @@ TCommand AddStudyCommand(CLI::App& app, const TProgram& program) {
   cmd->add_flag("--quiet", o.Quiet, "no progress on stderr");
   cmd->add_flag("--resume", o.Resume,
                 "go on with the runs the table is missing (the record beside it must hold the same plan)");
-  cmd->add_option_function<std::string>(
-         "--shard",
-         [&o](const std::string& text) {
-           const std::optional<TShard> shard = ParseShard(text);
-           if (!shard)
-             throw CLI::ValidationError("--shard must be K/N with 1 <= K <= N <= " + std::to_string(MaxShardCount));
-           o.Shard = *shard;
-         },
-         "run only the runs whose index is K-1 modulo N (merge joins the shards' tables)")
-      ->type_name("K/N");
+  AddShard(cmd, o.Shard, "run only the runs whose index is K-1 modulo N (merge joins the shards' tables)");
   AddVideoOptions(*cmd, c->Video, program.Sep);
   AddVideoRun(*cmd, c->VideoRun, "the run (the table's run column) that --video shows, after the study");
   return {cmd, [c, &program] { return Study(*c, program); }};

@@ -187,6 +187,20 @@ CLI::Validator NonEmptyPath() {
       [](const std::string& path) { return path.empty() ? std::string("the file name is empty") : ""; }, "");
 }
 
+CLI::Option* AddShard(CLI::App* app, TShard& shard, const std::string& help) {
+  return app
+      ->add_option_function<std::string>(
+          "--shard",
+          [&shard](const std::string& text) {
+            const std::optional<TShard> parsed = ParseShard(text);
+            if (!parsed)
+              throw CLI::ValidationError("--shard must be K/N with 1 <= K <= N <= " + std::to_string(MaxShardCount));
+            shard = *parsed;
+          },
+          help)
+      ->type_name("K/N");
+}
+
 CLI::Option* AddJobs(CLI::App* app, unsigned& jobs) {
   return AddWhole<unsigned>(app, "--jobs", jobs, 1, "runs at a time (default: the CPUs this process may use)")
       ->type_name("N");

@@ -14,6 +14,7 @@
 
 #include "model/ring.h"
 #include "study/parameters.h"
+#include "study/study.h"
 
 namespace ringjump::cli {
 
@@ -56,6 +57,9 @@ void AddResolutionLists(CLI::App* app, std::vector<int>& nodes, std::vector<doub
 // Adds --jobs N, the runs at a time, from 1; the caller sets the default,
 // the CPUs this process may use.
 CLI::Option* AddJobs(CLI::App* app, unsigned& jobs);
+
+// Adds --shard K/N, read into `shard` (1 <= K <= N <= MaxShardCount).
+CLI::Option* AddShard(CLI::App* app, TShard& shard, const std::string& help);
 
 // Text of decimal digits, with an optional "+", as a whole number
 // (surrounding blanks ignored; leading zeros are no octal prefix). Empty
