@@ -19,6 +19,22 @@ std::optional<double> Number(const std::string& text) {
 
 }  // namespace
 
+double ParameterField(const TDelimitedFile& d, const TDelimitedRecord& r, std::size_t column, TParam p) {
+  const std::string& text = r.Fields[column];
+  try {
+    double v = 0;
+    try {
+      v = ParseValue(p, text, ".");
+    } catch (const PlanError&) {
+      v = ParseValue(p, text, ",");
+    }
+    CheckValue(p, v);
+    return v;
+  } catch (const PlanError& e) {
+    Fail(d.File, r.Line, "column " + Quoted(d.Header.Fields[column]) + ": " + e.what());
+  }
+}
+
 TMeasuredData ReadMeasured(const std::filesystem::path& file, const std::string& measured, const std::string& sigma) {
   return ParseMeasured(file, ReadFileText(file), measured, sigma);
 }
@@ -74,20 +90,7 @@ TMeasuredData ParseMeasured(const std::filesystem::path& file, const std::string
   for (const TDelimitedRecord& r : d.Records) {
     std::vector<double> values;
     for (std::size_t n = 0; n < out.Varied.size(); ++n) {
-      const std::string& text = r.Fields[variedAt[n]];
-      const TParam p = out.Varied[n];
-      try {
-        double v = 0;
-        try {
-          v = ParseValue(p, text, ".");
-        } catch (const PlanError&) {
-          v = ParseValue(p, text, ",");
-        }
-        CheckValue(p, v);
-        values.push_back(v);
-      } catch (const PlanError& e) {
-        Fail(file, r.Line, "column " + Quoted(d.Header.Fields[variedAt[n]]) + ": " + e.what());
-      }
+      values.push_back(ParameterField(d, r, variedAt[n], out.Varied[n]));
     }
     out.Values.push_back(std::move(values));
     out.Measured.push_back(number(r, *measuredAt));

@@ -37,4 +37,12 @@ std::vector<std::string> MeasuredColumns(const std::filesystem::path& file, cons
 
 TMeasuredData ReadMeasured(const std::filesystem::path& file, const std::string& measured, const std::string& sigma);
 
+struct TDelimitedFile;
+struct TDelimitedRecord;
+
+// Field `column` of a row of such a file as a value of p: a point or a
+// comma for numbers, a choice by name, checked against p's range. Throws
+// InputError naming the file, the line and the column.
+double ParameterField(const TDelimitedFile& d, const TDelimitedRecord& r, std::size_t column, TParam p);
+
 }  // namespace ringjump

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "delimited.h"
+#include "measured_file.h"
 #include "text/number_text.h"
 
 namespace ringjump {
@@ -23,22 +24,9 @@ TPointsFile ParsePoints(const std::filesystem::path& file, const std::string& te
   for (const TDelimitedRecord& r : d.Records) {
     std::vector<double> point;
     for (std::size_t i = 0; i < out.Params.size(); ++i) {
-      const TParam p = out.Params[i];
-      const std::string& field = r.Fields[i];
-      const std::string column = "column " + Quoted(d.Header.Fields[i]);
-      if (field.find_first_not_of(" \t") == std::string::npos) Fail(file, r.Line, column + ": no value");
-      try {
-        double v = 0;
-        try {
-          v = ParseValue(p, field, ".");
-        } catch (const PlanError&) {
-          v = ParseValue(p, field, ",");
-        }
-        CheckValue(p, v);
-        point.push_back(v);
-      } catch (const PlanError& e) {
-        Fail(file, r.Line, column + ": " + e.what());
-      }
+      if (r.Fields[i].find_first_not_of(" \t") == std::string::npos)
+        Fail(file, r.Line, "column " + Quoted(d.Header.Fields[i]) + ": no value");
+      point.push_back(ParameterField(d, r, i, out.Params[i]));
     }
     out.Points.push_back(std::move(point));
     out.Lines.push_back(r.Line);
