@@ -600,14 +600,7 @@ def _points(points):
     """A points file, a dict of columns or a structured array as the core's (names, rows)."""
     if isinstance(points, (str, _os.PathLike)):
         return _core.read_points(_os.fspath(points))
-    names = getattr(getattr(points, "dtype", None), "names", None)
-    if names:
-        columns = {name: points[name] for name in names}
-    elif isinstance(points, collections.abc.Mapping):
-        columns = dict(points)
-    else:
-        raise TypeError(f"points must be a file, a dict of columns or a numpy structured array, not "
-                        f"{type(points).__name__}")
+    columns = _columns(points, "points")
     # A column may be named as the parameter (bend) or as its table column (bend_n_m), as in a points file.
     by_column = {p["column"]: p["name"] for p in PARAMETERS}
     columns = {by_column.get(name, name): values for name, values in columns.items()}
@@ -797,19 +790,23 @@ class FitResult:
         return f"<ringjump.FitResult {self.status}: {shown}, chi2={self.chi2:.4g} ({self.dof} dof)>"
 
 
+def _columns(data, what):
+    """A numpy structured array or a mapping as a dict of columns; TypeError naming `what` otherwise."""
+    names = getattr(getattr(data, "dtype", None), "names", None)
+    if names:
+        return {name: data[name] for name in names}
+    if isinstance(data, collections.abc.Mapping):
+        return dict(data)
+    raise TypeError(f"{what} must be a file, a dict of columns or a numpy structured array, not "
+                    f"{type(data).__name__}")
+
+
 def _measured_text(data):
     """The measured rows as the text of a CSV file, and a name for them in messages."""
     if isinstance(data, (str, _os.PathLike)):
         with open(data, "rb") as f:
             return f.read(), _os.fspath(data)
-    names = getattr(getattr(data, "dtype", None), "names", None)
-    if names:
-        columns = {name: data[name] for name in names}
-    elif isinstance(data, collections.abc.Mapping):
-        columns = dict(data)
-    else:
-        raise TypeError(f"data must be a file, a dict of columns or a numpy structured array, not "
-                        f"{type(data).__name__}")
+    columns = _columns(data, "data")
     lengths = {len(values) for values in columns.values()}
     if len(lengths) > 1:
         raise ValueError(f"data: the columns have different lengths {sorted(lengths)}")
