@@ -51,35 +51,32 @@ QStringList Lines(const std::string& bytes) {
 
 }  // namespace
 
-// Answers the question before a measurement overwrites 1.txt once it is
-// asked: Yes or Cancel, with "don't ask again" ticked or not. Returns a flag
-// that is set when it was asked.
-std::shared_ptr<bool> AnswerOverwrite(TForm1& f, QMessageBox::StandardButton answer, bool dontAskAgain) {
+// Answers one of the window's questions once it is asked (`question`, the
+// window's pointer to it while asked): with `answer`, its "don't ask
+// again" box ticked or not where it has one. Returns a flag that is set
+// when it was asked.
+std::shared_ptr<bool> Answer(TForm1& f, QMessageBox* TForm1::*question, QMessageBox::StandardButton answer,
+                             bool dontAskAgain = false) {
   auto asked = std::make_shared<bool>(false);
   auto* timer = new QTimer(&f);
-  QObject::connect(timer, &QTimer::timeout, timer, [&f, answer, dontAskAgain, asked, timer] {
-    if (!f.OverwriteQuestion) return;
+  QObject::connect(timer, &QTimer::timeout, timer, [&f, question, answer, dontAskAgain, asked, timer] {
+    QMessageBox* box = f.*question;
+    if (!box) return;
     *asked = true;
-    f.OverwriteQuestion->checkBox()->setChecked(dontAskAgain);
-    f.OverwriteQuestion->button(answer)->click();
+    if (box->checkBox()) box->checkBox()->setChecked(dontAskAgain);
+    box->button(answer)->click();
     timer->deleteLater();
   });
   timer->start(5);
   return asked;
 }
 
-// The same for the question before the window closes during a measurement.
+std::shared_ptr<bool> AnswerOverwrite(TForm1& f, QMessageBox::StandardButton answer, bool dontAskAgain) {
+  return Answer(f, &TForm1::OverwriteQuestion, answer, dontAskAgain);
+}
+
 std::shared_ptr<bool> AnswerClose(TForm1& f, QMessageBox::StandardButton answer) {
-  auto asked = std::make_shared<bool>(false);
-  auto* timer = new QTimer(&f);
-  QObject::connect(timer, &QTimer::timeout, timer, [&f, answer, asked, timer] {
-    if (!f.CloseQuestion) return;
-    *asked = true;
-    f.CloseQuestion->button(answer)->click();
-    timer->deleteLater();
-  });
-  timer->start(5);
-  return asked;
+  return Answer(f, &TForm1::CloseQuestion, answer);
 }
 
 class MeasurementTest : public QObject {
