@@ -72,7 +72,7 @@ QLineEdit* PlaceEntry(QWidget* parent, const QRect& geometry, double v) {
 // controls. Clicks in the track and the page keys move it by a twentieth of
 // its range; Qt sizes the thumb by the same page, which keeps it a small
 // handle.
-QScrollBar* PlaceScrollBar(QWidget* parent, Qt::Orientation orientation, const QRect& geometry, int position) {
+TFocusScrollBar* PlaceScrollBar(QWidget* parent, Qt::Orientation orientation, const QRect& geometry, int position) {
   auto* bar = new TFocusScrollBar(orientation, parent);
   bar->setGeometry(geometry);
   bar->setRange(0, 200);
@@ -195,7 +195,8 @@ void TForm1::BuildLayout() {
   Label7 = PlaceLabel(client, 24, 440, "Center Vel");
   Label8 = PlaceLabel(client, 24, 464, "Label8");
 
-  ScrollBar1 = PlaceScrollBar(client, Qt::Vertical, {744, 8, 25, 513}, 200);
+  // As tall as the scene it moves, whatever the window makes of its height.
+  ScrollBar1 = PlaceScrollBar(client, Qt::Vertical, {744, 8, 25, 705}, 200);
   Button1 = PlaceButton(client, {16, 16, 113, 41}, "Reset + Picture");
   Button2 = PlaceButton(client, {16, 64, 113, 41}, "1 Step + Picture");
   Button3 = PlaceButton(client, {16, 112, 113, 41}, "MoreSteps + Picture");
@@ -307,6 +308,9 @@ void TForm1::FitLayout(const QSize& client) {
     } else if (it.key() == ScrollBar2) {
       r.translate(0, growth.height());
       r.setWidth(r.width() + growth.width());
+    } else if (it.key() == ScrollBar1) {
+      r.translate(growth.width(), 0);
+      r.setHeight(r.height() + growth.height());
     } else {
       r.translate(growth.width(), 0);
     }

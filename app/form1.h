@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMainWindow>
 
+#include "focus_scroll_bar.h"
 #include "formats/jump_table.h"
 #include "formats/result_file.h"
 #include "model/ring.h"
@@ -61,8 +62,8 @@ class TForm1 : public QMainWindow {
   QLabel* Label6 = nullptr;
   QLabel* Label7 = nullptr;
   QLabel* Label8 = nullptr;
-  QScrollBar* ScrollBar1 = nullptr;
-  QScrollBar* ScrollBar2 = nullptr;
+  TFocusScrollBar* ScrollBar1 = nullptr;
+  TFocusScrollBar* ScrollBar2 = nullptr;
   QPushButton* Button1 = nullptr;
   QPushButton* Button2 = nullptr;
   QPushButton* Button3 = nullptr;
@@ -84,8 +85,8 @@ class TForm1 : public QMainWindow {
   QLabel*& HeightLabel = Label2;
   QLabel*& VelLabel = Label7;
   QLabel*& EstimateLabel = Label8;
-  QScrollBar*& ViewDownBar = ScrollBar1;      // moves the scene down by up to a metre
-  QScrollBar*& ViewSidewaysBar = ScrollBar2;  // moves it sideways by up to half a metre
+  TFocusScrollBar*& ViewDownBar = ScrollBar1;      // moves the scene down by up to a metre
+  TFocusScrollBar*& ViewSidewaysBar = ScrollBar2;  // moves it sideways by up to half a metre
   QPushButton*& ResetButton = Button1;
   QPushButton*& StepButton = Button2;
   QPushButton*& MoreStepsButton = Button3;
@@ -206,6 +207,7 @@ class TForm1 : public QMainWindow {
   void ShowAbout();
   void FitLayout(const QSize& client);
   void RedrawPicture();
+  void ShowViewOnBar(const TViewState& shown);
   void WireEvents();
   void PlaceOnScreen();
   void StopTimer();

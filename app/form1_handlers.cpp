@@ -10,10 +10,14 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <cmath>
+#include <optional>
+
 #include <utility>
 
 #include "entry_conversion.h"
 #include "error_report.h"
+#include "focus_scroll_bar.h"
 #include "model/ring.h"
 #include "scene_image.h"
 #include "text/locale_separator.h"
@@ -160,8 +164,23 @@ void TForm1::ShowEntryState(QLineEdit* entry) {
 void TForm1::DrawScene() {
   // Asked first, so a picture finished before a failing label still shows.
   Scene->update();
-  ::ringjump::DrawScene(Model, FollowedView(Model, View), Scene->Canvas(),
+  const TViewState shown = FollowedView(Model, View);
+  ShowViewOnBar(shown);
+  ::ringjump::DrawScene(Model, shown, Scene->Canvas(),
                         [this](TStatusLabel which, const std::string& text) { ShowStatus(which, text); });
+}
+
+// The vertical bar's thumb stands where the view is, also while the view
+// follows a ring above where the bar has put it; the bar's position stays
+// the user's.
+void TForm1::ShowViewOnBar(const TViewState& shown) {
+  if (shown.ViewOffsetY == View.ViewOffsetY) {
+    ViewDownBar->SetShownValue(std::nullopt);
+    return;
+  }
+  const double max = ViewDownBar->maximum();
+  const double position = max * (1 - shown.ViewOffsetY / PixelsPerMeter);
+  ViewDownBar->SetShownValue(static_cast<int>(std::lround(std::fmax(-1.0, position))));
 }
 
 // The picture again, labels untouched: after the view changed size or a
@@ -170,7 +189,9 @@ void TForm1::DrawScene() {
 void TForm1::RedrawPicture() {
   Scene->update();
   try {
-    DrawScenePicture(Model, FollowedView(Model, View), Scene->Canvas());
+    const TViewState shown = FollowedView(Model, View);
+    ShowViewOnBar(shown);
+    DrawScenePicture(Model, shown, Scene->Canvas());
   } catch (const ArithmeticError&) {
   }
 }

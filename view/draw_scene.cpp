@@ -22,12 +22,24 @@ void HorizontalLine(QPainter& p, const TViewState& view, int left, int right, do
 }
 
 // Background, floor, 1 m line and the ten 5 cm ticks; none of them moves
-// with ViewOffsetX.
-void DrawBackground(QPainter& p, const TViewState& view) {
+// with ViewOffsetX. With the scale, the floor stands on a hatched ground and
+// the 1 m line is a dashed grey line, so that a ring jumping past it does
+// not seem to cross a second floor.
+void DrawBackground(QPainter& p, const TViewState& view, bool scale) {
   p.fillRect(0, 0, view.ImageWidth, view.ImageHeight, QColor(SceneBlack));
+  const int floorRow = ScreenY(view, 0.0);
+  if (scale && floorRow + 1 < view.ImageHeight)
+    p.fillRect(QRect(0, floorRow + 1, view.ImageWidth, view.ImageHeight - floorRow - 1),
+               QBrush(QColor(SceneGroundColour), Qt::BDiagPattern));
   p.setPen(QColor(SceneSilver));
   HorizontalLine(p, view, 0, view.ImageWidth, 0.0);
+  if (scale) {
+    QPen dashed{QColor(SceneScaleLineColour)};
+    dashed.setDashPattern({6, 6});
+    p.setPen(dashed);
+  }
   HorizontalLine(p, view, 0, view.ImageWidth, 1.0);
+  p.setPen(QColor(SceneSilver));
   for (int k = 1; k <= 10; ++k) HorizontalLine(p, view, 0, 10, k * 0.05);
 }
 
@@ -73,7 +85,16 @@ void DrawScale(QPainter& p, const TViewState& view) {
   label(1.0);
 }
 
-// The weight hanging from the top node: a cord and a block below it.
+// Small unantialiased text, so the picture keeps its few colours.
+void UseLabelFont(QPainter& p) {
+  QFont font = p.font();
+  font.setPixelSize(10);
+  font.setStyleStrategy(QFont::NoAntialias);
+  p.setFont(font);
+}
+
+// The weight hanging from the top node: a cord, a block below it and its
+// mass beside it.
 void DrawLoad(QPainter& p, const TModel& m, const TViewState& view) {
   const int x = ScreenX(view, m.Pos[0].X);
   const int y = ScreenY(view, m.Pos[0].Y);
@@ -82,11 +103,24 @@ void DrawLoad(QPainter& p, const TModel& m, const TViewState& view) {
   p.drawLine(x, y + 1, x, y + 7);
   p.drawPolygon(QPolygon({QPoint(x - 4, y + 8), QPoint(x + 4, y + 8), QPoint(x + 7, y + 18), QPoint(x - 7, y + 18)}));
   p.setBrush(Qt::NoBrush);
+  UseLabelFont(p);
+  p.drawText(x + 11, y + 18, QString::fromStdString(FormatGeneral(m.AttachedLoad, UserDecimalSeparator()) + " kg"));
 }
 
-// The DisForce: its target height as a short dashed mark on the axis, and an
-// arrow above the top node pointing the way it pushes (none when the node
-// is exactly at the target).
+}  // namespace
+
+TDisForceLook DisForceLookOf(const TModel& m) {
+  const double gap = 2 * m.Radius * (1 - m.DisForceFraction) - m.Pos[0].Y;  // m, target less the top node
+  if (!(std::fabs(gap) * PixelsPerMeter >= DisForceHoldBand)) return TDisForceLook::Holds;
+  return gap < 0 ? TDisForceLook::Down : TDisForceLook::Up;
+}
+
+namespace {
+
+// The DisForce: its target height as a short dashed mark on the axis, and
+// above the top node an arrow the way it pushes with its size in newtons.
+// At the target it switches its way from step to step and holds the node
+// there: a mark "holds" is drawn then instead of an arrow that would flicker.
 void DrawDisForce(QPainter& p, const TModel& m, const TViewState& view) {
   const double target = 2 * m.Radius * (1 - m.DisForceFraction);
   const int x = ScreenX(view, m.Pos[0].X);
@@ -98,15 +132,29 @@ void DrawDisForce(QPainter& p, const TModel& m, const TViewState& view) {
   p.drawLine(x - 14, targetRow, x + 14, targetRow);
   p.setPen(QColor(SceneDisForceColour));
   p.setBrush(QColor(SceneDisForceColour));
-  const double gap = target - m.Pos[0].Y;
-  if (gap < 0) {  // pushes down: the head touches the node from above
-    p.drawLine(x, y - 34, x, y - 8);
-    p.drawPolygon(QPolygon({QPoint(x - 4, y - 9), QPoint(x + 4, y - 9), QPoint(x, y - 3)}));
-  } else if (gap > 0) {  // pushes up: the arrow leaves the node upwards
-    p.drawLine(x, y - 4, x, y - 28);
-    p.drawPolygon(QPolygon({QPoint(x - 4, y - 28), QPoint(x + 4, y - 28), QPoint(x, y - 34)}));
+  const std::string sep = UserDecimalSeparator();
+  const std::string size = FormatGeneral(std::round(10 * m.DisForceScale / m.RingLength) / 10, sep) + " N";
+  QString text;
+  switch (DisForceLookOf(m)) {
+    case TDisForceLook::Down:  // the head touches the node from above
+      p.drawLine(x, y - 34, x, y - 8);
+      p.drawPolygon(QPolygon({QPoint(x - 4, y - 9), QPoint(x + 4, y - 9), QPoint(x, y - 3)}));
+      text = QString::fromStdString("DisForce " + size + " down");
+      break;
+    case TDisForceLook::Up:  // the arrow leaves the node upwards
+      p.drawLine(x, y - 4, x, y - 28);
+      p.drawPolygon(QPolygon({QPoint(x - 4, y - 28), QPoint(x + 4, y - 28), QPoint(x, y - 34)}));
+      text = QString::fromStdString("DisForce " + size + " up");
+      break;
+    case TDisForceLook::Holds:  // two heads meeting at the node
+      p.drawPolygon(QPolygon({QPoint(x - 4, y - 15), QPoint(x + 4, y - 15), QPoint(x, y - 9)}));
+      p.drawPolygon(QPolygon({QPoint(x - 4, y + 15), QPoint(x + 4, y + 15), QPoint(x, y + 9)}));
+      text = QString::fromStdString("DisForce holds at " + FormatGeneral(std::round(1000 * target) / 1000, sep) + " m");
+      break;
   }
   p.setBrush(Qt::NoBrush);
+  UseLabelFont(p);
+  p.drawText(x + 11, y - 22, text);
 }
 
 // The integrated half of the ring and its mirror image, segment by segment.
@@ -127,7 +175,7 @@ void DrawRing(QPainter& p, const TModel& m, const TViewState& view) {
 void DrawPicture(const TModel& m, const TViewState& view, QImage& canvas, TSceneExtras extras) {
   QPainter p(&canvas);
   p.setRenderHint(QPainter::Antialiasing, false);
-  DrawBackground(p, view);
+  DrawBackground(p, view, extras.Scale);
   if (extras.Scale) DrawScale(p, view);
   DrawRing(p, m, view);
   if (extras.Actions && m.NodeCount > 0) {

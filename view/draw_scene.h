@@ -22,19 +22,29 @@ using TSetStatus = std::function<void(TStatusLabel, const std::string&)>;
 inline constexpr QRgb SceneBlack = qRgb(0, 0, 0);
 inline constexpr QRgb SceneSilver = qRgb(192, 192, 192);
 inline constexpr QRgb SceneYellow = qRgb(255, 255, 0);
-inline constexpr QRgb SceneLoadColour = qRgb(255, 150, 40);      // the weight on the top node
-inline constexpr QRgb SceneDisForceColour = qRgb(80, 200, 255);  // the DisForce arrow and its target
+inline constexpr QRgb SceneLoadColour = qRgb(255, 150, 40);        // the weight on the top node
+inline constexpr QRgb SceneDisForceColour = qRgb(80, 200, 255);    // the DisForce arrow and its target
+inline constexpr QRgb SceneGroundColour = qRgb(96, 96, 96);        // the hatching below the floor
+inline constexpr QRgb SceneScaleLineColour = qRgb(128, 128, 128);  // the dashed 1 m line
 
 // What is drawn besides the bare scene (black ground, floor, 1 m line, the
 // ten 5 cm ticks on the left edge and the ring).
 struct TSceneExtras {
-  // Heights in metres beside the ticks, ticks on the right edge too, and
-  // further ticks wherever the view shows more than the first half metre.
+  // Heights in metres beside the ticks, ticks on the right edge too,
+  // further ticks wherever the view shows more than the first half metre,
+  // a hatched ground below the floor and the 1 m line dashed and grey.
   bool Scale = true;
-  // A weight on the top node while a load hangs there, and an arrow for the
-  // DisForce (with its target height) while it is on.
+  // A weight on the top node while a load hangs there, with its mass, and an
+  // arrow for the DisForce with its size (and its target height) while it is on.
   bool Actions = true;
 };
+
+// How the DisForce is drawn: an arrow the way it pushes the top node, or,
+// within DisForceHoldBand px of its target, where it switches its way from
+// step to step, as holding the node there.
+enum class TDisForceLook { Down, Up, Holds };
+inline constexpr double DisForceHoldBand = 1.5;  // px
+TDisForceLook DisForceLookOf(const TModel& m);
 
 // Rows kept between a followed ring's top and the image's top edge.
 inline constexpr double FollowMargin = 24.0;  // px

@@ -135,6 +135,7 @@ class Form1Test : public QObject {
   void loadSurvivesReset();
   void scrollBarsMoveTheScene_data();
   void scrollBarsMoveTheScene();
+  void viewBarFollowsTheRing();
   void scrollBarsPage_data();
   void scrollBarsPage();
   void scrollBarFocusShows();
@@ -171,7 +172,7 @@ void Form1Test::layout() {
       {"Label2", f.Label2, {24, 408, 0, 0}, {}},
       {"Label7", f.Label7, {24, 440, 0, 0}, {}},
       {"Label8", f.Label8, {24, 464, 0, 0}, {}},
-      {"ScrollBar1", f.ScrollBar1, {744, 8, 25, 513}, {}},
+      {"ScrollBar1", f.ScrollBar1, {744, 8, 25, 705}, {}},  // as tall as the scene
       {"Button1", f.Button1, {16, 16, 113, 41}, "Reset + Picture"},
       {"Button2", f.Button2, {16, 64, 113, 41}, "1 Step + Picture"},
       {"Button3", f.Button3, {16, 112, 113, 41}, "MoreSteps + Picture"},
@@ -519,7 +520,8 @@ void Form1Test::sceneTakesExtraSpace() {
   QCOMPARE(f.View.ImageWidth, image.width() + 300);
   QCOMPARE(f.View.ImageHeight, image.height() + 100);
   QCOMPARE(f.Edit1->geometry(), entry.translated(300, 0));
-  QCOMPARE(f.ScrollBar1->geometry(), downBar.translated(300, 0));
+  QCOMPARE(f.ScrollBar1->geometry(),
+           QRect(downBar.left() + 300, downBar.top(), downBar.width(), downBar.height() + 100));
   QCOMPARE(f.PlotsButton->geometry(), plots.translated(300, 0));
   QCOMPARE(f.ScrollBar2->geometry(), QRect(bar.left(), bar.top() + 100, bar.width() + 300, bar.height()));
   QCOMPARE(f.Button1->pos(), reset);
@@ -650,8 +652,8 @@ void Form1Test::togglesShowTheirActions_data() {
 
 // A toggle changes its model switch and the labels stay: a time set behind
 // the window's back stays unseen until the next draw. The weight and the
-// DisForce show in the picture at once, on the axis near the top node only, and vanish
-// when switched off again.
+// DisForce show in the picture at once, on the axis near the top node only
+// (with their labels right of it), and vanish when switched off again.
 void Form1Test::togglesShowTheirActions() {
   QFETCH(int, button);
   TForm1& f = Open();
@@ -667,7 +669,7 @@ void Form1Test::togglesShowTheirActions() {
   const QImage& now = f.Image1->Canvas();
   const int x0 = ScreenX(f.View, 0.0), y0 = ScreenY(f.View, f.Model.Pos[0].Y);
   const int targetRow = ScreenY(f.View, 2 * f.Model.Radius * (1 - 0.3333));
-  const QRect nearTop(QPoint(x0 - 20, y0 - 40), QPoint(x0 + 20, std::max(y0 + 20, targetRow + 2)));
+  const QRect nearTop(QPoint(x0 - 20, y0 - 40), QPoint(x0 + 160, std::max(y0 + 20, targetRow + 2)));
   int changed = 0;
   for (int y = 0; y < picture.height(); ++y)
     for (int x = 0; x < picture.width(); ++x) {
@@ -724,17 +726,40 @@ void Form1Test::loadSurvivesReset() {
   QVERIFY(f.Model.DisForceOn);
 }
 
+// While the view follows a ring above it, the vertical bar's thumb shows
+// where the view is; the bar's position, which a reset reads, stays the
+// user's, and the thumb comes back to it when the ring is back in view.
+void Form1Test::viewBarFollowsTheRing() {
+  TForm1& f = Open();
+  QCOMPARE(f.ScrollBar1->ShownValue(), 200);
+  const auto lifted = [&f](double metres) {
+    for (TVec2& p : f.Model.Pos) p.Y += metres;
+    f.Button2->click();
+    return f.ScrollBar1->ShownValue();
+  };
+  const int halfMetre = lifted(0.6);
+  QVERIFY2(halfMetre > 0 && halfMetre < 200, qPrintable(QString::number(halfMetre)));
+  QCOMPARE(f.ScrollBar1->value(), 200);
+  QCOMPARE(f.View.ViewOffsetY, 0.0);
+  QCOMPARE(lifted(1.0), 0);  // beyond the bar's metre: at its top
+  f.Button1->click();
+  QCOMPARE(f.ScrollBar1->ShownValue(), 200);
+  QCOMPARE(errors, QStringList());
+}
+
 void Form1Test::scrollBarsMoveTheScene_data() {
   QTest::addColumn<bool>("vertical");
   QTest::addColumn<int>("position");
   QTest::addColumn<double>("offsetX");
   QTest::addColumn<double>("offsetY");
-  QTest::addColumn<int>("silverRow");
+  QTest::addColumn<int>("lineRow");
+  QTest::addColumn<QRgb>("lineColour");  // the floor's, or the dashed 1 m line's
   QTest::addColumn<bool>("ringShown");
-  QTest::newRow("vertical top: 1 m line on the floor row") << true << 0 << 0.0 << 1500.0 << 685 << false;
-  QTest::newRow("vertical one unit up") << true << 199 << 0.0 << 7.5 << 692 << true;
-  QTest::newRow("horizontal left end") << false << 0 << 750.0 << 0.0 << 685 << false;
-  QTest::newRow("horizontal right end") << false << 200 << -750.0 << 0.0 << 685 << false;
+  QTest::newRow("vertical top: 1 m line on the floor row")
+      << true << 0 << 0.0 << 1500.0 << 685 << SceneScaleLineColour << false;
+  QTest::newRow("vertical one unit up") << true << 199 << 0.0 << 7.5 << 692 << SceneSilver << true;
+  QTest::newRow("horizontal left end") << false << 0 << 750.0 << 0.0 << 685 << SceneSilver << false;
+  QTest::newRow("horizontal right end") << false << 200 << -750.0 << 0.0 << 685 << SceneSilver << false;
 }
 
 // Moving a bar sets its offset and redraws at once.
@@ -743,15 +768,23 @@ void Form1Test::scrollBarsMoveTheScene() {
   QFETCH(int, position);
   QFETCH(double, offsetX);
   QFETCH(double, offsetY);
-  QFETCH(int, silverRow);
+  QFETCH(int, lineRow);
+  QFETCH(QRgb, lineColour);
   QFETCH(bool, ringShown);
   TForm1& f = Open();
   (vertical ? f.ScrollBar1 : f.ScrollBar2)->setValue(position);
   QCOMPARE(f.View.ViewOffsetX, offsetX);
   QCOMPARE(f.View.ViewOffsetY, offsetY);
   const QImage& canvas = f.Image1->Canvas();
-  QCOMPARE(canvas.pixel(300, silverRow), SceneSilver);
-  if (silverRow != 685) QCOMPARE(canvas.pixel(300, 685), SceneBlack);
+  // The dashed line has a dash in any 12 columns.
+  bool line = false;
+  for (int x = 300; x < 312; ++x) line = line || canvas.pixel(x, lineRow) == lineColour;
+  QVERIFY(line);
+  if (lineRow != 685) QCOMPARE(canvas.pixel(300, 685), SceneBlack);
+  // The 1 m line is not drawn as the floor is: no silver along it between
+  // its labels.
+  if (lineColour != SceneSilver)
+    for (int x = 60; x < canvas.width() - 60; ++x) QVERIFY(canvas.pixel(x, lineRow) != SceneSilver);
   bool yellow = false;
   for (int y = 0; y < canvas.height() && !yellow; ++y)
     for (int x = 0; x < canvas.width() && !yellow; ++x) yellow = canvas.pixel(x, y) == SceneYellow;

@@ -73,6 +73,9 @@ class SceneViewTest : public QObject {
   void scaleOnBothEdges();
   void actionsDrawn_data();
   void actionsDrawn();
+  void disForceShowsItsWay_data();
+  void disForceShowsItsWay();
+  void groundAndDashedMetreLine();
   void followedView_data();
   void followedView();
   void labelsAfterReset();
@@ -275,9 +278,66 @@ void SceneViewTest::actionsDrawn() {
     const int targetRow = ScreenY(view, 2 * m.Radius * (1 - 0.3333));
     QVERIFY(AnyPixel(canvas, QRect(x - 14, targetRow, 29, 1), SceneDisForceColour));
   }
+  // Each is labelled right of the axis: the load's mass, the force's size.
+  QCOMPARE(AnyPixel(canvas, QRect(x + 11, y + 8, 60, 11), SceneLoadColour), weight);
+  QCOMPARE(AnyPixel(canvas, QRect(x + 11, y - 32, 120, 11), SceneDisForceColour), disForce);
   DrawScenePicture(m, view, canvas, TSceneExtras{true, false});
   QVERIFY(!AnyPixel(canvas, canvas.rect(), SceneLoadColour));
   QVERIFY(!AnyPixel(canvas, canvas.rect(), SceneDisForceColour));
+}
+
+void SceneViewTest::disForceShowsItsWay_data() {
+  QTest::addColumn<double>("above");  // m, the top node over the force's target
+  QTest::addColumn<int>("look");
+  QTest::newRow("above the target: pushes down") << 0.01 << int(TDisForceLook::Down);
+  QTest::newRow("below the target: pushes up") << -0.01 << int(TDisForceLook::Up);
+  QTest::newRow("a pixel above: holds") << 1 / PixelsPerMeter << int(TDisForceLook::Holds);
+  QTest::newRow("a pixel below: holds") << -1 / PixelsPerMeter << int(TDisForceLook::Holds);
+  QTest::newRow("at the target: holds") << 0.0 << int(TDisForceLook::Holds);
+  QTest::newRow("two pixels above: pushes down") << 2 / PixelsPerMeter << int(TDisForceLook::Down);
+}
+
+// Held at its target the force switches its way from step to step: it is
+// drawn as holding, not as an arrow that flips; away from it the arrow
+// points the way it pushes.
+void SceneViewTest::disForceShowsItsWay() {
+  QFETCH(double, above);
+  QFETCH(int, look);
+  TModel m = DesignRing();
+  m.DisForceOn = true;
+  m.Pos[0].Y = 2 * m.Radius * (1 - m.DisForceFraction) + above;
+  QCOMPARE(int(DisForceLookOf(m)), look);
+  const TViewState view = DesignView();
+  QImage canvas = BlankCanvas();
+  DrawScenePicture(m, view, canvas);
+  const int x = ScreenX(view, 0.0), y = ScreenY(view, m.Pos[0].Y);
+  const auto at = [&](int dx, int row) { return canvas.pixel(x + dx, row) == SceneDisForceColour; };
+  // The heads are wide where they meet the shaft: near the node pointing
+  // down, at the shaft's top pointing up.
+  switch (TDisForceLook(look)) {
+    case TDisForceLook::Down: QVERIFY(at(0, y - 30) && at(-3, y - 9) && !at(-3, y - 28)); break;
+    case TDisForceLook::Up: QVERIFY(at(0, y - 20) && at(-3, y - 28) && !at(-3, y - 9)); break;
+    case TDisForceLook::Holds: QVERIFY(!at(0, y - 30) && at(0, y - 10) && at(0, y + 10)); break;
+  }
+}
+
+// With the scale, the floor stands on a hatched ground and the 1 m line is
+// dashed and grey; the bare scene draws both as solid silver lines.
+void SceneViewTest::groundAndDashedMetreLine() {
+  const TModel m = DesignRing();
+  const TViewState low = DesignView(), high = DesignView(0);  // the 1 m line on the floor's row
+  QImage canvas = BlankCanvas();
+  DrawScenePicture(m, low, canvas);
+  QVERIFY(AnyPixel(canvas, QRect(100, 686, 100, 19), SceneGroundColour));
+  QCOMPARE(canvas.pixel(100, 685), SceneSilver);
+  DrawScenePicture(m, high, canvas);
+  QVERIFY(AnyPixel(canvas, QRect(100, 685, 100, 1), SceneScaleLineColour));
+  QVERIFY(AnyPixel(canvas, QRect(100, 685, 100, 1), SceneBlack));
+  QVERIFY(!AnyPixel(canvas, QRect(100, 685, 100, 1), SceneSilver));
+  DrawScenePicture(m, low, canvas, kBare);
+  QVERIFY(!AnyPixel(canvas, QRect(100, 686, 100, 19), SceneGroundColour));
+  DrawScenePicture(m, high, canvas, kBare);
+  for (int x = 0; x < 577; ++x) QCOMPARE(canvas.pixel(x, 685), SceneSilver);
 }
 
 void SceneViewTest::followedView_data() {
