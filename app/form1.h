@@ -190,6 +190,8 @@ class TForm1 : public QMainWindow {
   // measurement's run wrote); an edited entry shows until it is applied.
   bool EntryApplied(const QLineEdit* entry) const;
 
+  void Say(const QString& text);  // in the status bar: what just happened
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -197,7 +199,6 @@ class TForm1 : public QMainWindow {
  private:
   void BuildLayout();
   void BuildMenus();
-  void Say(const QString& text);  // in the status bar: what just happened
   void OfferRestore(bool offered);
   void SaveParameters();
   void OpenParameters();

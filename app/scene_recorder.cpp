@@ -1,42 +1,75 @@
 #include "scene_recorder.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QImage>
+#include <QLabel>
 #include <QMessageBox>
+#include <QTimer>
 
 #include "error_report.h"
 #include "form1.h"
 #include "formats/video_file.h"
+#include "model/physics/constants.h"
 #include "scene_image.h"
+#include "study/experiment.h"
+#include "text/locale_separator.h"
+#include "text/number_text.h"
+#include "view/video_frame.h"
 
 namespace ringjump {
 
+std::string RecordedPhase(const TModel& m) {
+  if (m.DisForceOn) return "Pressed down by the DisForce";
+  if (!(m.AttachedLoad <= LoadOffThreshold)) return "Weighted down";
+  return LiftedOff(m) ? "In flight" : "On the floor";
+}
+
 TSceneRecorder::TSceneRecorder(TForm1& form) : QObject(&form), form_(form) {
-  action_ = new QAction(QStringLiteral("Record video"), this);
-  action_->setCheckable(true);
+  onScreen_ = new QAction(QStringLiteral("Record video as on screen"), this);
+  slowMotion_ = new QAction(QStringLiteral("Record video in slow motion (%1x)")
+                                .arg(QString::fromStdString(FormatGeneral(1.0 / SlowDown, UserDecimalSeparator()))),
+                            this);
+  // One video at a time; none at all is allowed.
+  auto* group = new QActionGroup(this);
+  group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
   form.Scene->setContextMenuPolicy(Qt::ActionsContextMenu);
-  form.Scene->addAction(action_);
-  connect(action_, &QAction::toggled, this, [this](bool on) {
-    RunHandler([&] {
-      if (on == !file_.isEmpty()) return;
-      if (on)
-        Start();
-      else
-        Finish();
+  for (QAction* action : {onScreen_, slowMotion_}) {
+    action->setCheckable(true);
+    group->addAction(action);
+    form.Scene->addAction(action);
+    const TRecording way = action == onScreen_ ? TRecording::OnScreen : TRecording::SlowMotion;
+    connect(action, &QAction::toggled, this, [this, way](bool on) {
+      RunHandler([&] {
+        if (on && way_ != way) {
+          Finish();
+          Start(way);
+        } else if (!on && way_ == way) {
+          Finish();
+        }
+      });
     });
+  }
+  clock_ = new QTimer(this);
+  clock_->setTimerType(Qt::PreciseTimer);
+  clock_->setInterval(1000 / Fps);
+  connect(clock_, &QTimer::timeout, this, [this] { RunHandler([this] { ClockFrame(); }); });
+  connect(&form, &TForm1::modelAdvanced, this, [this] { RunHandler([this] { SimulatedFrame(); }); });
+  connect(&form, &TForm1::runStopped, this, [this] {
+    onScreen_->setChecked(false);
+    slowMotion_->setChecked(false);
   });
-  connect(&form, &TForm1::modelAdvanced, this, [this] { RunHandler([this] { Frame(); }); });
-  connect(&form, &TForm1::runStopped, this, [this] { action_->setChecked(false); });
 }
 
 TSceneRecorder::~TSceneRecorder() = default;
 
+QAction* TSceneRecorder::Action(TRecording way) const { return way == TRecording::OnScreen ? onScreen_ : slowMotion_; }
+
 QString TSceneRecorder::Recording() const { return file_; }
 
-void TSceneRecorder::Start() {
+void TSceneRecorder::Start(TRecording way) {
   // A new name each time, in the working folder, so that no video is overwritten.
   const QString stem =
       QDir::current().filePath(QDateTime::currentDateTime().toString(QStringLiteral("'ringjump-'yyyyMMdd-HHmmss")));
@@ -48,31 +81,80 @@ void TSceneRecorder::Start() {
     size_ = QSize(canvas.width() & ~1, canvas.height() & ~1);
     video_ = std::make_unique<TVideoWriter>(name.toStdString(), size_.width(), size_.height(), Fps);
   } catch (...) {
-    const QSignalBlocker quiet(action_);
-    action_->setChecked(false);
+    const QSignalBlocker quiet(Action(way));
+    Action(way)->setChecked(false);
     throw;
   }
   file_ = name;
-  due_ = form_.Model.SimTime;
-  Frame();
+  way_ = way;
+  since_.start();
+  clock_->start();
+  FirstFrame();
+  due_ = way == TRecording::SlowMotion ? form_.Model.SimTime + 1.0 / (Fps * SlowDown) : 1.0 / Fps;
+  ShowMark();
 }
 
-void TSceneRecorder::Frame() {
-  if (!video_) return;
+QImage TSceneRecorder::CaptionedFrame() const {
   const QImage& canvas = form_.Scene->Canvas();
-  if (form_.Model.SimTime < due_) return;
   // The video's size whatever the canvas's is now (a copy past its edge is black).
-  const QImage frame = canvas.copy(QRect(QPoint(0, 0), size_)).convertToFormat(QImage::Format_RGB888);
-  // Every frame due by now shows the picture as it is.
+  QImage frame = canvas.copy(QRect(QPoint(0, 0), size_.isEmpty() ? canvas.size() : size_));
+  const std::string sep = UserDecimalSeparator();
+  const std::string plays =
+      way_ == TRecording::OnScreen ? " (as on the screen)" : " (played at " + FormatGeneral(1.0 / SlowDown, sep) + "x)";
+  const std::string status = form_.TimeLabel->text().toStdString() + "    " + form_.HeightLabel->text().toStdString() +
+                             "    " + form_.VelLabel->text().toStdString();
+  DrawVideoCaption(RecordedPhase(form_.Model) + plays, status, frame);
+  return frame.convertToFormat(QImage::Format_RGB888);
+}
+
+// The first frame, at the start.
+void TSceneRecorder::FirstFrame() {
+  const QImage frame = CaptionedFrame();
+  video_->AddFrame(frame.constBits(), frame.bytesPerLine());
+}
+
+// Slow motion: every frame due by the simulated time shows the picture as it is.
+void TSceneRecorder::SimulatedFrame() {
+  if (!video_ || way_ != TRecording::SlowMotion || form_.Model.SimTime < due_) return;
+  const QImage frame = CaptionedFrame();
   while (form_.Model.SimTime >= due_) {
+    video_->AddFrame(frame.constBits(), frame.bytesPerLine());
+    due_ += 1.0 / (Fps * SlowDown);
+  }
+}
+
+// As on screen: the frames due by the clock, also those a late tick missed.
+void TSceneRecorder::ClockFrame() {
+  ShowMark();
+  if (!video_ || way_ != TRecording::OnScreen) return;
+  const double now = since_.elapsed() / 1000.0;
+  if (now < due_) return;
+  const QImage frame = CaptionedFrame();
+  while (now >= due_) {
     video_->AddFrame(frame.constBits(), frame.bytesPerLine());
     due_ += 1.0 / Fps;
   }
 }
 
+void TSceneRecorder::ShowMark() {
+  if (!way_) {
+    form_.Scene->SetMark({});
+    return;
+  }
+  const qint64 seconds = since_.elapsed() / 1000;
+  form_.Scene->SetMark(
+      QStringLiteral("REC %1:%2 %3")
+          .arg(seconds / 60)
+          .arg(seconds % 60, 2, 10, QLatin1Char('0'))
+          .arg(way_ == TRecording::OnScreen ? QStringLiteral("as on screen") : QStringLiteral("slow motion")));
+}
+
 void TSceneRecorder::Finish() {
   const QString file = file_;
   file_.clear();
+  way_.reset();
+  clock_->stop();
+  ShowMark();
   std::unique_ptr<TVideoWriter> video = std::move(video_);
   if (!video) return;
   video->Commit();
@@ -80,6 +162,7 @@ void TSceneRecorder::Finish() {
                               QStringLiteral("Video written: %1").arg(file), QMessageBox::Ok, &form_);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();
+  form_.Say(QStringLiteral("Video written: %1").arg(file));
   emit recorded(file);
 }
 

@@ -39,7 +39,10 @@ void DrawVideoFrame(TModel& model, const std::string& phase, QImage& canvas) {
   std::string texts[4];
   DrawScene(model, VideoView(model, canvas.width(), canvas.height()), canvas,
             [&texts](TStatusLabel label, const std::string& text) { texts[static_cast<int>(label)] = text; });
-  const std::string status = texts[0] + "    " + texts[1] + "    " + texts[2];
+  DrawVideoCaption(phase, texts[0] + "    " + texts[1] + "    " + texts[2], canvas);
+}
+
+void DrawVideoCaption(const std::string& phase, const std::string& status, QImage& canvas) {
   QPainter p(&canvas);
   QFont font = p.font();
   font.setPixelSize(CaptionFontPixels(canvas.width(), canvas.height()));

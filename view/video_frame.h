@@ -25,4 +25,8 @@ TViewState VideoView(const TModel& model, int width, int height);
 // texts on the second. Throws ArithmeticError as DrawScene does.
 void DrawVideoFrame(TModel& model, const std::string& phase, QImage& canvas);
 
+// The caption alone, over what `canvas` shows: `phase` on the first line,
+// `status` on the second, at the top left on a black ground.
+void DrawVideoCaption(const std::string& phase, const std::string& status, QImage& canvas);
+
 }  // namespace ringjump
