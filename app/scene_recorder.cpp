@@ -127,7 +127,7 @@ void TSceneRecorder::SimulatedFrame() {
 void TSceneRecorder::ClockFrame() {
   ShowMark();
   if (!video_ || way_ != TRecording::OnScreen) return;
-  const double now = since_.elapsed() / 1000.0;
+  const double now = static_cast<double>(since_.elapsed()) / 1000.0;
   if (now < due_) return;
   const QImage frame = CaptionedFrame();
   while (now >= due_) {
