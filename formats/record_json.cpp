@@ -18,4 +18,12 @@ nlohmann::ordered_json ValueJson(TParam p, double v) {
   return v;
 }
 
+nlohmann::ordered_json RangesJson(const std::vector<TRange>& ranges) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (const TRange& r : ranges)
+    out.push_back(
+        {{"name", InfoOf(r.Parameter).Name}, {"lo", r.Lo}, {"hi", r.Hi}, {"scale", r.Log ? "log" : "linear"}});
+  return out;
+}
+
 }  // namespace ringjump

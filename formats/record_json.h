@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "run_record.h"
+#include "study/design.h"
 #include "study/parameters.h"
 #include "text/number_text.h"
 
@@ -24,6 +25,10 @@ std::string UtcNow();
 // A value as records write it: a choice by its name, but for one that
 // numbers name (the press `mode`), and everything else as a number.
 nlohmann::ordered_json ValueJson(TParam p, double v);
+
+// A design's ranges as records write them: each parameter's name, its lo
+// and hi, and its scale ("linear" or "log").
+nlohmann::ordered_json RangesJson(const std::vector<TRange>& ranges);
 
 // A record read back, every value checked as strictly as the command line
 // checks a typed one; an error names the record, the field and the value.

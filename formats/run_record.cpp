@@ -131,10 +131,7 @@ std::string ChoicesText() {
 
 // How a design made its points, so that the points can be told from an edit.
 ordered_json DesignJson(const TDesign& design) {
-  ordered_json ranges = ordered_json::array();
-  for (const TRange& r : design.Ranges)
-    ranges.push_back(
-        {{"name", InfoOf(r.Parameter).Name}, {"lo", r.Lo}, {"hi", r.Hi}, {"scale", r.Log ? "log" : "linear"}});
+  const ordered_json ranges = RangesJson(design.Ranges);
   ordered_json out = {{"kind", DesignName(design.Kind)}, {"count", design.Count}};
   if (design.Seed) out["seed"] = *design.Seed;
   out["ranges"] = ranges;

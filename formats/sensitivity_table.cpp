@@ -53,10 +53,7 @@ std::string SensitivityTableText(const TSensitivityRecord& record) {
 }
 
 std::string SensitivityRecordJson(const TSensitivityRecord& record) {
-  ordered_json ranges = ordered_json::array();
-  for (const TRange& r : record.Design.Ranges)
-    ranges.push_back(
-        {{"name", InfoOf(r.Parameter).Name}, {"lo", r.Lo}, {"hi", r.Hi}, {"scale", r.Log ? "log" : "linear"}});
+  const ordered_json ranges = RangesJson(record.Design.Ranges);
   ordered_json outputs = ordered_json::array();
   for (std::size_t o = 0; o < record.Outputs.size(); ++o) {
     const TSensitivity& s = record.Sensitivities[o];
