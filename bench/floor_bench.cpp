@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/ring.h"
 #include "model/ring_batch.h"
@@ -189,6 +190,13 @@ void BM_ArithmeticFloor(benchmark::State& state, void (*stream)(const TOpCounts&
 #endif
 
 void Register() {
+  // Each instruction set at the block size this CPU's family takes
+  // ("BM_BatchStep/avx2"), then at every block size ("BM_BatchStep/avx2/3").
+  std::vector<std::string> sets;
+  for (const std::string& way : TRingBatch::Ways())
+    if (const std::string set = way.substr(0, way.find('/')); set != way && (sets.empty() || sets.back() != set))
+      sets.push_back(set);
+  for (const std::string& set : sets) benchmark::RegisterBenchmark(("BM_BatchStep/" + set).c_str(), BM_BatchStep, set);
   for (const std::string& way : TRingBatch::Ways())
     benchmark::RegisterBenchmark(("BM_BatchStep/" + way).c_str(), BM_BatchStep, way);
 #ifdef RINGJUMP_BENCH_FLOOR

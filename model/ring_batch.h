@@ -18,15 +18,18 @@ struct TBatchKernels;
 
 class TRingBatch {
  public:
-  // Room for at least `rings` rings, stepped by the named way ("avx512f",
-  // "avx2", "sse2" or "scalar"; empty: the widest this CPU runs). Lanes()
-  // may be more than asked for: a whole number of the way's registers.
+  // Room for at least `rings` rings, stepped by the named way: "avx512f"
+  // or "avx2" at the block size this CPU's family takes, a block size named
+  // too ("avx2/4"), "sse2" or "scalar"; empty: the widest this CPU runs.
+  // Every way gives the same bits. Lanes() may be more than asked for: a
+  // whole number of the way's registers.
   explicit TRingBatch(int rings, std::string_view way = {});
   ~TRingBatch();
   TRingBatch(const TRingBatch&) = delete;
   TRingBatch& operator=(const TRingBatch&) = delete;
 
-  // The ways this build has and this CPU runs, widest first ("scalar" last).
+  // The ways this build has and this CPU runs, widest first ("scalar"
+  // last), each wide one at every block size ("avx2/2", "avx2/3", ...).
   static std::vector<std::string> Ways();
   // The rings a batch of the widest way this CPU runs holds.
   static int PreferredLanes();

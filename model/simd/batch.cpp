@@ -21,7 +21,7 @@ namespace ringjump {
 
 // Where no SIMD kernel is built, and to test the kernel's order of
 // operations alone: one ring at a time.
-const TBatchKernels kBatchKernelsScalar{StepLanes<double>, 1};
+const TBatchKernels kBatchKernelsScalar{StepLanes<double>, 1, 1};
 
 namespace {
 
@@ -37,14 +37,52 @@ bool Always() { return true; }
 using cpu::HasAvx2AndFma;
 using cpu::HasAvx512f;
 
+// Every kernel, widest first, each wide instruction set with every block
+// size built ("avx2/3": blocks of 3 slots).
 const TWay kWays[] = {
-    {"avx512f", HasAvx512f, kBatchKernelsAvx512},
-    {"avx2", HasAvx2AndFma, kBatchKernelsAvx2},
+    {"avx512f/3", HasAvx512f, kBatchKernelsAvx512Slots3},
+    {"avx512f/4", HasAvx512f, kBatchKernelsAvx512Slots4},
+    {"avx512f/5", HasAvx512f, kBatchKernelsAvx512Slots5},
+    {"avx512f/6", HasAvx512f, kBatchKernelsAvx512Slots6},
+    {"avx2/2", HasAvx2AndFma, kBatchKernelsAvx2Slots2},
+    {"avx2/3", HasAvx2AndFma, kBatchKernelsAvx2Slots3},
+    {"avx2/4", HasAvx2AndFma, kBatchKernelsAvx2Slots4},
     {"sse2", Always, kBatchKernelsSse2},
     {"scalar", Always, kBatchKernelsScalar},
 };
+
+// The block size a wide instruction set takes on a CPU family, as measured
+// on a CPU of that family (scripts/tune-batch, docs/speed.md); the first
+// entry that matches wins, and each set's last entry serves every other CPU.
+// The blocks change no bit of any result, only the time.
+struct TTuning {
+  std::string_view Set;
+  const char* Vendor;  // nullptr: any
+  unsigned Family;
+  int Slots;
+};
+constexpr TTuning kTunings[] = {
+    // AMD Zen 3 (EPYC 7003), sixteen 256-bit registers: 2 slots leave the
+    // units waiting on the laws' chains, 4 spill as often as they gain.
+    {"avx2", "AuthenticAMD", 0x19, 3},
+    {"avx2", nullptr, 0, 3},
+    // Not yet measured on a CPU of any family: the AVX2 choice.
+    {"avx512f", nullptr, 0, 3},
+};
+
+// The kernel's name for an instruction set ("avx2"), with its block size
+// for this CPU ("avx2/3"); any other name as it is.
+std::string TunedName(std::string_view name) {
+  static const cpu::TCpuFamily kCpu = cpu::CpuFamily();
+  for (const TTuning& t : kTunings)
+    if (t.Set == name && (!t.Vendor || (kCpu.Vendor == t.Vendor && kCpu.Family == t.Family)))
+      return std::string(name) + "/" + std::to_string(t.Slots);
+  return std::string(name);
+}
 #else
 const TWay kWays[] = {{"scalar", Always, kBatchKernelsScalar}};
+
+std::string TunedName(std::string_view name) { return std::string(name); }
 #endif
 
 // The parameters for which the quotients without the divider are exact
@@ -126,9 +164,19 @@ struct TPlanTables {
   std::int32_t RegularFirst = 0, RegularLast = -1;
 };
 
+// The widest way this CPU runs where `name` is empty, with its block size
+// for this CPU.
 const TWay& WayNamed(std::string_view name) {
-  for (const TWay& w : kWays)
-    if (w.Supported() && (name.empty() || name == w.Name)) return w;
+  std::string wanted = TunedName(name);
+  for (const TWay& w : kWays) {
+    if (!w.Supported()) continue;
+    if (wanted.empty()) {
+      // The widest set, at the block size it takes here.
+      const std::string_view way(w.Name);
+      wanted = TunedName(way.substr(0, way.find('/')));
+    }
+    if (wanted == w.Name) return w;
+  }
   throw std::invalid_argument("no batched step named " + std::string(name) + " runs here");
 }
 

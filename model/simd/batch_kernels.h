@@ -84,11 +84,20 @@ using TBatchKernel = bool (*)(const TBatchArrays& b);
 struct TBatchKernels {
   TBatchKernel Step;
   int Lanes;  // the kernel's lane count W
+  int Slots;  // the slots of a block the laws take at once
 };
 
 extern const TBatchKernels kBatchKernelsScalar;
 extern const TBatchKernels kBatchKernelsSse2;
-extern const TBatchKernels kBatchKernelsAvx2;
-extern const TBatchKernels kBatchKernelsAvx512;
+// The wide kernels, per block size (batch_kernels_wide.cpp.in): which
+// serves best depends on the CPU's registers and units, not only on the
+// instruction set (batch.cpp's table).
+extern const TBatchKernels kBatchKernelsAvx2Slots2;
+extern const TBatchKernels kBatchKernelsAvx2Slots3;
+extern const TBatchKernels kBatchKernelsAvx2Slots4;
+extern const TBatchKernels kBatchKernelsAvx512Slots3;
+extern const TBatchKernels kBatchKernelsAvx512Slots4;
+extern const TBatchKernels kBatchKernelsAvx512Slots5;
+extern const TBatchKernels kBatchKernelsAvx512Slots6;
 
 }  // namespace ringjump

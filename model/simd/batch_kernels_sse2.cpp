@@ -6,6 +6,6 @@
 
 namespace ringjump {
 
-const TBatchKernels kBatchKernelsSse2{StepLanes<TLanes<2, 1>, TLanes<2, 4>>, 2};
+const TBatchKernels kBatchKernelsSse2{StepLanes<TLanes<2, 1>, TLanes<2, 4>>, 2, 4};
 
 }  // namespace ringjump

@@ -174,8 +174,28 @@ INSTANTIATE_TEST_SUITE_P(
                                      BatchCase{40, TBendLaw::Ramp})),
     [](const auto& info) {
       const BatchCase c = std::get<1>(info.param);
-      return std::get<0>(info.param) + "_" + std::to_string(c.nodes) + (c.law == TBendLaw::Ramp ? "_ramp" : "");
+      // ("avx2/3": AVX2 in blocks of 3 slots.)
+      std::string way = std::get<0>(info.param);
+      if (const auto slash = way.find('/'); slash != std::string::npos) way.replace(slash, 1, "_slots");
+      return way + "_" + std::to_string(c.nodes) + (c.law == TBendLaw::Ramp ? "_ramp" : "");
     });
+
+// An instruction set's name takes one of its block sizes (the one this
+// CPU's family takes), and the widest set is the default; a block size that
+// is not built is refused.
+TEST(RingBatch, ASetNamesOneOfItsBlockSizes) {
+  for (const std::string& way : TRingBatch::Ways()) {
+    const std::string set = way.substr(0, way.find('/'));
+    const std::string chosen = TRingBatch(1, set).Way();
+    EXPECT_EQ(chosen.substr(0, chosen.find('/')), set) << way;
+    EXPECT_EQ(TRingBatch(1, way).Way(), way);
+  }
+  const std::string widest = TRingBatch::Ways().front();
+  const std::string chosen = TRingBatch(1).Way();
+  EXPECT_EQ(chosen.substr(0, chosen.find('/')), widest.substr(0, widest.find('/')));
+  EXPECT_THROW(TRingBatch(1, "avx2/9"), std::invalid_argument);
+  EXPECT_THROW(TRingBatch(1, "avx"), std::invalid_argument);
+}
 
 TEST(RingBatch, RefusesARingOfAnotherSize) {
   TRingBatch batch(1);
