@@ -34,8 +34,11 @@ constexpr int kStripFrames = 8;  // frames from just before the release to the a
 QCustomPlot* NewPlot(QWidget* parent, const QString& title) {
   auto* plot = new QCustomPlot(parent);
   SetUpPlot(*plot);
+  KeepTextsFitted(*plot);
   SetPlotTitle(*plot, title);
-  plot->setMinimumSize(320, 240);
+  // Large enough for the last run's title and legend to leave its axes
+  // room; smaller screens scroll the window.
+  plot->setMinimumSize(320, 280);
   plot->setContextMenuPolicy(Qt::CustomContextMenu);
   return plot;
 }

@@ -55,6 +55,7 @@ class PlotsWindowTest : public QObject {
   void doubleClickUndoesAZoom();
   void measuredFileBesideTheSweep();
   void runTitleFitsANarrowPlot();
+  void nothingClippedAtTheSmallestSize_data();
   void nothingClippedAtTheSmallestSize();
   void exportSizes_data();
   void exportSizes();
@@ -81,7 +82,9 @@ void PlotsWindowTest::liveTicksWithoutExponents() {
   // The first microseconds after a reset: tiny times and speeds.
   for (int i = 1; i <= 5; ++i) w.AddLivePoint(1e-6 * i, 0.13, -2e-7 * i, 0.13);
   w.LivePlot->replot();
-  for (QCPAxis* axis : {w.LivePlot->xAxis, w.LivePlot->yAxis2}) {
+  const QCPGraph* vel = GraphNamed(w.LivePlot, QStringLiteral("centre velocity (m/s)"));
+  QVERIFY(vel);
+  for (QCPAxis* axis : {vel->keyAxis(), vel->valueAxis()}) {
     const QVector<QString> labels = axis->tickVectorLabels();
     QVERIFY(labels.size() >= 2);
     for (const QString& label : labels) QVERIFY2(!label.contains('e') && !label.contains('E'), qPrintable(label));
@@ -95,14 +98,15 @@ void PlotsWindowTest::liveTicksWithoutExponents() {
 void PlotsWindowTest::clearingResetsTheLiveAxes() {
   TPlotsWindow w;
   const QCPRange height = w.LivePlot->yAxis->range();
-  const QCPRange vel = w.LivePlot->yAxis2->range();
+  QCPAxis* speed = GraphNamed(w.LivePlot, QStringLiteral("centre velocity (m/s)"))->valueAxis();
+  const QCPRange vel = speed->range();
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
   for (int i = 1; i <= 30; ++i) w.AddLivePoint(0.01 * i, 5.0 + i, 40.0, 6.0);
   w.LivePlot->yAxis->setRange(100, 200);
   w.ClearLive();
   QCOMPARE(w.LivePlot->yAxis->range(), height);
-  QCOMPARE(w.LivePlot->yAxis2->range(), vel);
+  QCOMPARE(speed->range(), vel);
 }
 
 void PlotsWindowTest::doubleClickUndoesAZoom() {
@@ -173,10 +177,20 @@ void PlotsWindowTest::runTitleFitsANarrowPlot() {
   QTRY_VERIFY(!title->text().contains('\n'));
 }
 
-// At the plots' smallest size, with every plot filled (a sweep with a run
-// that made no jump, a run, its frames), each plot's title, axes, legend
-// and notes lie inside the plot, and no legend sits on the data.
+void PlotsWindowTest::nothingClippedAtTheSmallestSize_data() {
+  QTest::addColumn<QSize>("size");
+  QTest::newRow("the smallest") << QSize();
+  QTest::newRow("in a window 1024 px wide") << QSize(500, 268);
+}
+
+// At the plots' smallest size and in a small window, with every plot filled
+// (a sweep with runs that made no jump, a run, its frames), each plot's
+// title, axes, legend and notes lie inside the plot, no legend sits on the
+// data, every line of a title or note fits the plot's width, an axis title
+// fits along its axis and the titles of panels one above the other do not
+// run together, and a label kept inside the axes lies whole inside them.
 void PlotsWindowTest::nothingClippedAtTheSmallestSize() {
+  QFETCH(QSize, size);
   TPlotsWindow w;
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -188,9 +202,12 @@ void PlotsWindowTest::nothingClippedAtTheSmallestSize() {
   row.Metrics.ApexSim = 1.37;
   row.Metrics.ApexEstimate = 1.27;
   w.AddSweepPoint(row);
-  row.Params.RingLength = 0.345;
-  row.Metrics.Folded = true;
-  w.AddSweepPoint(row);
+  // Runs that did not lift off: each is marked and named in the note under the plot.
+  row.Metrics.LiftoffVel = row.Metrics.ApexSim = row.Metrics.ApexEstimate = std::nan("");
+  for (const double length : {0.345, 0.795, 0.82, 1.07, 1.095, 1.12}) {
+    row.Params.RingLength = length;
+    w.AddSweepPoint(row);
+  }
   TRunSeries run = SmallJump();
   for (int k = 0; k < 8; ++k) {
     TRingFrame f{0.01 * k, {}};
@@ -202,7 +219,7 @@ void PlotsWindowTest::nothingClippedAtTheSmallestSize() {
   metrics.ApexSim = 1.372;
   w.ShowRun(run, metrics, 0.32);
   for (QCustomPlot* plot : {w.LivePlot, w.SweepPlot, w.RunPlot, w.FramePlot}) {
-    plot->setFixedSize(plot->minimumSize());
+    plot->setFixedSize(size.isValid() ? size : plot->minimumSize());
     plot->replot();
   }
   QTest::qWait(50);
@@ -223,12 +240,39 @@ void PlotsWindowTest::nothingClippedAtTheSmallestSize() {
       if (auto* legend = qobject_cast<QCPLegend*>(element); legend && legend->itemCount() > 0)
         for (QCPAxisRect* axes : plot->axisRects())
           QVERIFY2(!axes->rect().intersects(legend->outerRect()), qPrintable(name));
+      if (auto* text = qobject_cast<QCPTextElement*>(element))
+        for (const QString& line : text->text().split('\n'))
+          QVERIFY2(QFontMetrics(text->font()).horizontalAdvance(line) <= inside.width(), qPrintable(line));
     }
+    // Each panel's value-axis titles along the height they take, centred on their axis.
+    std::vector<std::pair<double, double>> titles;
+    for (QCPAxisRect* axes : plot->axisRects())
+      for (QCPAxis* axis : axes->axes()) {
+        if (!axis->visible() || axis->label().isEmpty()) continue;
+        const bool across = axis->orientation() == Qt::Horizontal;
+        const int length = across ? axes->width() : axes->height();
+        int widest = 0;
+        for (const QString& line : axis->label().split('\n'))
+          widest = std::max(widest, QFontMetrics(axis->labelFont()).horizontalAdvance(line));
+        QVERIFY2(widest <= length, qPrintable(QStringLiteral("%1: '%2' (%3 px) on %4 px")
+                                                  .arg(name, QString(axis->label()).replace('\n', '/'))
+                                                  .arg(widest)
+                                                  .arg(length)));
+        if (axis->axisType() == QCPAxis::atLeft)
+          titles.emplace_back(axes->center().y() - widest / 2.0, axes->center().y() + widest / 2.0);
+      }
+    std::sort(titles.begin(), titles.end());
+    for (std::size_t i = 1; i < titles.size(); ++i)
+      QVERIFY2(titles[i].first >= titles[i - 1].second,
+               qPrintable(name + QStringLiteral(": axis titles run together")));
     for (int i = 0; i < plot->itemCount(); ++i)
       if (auto* text = qobject_cast<QCPItemText*>(plot->item(i)); text && text->visible()) {
         const QPointF at = text->position->pixelPosition();
-        const double half = QFontMetrics(text->font()).horizontalAdvance(text->text().split('\n').first()) / 2.0;
-        QVERIFY2(at.x() - half >= -1 && at.x() + half <= inside.width() + 1,
+        int widest = 0;
+        for (const QString& line : text->text().split('\n'))
+          widest = std::max(widest, QFontMetrics(text->font()).horizontalAdvance(line));
+        const QRect within = text->clipToAxisRect() && text->clipAxisRect() ? text->clipAxisRect()->rect() : inside;
+        QVERIFY2(at.x() - widest / 2.0 >= within.left() - 1 && at.x() + widest / 2.0 <= within.right() + 2,
                  qPrintable(QStringLiteral("%1: '%2'").arg(name, text->text())));
       }
   }

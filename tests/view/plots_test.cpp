@@ -116,9 +116,12 @@ class PlotsTest : public QObject {
   void energiesWithPhasesMarked();
   void frameStripKeepsRingsRound();
   void frameStripLabelsNeverOverlap();
+  void frameStripFitsItsRingsAndTexts_data();
+  void frameStripFitsItsRingsAndTexts();
   void frameStripScalesHighJumpersUp();
   void frameStripSaysWhenThereWasNoFlight();
   void liveTraceKeepsItsWindow();
+  void liveTraceShowsASmallJumpAfterAFastPress();
   void dataSavesAsRoundTripCsv();
   void studyMapPlacesEachRunAtItsCell();
   void studyCurvesNameTheirFamily();
@@ -438,6 +441,67 @@ void PlotsTest::frameStripLabelsNeverOverlap() {
   }
 }
 
+void PlotsTest::frameStripFitsItsRingsAndTexts_data() {
+  QTest::addColumn<QSize>("size");
+  QTest::newRow("a picture's default size") << QSize(1200, 800);
+  QTest::newRow("in the window at 1024 px") << QSize(500, 268);
+  QTest::newRow("the window's smallest plot") << QSize(320, 240);
+}
+
+// A 0.92 m ring (29 cm wide) whose frames rise to 0.6 m: the height axis
+// ends a little above the highest ring, not at 2 m; each shown label,
+// "533.9 ms, apex" at the right end too, lies whole inside the axes; the
+// height axis' title fits along its axis, beside its tick labels.
+void PlotsTest::frameStripFitsItsRingsAndTexts() {
+  QFETCH(QSize, size);
+  std::vector<TRingFrame> frames;
+  for (int k = 0; k < 8; ++k) {
+    TRingFrame f = Circle(0.0762857 * k - 0.0001, 0.146);
+    for (TVec2& p : f.Nodes) p.Y += 0.044 * k;  // the last one's top at 0.6 m
+    frames.push_back(f);
+  }
+  QCustomPlot plot;
+  plot.resize(size);
+  plot.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&plot));
+  SetUpPlot(plot);
+  SetPlotTitle(plot, QStringLiteral("Frame strip of the last run"));
+  PlotFrameStrip(plot, frames);
+  plot.replot();
+  const QRect axes = plot.axisRect()->rect();
+  const double room = plot.yAxis->coordToPixel(0.6) - axes.top();
+  QVERIFY2(
+      room >= 2 && room <= 30,
+      qPrintable(QStringLiteral("%1 px above the highest ring, up to %2 m").arg(room).arg(plot.yAxis->range().upper)));
+  bool apex = false;
+  for (int i = 0; i < plot.itemCount(); ++i) {
+    auto* label = qobject_cast<QCPItemText*>(plot.item(i));
+    if (!label || !label->visible() || label->text().isEmpty()) continue;
+    const QFontMetrics metrics(label->font());
+    const QRect box = metrics.boundingRect(QRect(), Qt::AlignHCenter, label->text());
+    const QPointF at = label->position->pixelPosition();
+    const QRectF drawn(at.x() - box.width() / 2.0, at.y(), box.width(), box.height() + label->padding().top());
+    QVERIFY2(QRectF(axes).adjusted(-0.5, -0.5, 0.5, 0.5).contains(drawn),
+             qPrintable(QStringLiteral("'%1' at %2..%3 in %4..%5")
+                            .arg(label->text())
+                            .arg(drawn.left())
+                            .arg(drawn.right())
+                            .arg(axes.left())
+                            .arg(axes.right() + 1)));
+    apex = apex || label->text().endsWith(QStringLiteral("533.9 ms, apex"));
+  }
+  QVERIFY(apex);
+  const QFontMetrics title(plot.yAxis->labelFont());
+  const QStringList lines = plot.yAxis->label().split('\n');
+  for (const QString& line : lines) QVERIFY2(title.horizontalAdvance(line) <= axes.height(), qPrintable(line));
+  int widestTick = 0;
+  for (const QString& tick : plot.yAxis->tickVectorLabels())
+    widestTick = std::max(widestTick, QFontMetrics(plot.yAxis->tickLabelFont()).horizontalAdvance(tick));
+  QVERIFY2(
+      plot.axisRect()->margins().left() >= widestTick + static_cast<int>(lines.size()) * title.height(),
+      qPrintable(QStringLiteral("%1 px for ticks of %2 px").arg(plot.axisRect()->margins().left()).arg(widestTick)));
+}
+
 // A small ring that jumps far above its size: drawn compressed in height,
 // each ring far larger than at true heights, still round, in order of
 // height and inside the plot, every frame labelled with its time and lift
@@ -530,6 +594,7 @@ void PlotsTest::liveTraceKeepsItsWindow() {
   QCOMPARE(plot.xAxis->range().lower, 1.0);
 
   // On screen, every new point is inside the axes as soon as it comes.
+  QCPAxis* speed = plot.graph(2)->valueAxis();
   plot.show();
   QVERIFY(QTest::qWaitForWindowExposed(&plot));
   for (int k = 1; k <= 60; ++k) {
@@ -537,13 +602,41 @@ void PlotsTest::liveTraceKeepsItsWindow() {
     live.AddPoint(t, h, v, h / 2);
     QVERIFY(plot.xAxis->range().contains(t));
     QVERIFY(plot.yAxis->range().contains(h));
-    QVERIFY(plot.yAxis2->range().contains(v));
-    // Heights above zero, speeds below it: the zeros still level.
-    QVERIFY(std::abs(plot.yAxis->coordToPixel(0) - plot.yAxis2->coordToPixel(0)) < 0.5);
+    QVERIFY(speed->range().contains(v));
   }
 
   live.Clear();
   for (int g = 0; g < 3; ++g) QVERIFY(plot.graph(g)->data()->isEmpty());
+}
+
+// The window's ring: the press flings its centre at -3.5 m/s and its apex
+// estimate up to 0.6 m for a moment, then it jumps 3.7 cm. The heights
+// alone (with the estimate as it stands now) set the height axis, the
+// speeds theirs: the jump fills its panel instead of being a line.
+void PlotsTest::liveTraceShowsASmallJumpAfterAFastPress() {
+  QCustomPlot plot;
+  plot.resize(500, 300);
+  SetUpPlot(plot);
+  TLivePlot live(plot);
+  double lo = 1e9, hi = -1e9;
+  for (int k = 0; k <= 400; ++k) {
+    const double t = 1e-3 * k;
+    const bool flung = k >= 2 && k < 6;
+    const double h = k < 300 ? -0.015 : -0.015 + 0.052 * std::sin(std::min(1.0, (k - 300) / 100.0) * M_PI / 2);
+    const double v = flung ? -3.5 : k < 300 ? 0.0 : 0.9;
+    const double est = flung ? 0.6 : k < 300 ? h : 0.037;
+    live.AddPoint(t, h, v, est);
+    lo = std::min(lo, h), hi = std::max(hi, h);
+  }
+  plot.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&plot));
+  live.Refresh();
+  const QCPRange height = plot.yAxis->range();
+  QVERIFY2(height.lower < lo && height.upper > hi && height.size() < 1.5 * (hi - lo),
+           qPrintable(QStringLiteral("%1 .. %2").arg(height.lower).arg(height.upper)));
+  QCPAxis* speed = plot.graph(2)->valueAxis();
+  QVERIFY(speed != plot.yAxis);
+  QVERIFY(speed->range().contains(-3.5) && speed->range().contains(0.9));
 }
 
 // The CSV of a plot: a line per point with its curve's name, x and y with a

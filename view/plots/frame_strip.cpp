@@ -24,6 +24,7 @@ constexpr const char* kTimeTextProperty = "ringjumpTimeText";
 constexpr const char* kLiftTextProperty = "ringjumpLiftText";
 constexpr const char* kApexProperty = "ringjumpApex";
 constexpr const char* kPlacedProperty = "ringjumpFramesPlaced";
+constexpr const char* kNoteProperty = "ringjumpFramesNote";  // on the note, its text unbroken
 
 // Pixels kept free above the highest ring and between the floor and the labels.
 constexpr double kTopRoom = 12;
@@ -39,6 +40,17 @@ constexpr double kLeastPitch = 1.25;
 // size, so the flight keeps a visible rise.
 constexpr double kWorthCompressing = 1.5;
 constexpr double kMostEnlarged = 4.0;
+
+// Height ticks from the floor up: below it lie the frames' labels, not heights.
+class TFloorUpTicker : public QCPAxisTicker {
+ protected:
+  QVector<double> createTickVector(double tickStep, const QCPRange& range) override {
+    QVector<double> ticks = QCPAxisTicker::createTickVector(tickStep, range);
+    ticks.erase(std::remove_if(ticks.begin(), ticks.end(), [tickStep](double t) { return t < -1e-9 * tickStep; }),
+                ticks.end());
+    return ticks;
+  }
+};
 
 // The frame labels, their frames' indices with them.
 std::vector<std::pair<QCPItemText*, int>> FrameLabels(QCustomPlot& plot) {
@@ -59,24 +71,45 @@ int WidestLine(const QCPItemText& label) {
   return widest;
 }
 
+// The note over the frames, if the strip has one.
+QCPItemText* NoteOf(QCustomPlot& plot) {
+  for (int i = 0; i < plot.itemCount(); ++i)
+    if (auto* note = qobject_cast<QCPItemText*>(plot.item(i)); note && note->property(kNoteProperty).isValid())
+      return note;
+  return nullptr;
+}
+
 // Places the frames for the axis rect's size: one scale on both axes (the
 // rings stay round), everything in view, the floor just above the labels,
 // and the frames spread evenly over the whole width. Heights above the
 // floor are compressed where the rings would otherwise be drawn small.
-// Runs after every layout, when the axis rect's size is known; the ticks are
-// then set up again for the new ranges.
-void PlaceFrames(QCustomPlot& plot) {
+// Where the width sets the scale, the strip is only as tall as its rings:
+// the height left over goes above and below the whole plot, so the height
+// axis ends just above the highest ring. The ticks are then set up again
+// for the new ranges.
+void PlaceFramesOnce(QCustomPlot& plot) {
   const QSizeF size = plot.property(kFramesSizeProperty).toSizeF();
   const double top = plot.property(kFramesTopProperty).toDouble();
   const QRect rect = plot.axisRect()->rect();
   const int count = plot.plottableCount();
   const auto labels = FrameLabels(plot);
   if (size.isEmpty() || count == 0 || rect.width() < 2) return;
+  // The height the axes would have without the room given away above and below.
+  const QMargins given = plot.plotLayout()->margins();
+  const int height = rect.height() + given.top() + given.bottom();
+
+  // The note over the frames, in as many lines as the width needs, and room for them.
+  const QFontMetrics lineMetrics(plot.font());
+  double topRoom = kTopRoom;
+  if (QCPItemText* note = NoteOf(plot)) {
+    note->setText(WrapText(note->property(kNoteProperty).toString(), note->font(), std::max(40, rect.width() - 10)));
+    const auto lines = static_cast<double>(note->text().count(QLatin1Char('\n')) + 1);
+    topRoom += QFontMetrics(note->font()).lineSpacing() * lines + note->position->coords().y() * height;
+  }
 
   // Scales in metres per pixel: heights to scale, or only the rings' own.
-  const QFontMetrics lineMetrics(plot.font());
   const auto scales = [&](int lines) {
-    const double room = rect.height() - kTopRoom - kLabelPadding - lines * lineMetrics.lineSpacing();
+    const double room = height - topRoom - kLabelPadding - lines * lineMetrics.lineSpacing();
     const double byWidth = count * kLeastPitch * size.width() / rect.width();
     return std::pair(std::max(byWidth, top / room), std::max(byWidth, size.height() / room));
   };
@@ -90,7 +123,7 @@ void PlaceFrames(QCustomPlot& plot) {
   }
   const int lines = compressed ? 2 : 1;
   const double labelRoom = kLabelPadding + lines * lineMetrics.lineSpacing();
-  const double room = rect.height() - labelRoom - kTopRoom;
+  const double room = height - labelRoom - topRoom;
   if (room < 2) return;
   const auto [trueFit, shapeFit] = scales(lines);
   const double perPixel = compressed ? std::max(shapeFit, trueFit / kMostEnlarged) : trueFit;
@@ -113,6 +146,7 @@ void PlaceFrames(QCustomPlot& plot) {
     }
 
   const double pitch = rect.width() * perPixel / count;
+  double drawnTop = 0;  // m, the highest point as drawn
   for (int k = 0; k < count; ++k) {
     QCPAbstractPlottable* ring = plot.plottable(k);
     const double shiftX = pitch * (k + 0.5), movedX = shiftX - ring->property(kXShiftProperty).toDouble();
@@ -122,6 +156,7 @@ void PlaceFrames(QCustomPlot& plot) {
     for (auto it = curve->data()->begin(); it != curve->data()->end(); ++it) {
       it->key += movedX;
       it->value += movedY;
+      drawnTop = std::max(drawnTop, it->value);
     }
     ring->setProperty(kXShiftProperty, shiftX);
     ring->setProperty(kYShiftProperty, shiftY);
@@ -132,6 +167,10 @@ void PlaceFrames(QCustomPlot& plot) {
   plot.yAxis->setLabel(compressed ? QStringLiteral("height above the floor, compressed (each frame's lowest point "
                                                    "under it)")
                                   : QStringLiteral("height above the floor (m)"));
+  // What the rings leave of the height, shared above and below the plot.
+  const int needed = static_cast<int>(std::ceil(labelRoom + drawnTop / perPixel + topRoom));
+  const int spare = std::max(0, height - needed);
+  plot.plotLayout()->setMargins(QMargins(0, spare / 2, 0, spare - spare / 2));
 
   // Every frame keeps its label where the labels fit, in a smaller font if
   // need be; where they do not, every second (third, ...) frame and the last.
@@ -149,14 +188,48 @@ void PlaceFrames(QCustomPlot& plot) {
   }
   const int every = std::max(1, static_cast<int>(std::ceil((widest + kLabelGap) / pitchPixels)));
   const int last = count - 1;
-  for (const auto& [label, frame] : labels) {
-    label->position->setCoords(pitch * (frame + 0.5), 0);
-    label->setVisible(frame == last || (frame % every == 0 && last - frame >= every));
+  // Each label under its frame, or moved in just enough to stay whole at the
+  // ends; from the last one leftwards, a label that would touch the one
+  // right of it is left out.
+  double freeUpTo = rect.right() + 1.0 + kLabelGap;  // px, the left end of the label shown right of these
+  auto byFrame = labels;
+  std::sort(byFrame.begin(), byFrame.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  for (const auto& [label, frame] : byFrame) {
+    const double half = WidestLine(*label) / 2.0;
+    const double under = rect.left() + pitchPixels * (frame + 0.5);
+    const double centre = std::max(rect.left() + 1.0 + half, std::min(rect.right() - half, under));
+    const bool shown = (frame == last || frame % every == 0) && centre + half + kLabelGap <= freeUpTo;
+    label->setVisible(shown);
+    if (shown) freeUpTo = centre - half;
+    label->position->setCoords(perPixel * (centre - rect.left()), 0);
   }
   plot.xAxis->setRange(0, rect.width() * perPixel);
   const double floorAt = -perPixel * labelRoom;
   plot.yAxis->setRange(floorAt, floorAt + perPixel * rect.height());
-  plot.axisRect()->update(QCPLayoutElement::upPreparation);
+}
+
+// PlaceFramesOnce until the layout stands: the ranges' tick labels, the
+// axis titles wrapped to the axes and the room given away change the axis
+// rect, which changes the scale, which changes the tick labels. The axis
+// rect's margins only grow while it settles, so that it does. Runs after
+// every layout.
+void PlaceFrames(QCustomPlot& plot) {
+  QCPAxisRect* axes = plot.axisRect();
+  axes->setMinimumMargins(QMargins());
+  QMargins least;
+  for (int round = 0; round < 8; ++round) {
+    const QRect before = axes->rect();
+    PlaceFramesOnce(plot);
+    WrapTextsToLayout(plot);
+    RelayOut(plot);
+    if (axes->rect() == before) return;
+    const QMargins now = axes->margins();
+    least = QMargins(std::max(least.left(), now.left()), std::max(least.top(), now.top()),
+                     std::max(least.right(), now.right()), std::max(least.bottom(), now.bottom()));
+    axes->setMinimumMargins(least);
+  }
+  PlaceFramesOnce(plot);  // the ranges for the rect as it stands
+  axes->update(QCPLayoutElement::upPreparation);
 }
 
 }  // namespace
@@ -181,6 +254,7 @@ void ClearFrameStrip(QCustomPlot& plot) {
   plot.clearItems();
   plot.setProperty(kFramesSizeProperty, QVariant());
   plot.setProperty(kFramesTopProperty, QVariant());
+  plot.plotLayout()->setMargins(QMargins());
 }
 
 void PlotFrameStrip(QCustomPlot& plot, const std::vector<TRingFrame>& frames, const TFrameStripText& text) {
@@ -190,6 +264,7 @@ void PlotFrameStrip(QCustomPlot& plot, const std::vector<TRingFrame>& frames, co
   plot.xAxis->setTicks(false);
   plot.xAxis->grid()->setVisible(false);  // x only places the frames
   plot.yAxis->setLabel(QStringLiteral("height above the floor (m)"));
+  plot.yAxis->setTicker(QSharedPointer<QCPAxisTicker>(new TFloorUpTicker));
   plot.yAxis->setTicks(true);
   plot.yAxis->setTickLabels(true);
   plot.yAxis->grid()->setVisible(true);
@@ -211,6 +286,7 @@ void PlotFrameStrip(QCustomPlot& plot, const std::vector<TRingFrame>& frames, co
     shown->position->setCoords(0.5, 0.04);
     shown->setPositionAlignment(Qt::AlignTop | Qt::AlignHCenter);
     shown->setText(note);
+    shown->setProperty(kNoteProperty, note);
     shown->setColor(QColor(150, 60, 20));
   }
   if (frames.empty()) return;

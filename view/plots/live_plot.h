@@ -1,10 +1,12 @@
 #pragma once
 // The live trace: height, apex estimate and centre velocity of the running
-// ring, a point at a time, over the last few simulated seconds.
+// ring, a point at a time, over the last few simulated seconds; the heights
+// in the upper panel, the velocity in the lower one, on one time axis.
 
 #include <utility>
 
 class QCustomPlot;
+class QCPAxis;
 class QCPGraph;
 
 namespace ringjump {
@@ -32,6 +34,7 @@ class TLivePlot {
   QCPGraph* height_;
   QCPGraph* est_;
   QCPGraph* vel_;
+  QCPAxis* speedAxis_;                                // the lower panel's value axis
   std::pair<double, double> heightRange_, velRange_;  // the value axes' ranges before any point
 };
 

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QLocale>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -263,6 +264,127 @@ void FitTextsToSize(QCustomPlot& plot, int width, int height) {
       axis->setLabel(WrapText(label, axis->labelFont(), std::max(20, length)));
     }
   }
+}
+
+namespace {
+
+constexpr const char* kTextsFittedProperty = "ringjumpTextsFitted";
+constexpr double kSmallestTitlePoints = 6.5;  // an axis title shrinks no further
+// On an axis: its title unbroken, and as last shown broken into lines.
+constexpr const char* kTitleProperty = "ringjumpTitle";
+constexpr const char* kTitleShownProperty = "ringjumpTitleShown";
+
+// text re-wrapped at width; false when that leaves it as it is.
+bool Rewrap(QString& text, const QFont& font, int width) {
+  QString flat = text;
+  flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  const QString wrapped = WrapText(flat, font, width);
+  if (wrapped == text) return false;
+  text = wrapped;
+  return true;
+}
+
+}  // namespace
+
+bool WrapTextsToLayout(QCustomPlot& plot) {
+  const auto across = [](const QCPAxis* axis) { return axis->orientation() == Qt::Horizontal; };
+  bool changed = false;
+  // The layout's own margins on either side, as FitTextsToSize keeps them.
+  const int room = std::max(40, plot.viewport().width() - 20);
+  QCPLayoutGrid* layout = plot.plotLayout();
+  for (int i = 0; i < layout->elementCount(); ++i) {
+    auto* element = qobject_cast<QCPTextElement*>(layout->elementAt(i));
+    if (!element || !element->visible()) continue;
+    QString text = element->text();
+    if (Rewrap(text, element->font(), room)) element->setText(text), changed = true;
+  }
+  // A legend below the axes in up to three columns, as many as fit; where
+  // that takes more than a few rows from the axes, in a smaller font.
+  if (QCPLegend* legend = plot.legend;
+      legend->visible() && legend->layout() != plot.axisRect()->insetLayout() && legend->itemCount() > 0) {
+    constexpr int kMostColumns = 3, kMostRows = 3;
+    constexpr double kSmallestPoints = 7;
+    const int count = legend->itemCount();
+    const int wrap = legend->wrap();
+    const QFont was = legend->font();
+    QFont font = plot.font();
+    const QSize icon = legend->iconSize();
+    for (;;) {
+      legend->setFont(font);
+      // Icons in proportion to the text, not fixed pixels.
+      const int line = QFontMetrics(font).height();
+      legend->setIconSize(2 * line, line + 4);
+      int columns = std::min(kMostColumns, count);
+      for (; columns > 1; --columns) {
+        legend->setWrap(columns);
+        legend->setFillOrder(legend->fillOrder(), true);  // lays the entries out again
+        if (legend->minimumOuterSizeHint().width() <= room) break;
+      }
+      legend->setWrap(columns);
+      legend->setFillOrder(legend->fillOrder(), true);
+      if ((count + columns - 1) / columns <= kMostRows || font.pointSizeF() <= kSmallestPoints) break;
+      font.setPointSizeF(std::max(kSmallestPoints, font.pointSizeF() - 0.5));
+    }
+    changed = changed || legend->wrap() != wrap || legend->font() != was || legend->iconSize() != icon;
+  }
+  for (QCPAxisRect* rect : plot.axisRects())
+    for (QCPAxis* axis : rect->axes()) {
+      if (!axis->visible()) continue;
+      const int length = across(axis) ? rect->width() : rect->height();
+      if (length < 2) continue;  // not laid out yet
+      // As many ticks as have room for their labels, as FitTextsToSize counts them.
+      const QFontMetricsF ticks(axis->tickLabelFont());
+      const double each = across(axis) ? ticks.horizontalAdvance(QStringLiteral("0.000")) * 1.6 : ticks.height() * 1.6;
+      const int count = std::clamp(static_cast<int>(length / each), 2, 5);
+      if (axis->ticker() && axis->ticker()->tickCount() != count) axis->ticker()->setTickCount(count), changed = true;
+      // The title at the plot's size, or smaller where a word is longer than
+      // the axis. Broken here before, it is broken afresh from the whole.
+      QFont font = axis->labelFont();
+      font.setPointSizeF(plot.font().pointSizeF());
+      if (axis->label() != axis->property(kTitleShownProperty).toString())
+        axis->setProperty(kTitleProperty, axis->label());
+      const QString whole = axis->property(kTitleProperty).toString();
+      QString label = whole;
+      for (;;) {
+        Rewrap(label, font, length);
+        int widest = 0;
+        for (const QString& line : label.split(QLatin1Char('\n')))
+          widest = std::max(widest, QFontMetrics(font).horizontalAdvance(line));
+        if (widest <= length) break;
+        if (font.pointSizeF() <= kSmallestTitlePoints) {
+          // Still too long: words break after their hyphens too ("take-" / "off").
+          const QChar mark(0x2060);  // a word joiner, of no width, marks a break made here
+          QString broken = whole;
+          broken.replace(QLatin1Char('\n'), QLatin1Char(' '));
+          broken.replace(QRegularExpression(QStringLiteral("(\\w)-(\\w)")),
+                         QStringLiteral("\\1-") + mark + QStringLiteral(" \\2"));
+          label = WrapText(broken, font, length).replace(mark + QLatin1Char(' '), QString()).remove(mark);
+          break;
+        }
+        font.setPointSizeF(std::max(kSmallestTitlePoints, font.pointSizeF() - 0.5));
+      }
+      if (font != axis->labelFont()) axis->setLabelFont(font), axis->setSelectedLabelFont(font), changed = true;
+      if (label != axis->label()) axis->setLabel(label), changed = true;
+      axis->setProperty(kTitleShownProperty, label);
+    }
+  return changed;
+}
+
+void RelayOut(QCustomPlot& plot) {
+  QCPLayoutGrid* layout = plot.plotLayout();
+  layout->update(QCPLayoutElement::upPreparation);
+  layout->update(QCPLayoutElement::upMargins);
+  layout->update(QCPLayoutElement::upLayout);
+}
+
+void KeepTextsFitted(QCustomPlot& plot) {
+  if (plot.property(kTextsFittedProperty).toBool()) return;
+  plot.setProperty(kTextsFittedProperty, true);
+  // A wrapped title takes another line and leaves its axis shorter: a few
+  // rounds settle it.
+  QObject::connect(&plot, &QCustomPlot::afterLayout, &plot, [&plot] {
+    for (int round = 0; round < 3 && WrapTextsToLayout(plot); ++round) RelayOut(plot);
+  });
 }
 
 }  // namespace ringjump

@@ -69,6 +69,21 @@ void SetPlotFontSize(QCustomPlot& plot, double points);
 // axis. For small pictures, where they would be clipped or overlap.
 void FitTextsToSize(QCustomPlot& plot, int width, int height);
 
+// Keeps the plot's texts fitted to its layout whenever it is laid out (a
+// resize, a replot): the title and the notes under the plot wrap at the
+// plot's width, an axis title at its axis' length, so that neither is cut
+// nor runs into a neighbouring panel's; an axis gets as many ticks as have
+// room for their labels.
+void KeepTextsFitted(QCustomPlot& plot);
+
+// The wrapping of KeepTextsFitted once, for the layout the plot has now;
+// true when a text changed (the layout is then out of date).
+bool WrapTextsToLayout(QCustomPlot& plot);
+
+// Lays the plot out again for its current texts and ranges (margins,
+// ticks), without drawing and without signalling afterLayout.
+void RelayOut(QCustomPlot& plot);
+
 // The x shift (m) of a curve drawn beside others, subtracted again when its
 // data is exported.
 inline constexpr const char* kXShiftProperty = "ringjumpXShift";

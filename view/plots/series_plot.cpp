@@ -2,6 +2,8 @@
 
 #include <qcustomplot.h>
 
+#include <QFontMetrics>
+
 #include <cmath>
 #include <limits>
 
@@ -75,11 +77,13 @@ void MarkPhases(QCustomPlot& plot, const TTimeSeries& s) {
     name->setText(QString::fromLatin1(PhaseName(s.Phases[begin])));
     name->position->setTypeX(QCPItemPosition::ptPlotCoords);
     name->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
-    // Staggered, so that the names of short neighbouring phases do not overlap.
-    name->position->setCoords((from + to) / 2, 0.01 + 0.045 * static_cast<double>(bands++ % 2));
+    // Staggered by a line, so that the names of short neighbouring phases
+    // do not overlap at any height of the plot.
+    name->position->setCoords((from + to) / 2, 0.01);
     name->setPositionAlignment(Qt::AlignTop | Qt::AlignHCenter);
     name->setColor(QColor(60, 60, 60));
     name->setFont(plot.font());  // the size asked for, not the platform's
+    name->setPadding(QMargins(0, bands++ % 2 == 0 ? 0 : QFontMetrics(plot.font()).lineSpacing(), 0, 0));
     begin = i;
     from = to;
   }
