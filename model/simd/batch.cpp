@@ -62,8 +62,9 @@ struct TTuning {
   int Slots;
 };
 constexpr TTuning kTunings[] = {
-    // AMD Zen 3 (EPYC 7003), sixteen 256-bit registers: 2 slots leave the
-    // units waiting on the laws' chains, 4 spill as often as they gain.
+    // AMD Zen 3 (EPYC 7003), sixteen 256-bit registers, 2027-01-02: 383 ns
+    // per ring-step with 2 slots (the units wait on the laws' chains), 353
+    // with 3, 354 with 4 (spills eat what the fourth chain gains).
     {"avx2", "AuthenticAMD", 0x19, 3},
     {"avx2", nullptr, 0, 3},
     // Not yet measured on a CPU of any family: the AVX2 choice.
