@@ -269,12 +269,26 @@ void TRunShare::Work(std::size_t worker) {
       }
     return true;
   };
-  // Fills the empty slots with runs from the queue, of the batch's kind first.
+  // The other workers that hold no run.
+  const auto idle = [&] {
+    return static_cast<std::size_t>(
+               std::count_if(held_.begin(), held_.end(),
+                             [](const std::atomic<int>& h) { return h.load(std::memory_order_relaxed) == 0; })) -
+           (held.load(std::memory_order_relaxed) == 0 ? 1 : 0);
+  };
+  // Fills the empty slots with runs from the queue, of the batch's kind
+  // first, leaving a run for each other worker without one: a few runs
+  // fill some batches and step alone on the other workers.
   const auto fill = [&] {
     for (TRun& slot : runs) {
       while (!slot && more) {
         std::optional<std::size_t> index;
         {
+          const std::size_t queued = anyQueued_.load(std::memory_order_relaxed);
+          if (holding() > 0 && queued <= idle()) {
+            more = queued > 0;
+            break;
+          }
           const std::optional<TKind> kind = batchKind();
           std::lock_guard lock(mutex_);
           index = TakeLocked(kind);
@@ -284,6 +298,7 @@ void TRunShare::Work(std::size_t worker) {
           break;
         }
         start(slot, *index);
+        held.store(holding(), std::memory_order_relaxed);
       }
     }
     held.store(holding(), std::memory_order_relaxed);
@@ -338,9 +353,9 @@ void TRunShare::Work(std::size_t worker) {
     changed_.notify_all();
   };
   // In the batch or alone: the rings that could share the batch go into it
-  // while runs are left to start or more than half its lanes would be
-  // busy, and otherwise leave it (a batch at most half full costs more per
-  // step than its rings alone).
+  // while runs are left to start or more than half its lanes would be busy,
+  // and otherwise leave it (a batch at most half full costs more per step
+  // than its rings alone).
   const auto arrange = [&] {
     // A batch left empty takes rings of any size.
     if (inBatch() == 0 &&

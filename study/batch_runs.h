@@ -47,12 +47,13 @@ struct TShareCounts {
 
 // The runs of one measurement and the workers that measure them. The runs
 // start a block at a time in sweep order, a block as many as the workers'
-// batches hold; within a block the longest starts first (RunCost), and a
-// worker keeps its batch full preferring runs whose ring joins it. Once none is left to
-// start, a batch at most half full steps its rings alone, and a worker left
-// without runs is handed the run with the most left to do from a worker
-// with several: every worker stays busy while there are at least as many
-// runs under way as workers.
+// batches hold; within a block the longest starts first (RunCost). A worker
+// keeps its batch full, preferring runs whose ring joins it, but leaves a
+// run for each worker without one, so that a few runs fill some batches and
+// step alone on the other workers. Once none is left to start, a batch at
+// most half full steps its rings alone, and a worker left without runs is handed the run
+// with the most left to do from a worker with several: every worker stays
+// busy while there are at least as many runs under way as workers.
 class TRunShare {
  public:
   // `workers` calls of Work may run at once; each batch has room for
