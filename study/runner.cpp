@@ -89,10 +89,21 @@ TSweepRunner::~TSweepRunner() {
 std::string TSweepRunner::Start(unsigned jobs) {
   const std::size_t wanted = std::min<std::size_t>(std::max(1u, jobs), runs_.size());
   threads_.reserve(wanted);
-  workersWanted_ = std::max<std::size_t>(1, wanted);
+  if (Batchable(options_))
+    share_ = std::make_unique<TRunShare>(
+        runs_, options_, abandon_,
+        [this](std::size_t index, TRunOutcome outcome) {
+          std::lock_guard lock(mutex_);
+          results_[index] = std::move(outcome);
+          changed_.notify_all();
+        },
+        std::max<std::size_t>(1, wanted), TRingBatch::PreferredLanes());
   for (std::size_t j = 0; j < wanted; ++j) {
     try {
-      threads_.emplace_back(&TSweepRunner::Work, this);
+      if (share_)
+        threads_.emplace_back(&TRunShare::Work, share_.get(), j);
+      else
+        threads_.emplace_back(&TSweepRunner::Work, this);
     } catch (const std::system_error& e) {
       return e.code().message();
     }
@@ -100,29 +111,20 @@ std::string TSweepRunner::Start(unsigned jobs) {
   return {};
 }
 
+// Measures runs alone, in sweep order.
 void TSweepRunner::Work() {
-  // The next run to start, and a finished run handed back.
-  const auto take = [this]() -> std::optional<std::pair<std::size_t, const TRunJob*>> {
-    std::lock_guard lock(mutex_);
-    if (next_ >= runs_.size() || stopStarting_) return std::nullopt;
-    const std::size_t index = next_++;
-    return std::make_pair(index, &runs_[index]);
-  };
-  const auto done = [this](std::size_t index, TRunOutcome outcome) {
+  for (;;) {
+    std::size_t index = 0;
+    {
+      std::lock_guard lock(mutex_);
+      if (next_ >= runs_.size() || stopStarting_) return;
+      index = next_++;
+    }
+    TRunOutcome outcome = MeasureRun(runs_[index], options_, abandon_);
     std::lock_guard lock(mutex_);
     results_[index] = std::move(outcome);
     changed_.notify_all();
-  };
-  // The worker's runs share a batch of rings, one a lane; a worker takes no
-  // more runs at a time than its share of them, so that a few runs still
-  // spread over the workers.
-  if (Batchable(options_)) {
-    const std::size_t share = (runs_.size() + workersWanted_ - 1) / workersWanted_;
-    MeasureBatched(static_cast<int>(std::min<std::size_t>(share, TRingBatch::PreferredLanes())), take, options_,
-                   abandon_, done);
-    return;
   }
-  while (const auto run = take()) done(run->first, MeasureRun(*run->second, options_, abandon_));
 }
 
 std::optional<TRunOutcome> TSweepRunner::Next(std::chrono::milliseconds wait) {
@@ -134,15 +136,19 @@ std::optional<TRunOutcome> TSweepRunner::Next(std::chrono::milliseconds wait) {
 }
 
 void TSweepRunner::StopStarting() {
+  // Runs never started come back cancelled, in their turn.
+  std::vector<std::size_t> never;
+  if (share_) never = share_->StopStarting();
   std::lock_guard lock(mutex_);
   stopStarting_ = true;
-  // Runs never started come back cancelled, in their turn.
-  for (std::size_t i = next_; i < runs_.size(); ++i) {
+  if (!share_)
+    for (std::size_t i = next_; i < runs_.size(); ++i) never.push_back(i);
+  next_ = runs_.size();
+  for (const std::size_t i : never) {
     TRunOutcome cancelled;
     cancelled.Job = runs_[i];
     results_[i] = std::move(cancelled);
   }
-  next_ = runs_.size();
   changed_.notify_all();
 }
 

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -68,6 +69,8 @@ TRunOutcome MeasureRun(const TRunJob& job, const TMeasureOptions& options, const
 std::vector<TRunJob> JobsAt(const std::vector<TParameters>& runs, TResolution resolution, double attachedLoad = 0,
                             bool disForceOn = false);
 
+class TRunShare;
+
 class TSweepRunner {
  public:
   // Each run is measured with `options`.
@@ -77,7 +80,9 @@ class TSweepRunner {
   TSweepRunner& operator=(const TSweepRunner&) = delete;
 
   // Starts up to `jobs` workers (at most one per run). Returns the system's
-  // message when it refused a thread, empty when all started.
+  // message when it refused a thread, empty when all started. Runs that can
+  // share a batch (Batchable) start longest first (TRunShare), the others
+  // in sweep order.
   std::string Start(unsigned jobs);
   std::size_t Workers() const { return threads_.size(); }
 
@@ -101,9 +106,11 @@ class TSweepRunner {
   std::vector<std::optional<TRunOutcome>> results_;
   std::size_t next_ = 0;       // next run to start
   std::size_t delivered_ = 0;  // runs handed back
-  std::size_t workersWanted_ = 1;
   bool stopStarting_ = false;
   std::atomic<bool> abandon_ = false;
+  // Runs that share batches of rings: their workers' one queue (else the
+  // runs start in sweep order, each measured alone).
+  std::unique_ptr<TRunShare> share_;
   std::vector<std::thread> threads_;
 };
 

@@ -48,27 +48,38 @@ TEST(SweepRunner, HandsBackEveryRunInOrderAsASerialRunWouldEndIt) {
 
 TEST(SweepRunner, StopStartingLetsTheRunningFinishAndCancelsTheRest) {
   // More runs than two workers' batches hold: each worker takes a batch's
-  // worth at once, and the rest wait.
+  // worth at once, and the rest wait. Batched runs start longest first of
+  // those the two batches' lanes hold (RunCost); runs that record their
+  // series start in sweep order.
   std::vector<TParameters> runs;
   while (runs.size() < 4u * TRingBatch::PreferredLanes() + 1) runs.insert(runs.end(), kRuns.begin(), kRuns.end());
-  TSweepRunner runner(JobsAt(runs, {}), Quick());
-  runner.Start(2);
-  std::this_thread::sleep_for(50ms);  // both workers have taken their runs, which take some 0.5 s
-  runner.StopStarting();
-  std::vector<TRunEnd> ends;
-  for (std::size_t k = 0; k < runs.size(); ++k) {
-    std::optional<TRunOutcome> r;
-    while (!(r = runner.Next(50ms))) {
+  for (const bool batched : {true, false}) {
+    SCOPED_TRACE(batched ? "batched" : "recording series");
+    TMeasureOptions options = Quick();
+    if (!batched) options.SeriesEvery = 1000;
+    TSweepRunner runner(JobsAt(runs, {}), options);
+    runner.Start(2);
+    std::this_thread::sleep_for(50ms);  // both workers have taken their runs, which take some 0.5 s
+    runner.StopStarting();
+    std::vector<TRunEnd> ends;
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+      std::optional<TRunOutcome> r;
+      while (!(r = runner.Next(50ms))) {
+      }
+      ends.push_back(r->End);
     }
-    ends.push_back(r->End);
+    // The runs under way finish; the others are cancelled. Those that
+    // finish are the first in sweep order, or among the first that fill
+    // both batches.
+    const auto finished = std::count(ends.begin(), ends.end(), TRunEnd::LiftedOff);
+    EXPECT_GE(finished, 2);
+    const auto lanes = 2 * static_cast<std::size_t>(TRingBatch::PreferredLanes());
+    EXPECT_LE(finished, batched ? static_cast<std::ptrdiff_t>(lanes) : 2);
+    EXPECT_EQ(std::count(ends.begin(), ends.end(), TRunEnd::Cancelled),
+              static_cast<std::ptrdiff_t>(runs.size()) - finished);
+    const std::size_t ahead = batched ? static_cast<std::size_t>(finished) + lanes : finished;
+    EXPECT_EQ(std::count(ends.begin(), ends.begin() + std::min(ahead, runs.size()), TRunEnd::LiftedOff), finished);
   }
-  // The runs under way, the first in sweep order, finish; the others are cancelled.
-  const auto finished = std::count(ends.begin(), ends.end(), TRunEnd::LiftedOff);
-  EXPECT_GE(finished, 2);
-  EXPECT_LE(finished, 2 * TRingBatch::PreferredLanes());
-  EXPECT_EQ(std::count(ends.begin(), ends.begin() + finished, TRunEnd::LiftedOff), finished);
-  EXPECT_EQ(std::count(ends.begin() + finished, ends.end(), TRunEnd::Cancelled),
-            static_cast<std::ptrdiff_t>(runs.size()) - finished);
 }
 
 TEST(SweepRunner, AbandonEndsRunsInProgressPromptly) {
