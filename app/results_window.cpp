@@ -157,6 +157,10 @@ TResultsWindow::TResultsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   View->setSelectionBehavior(QAbstractItemView::SelectRows);
   View->setSelectionMode(QAbstractItemView::ExtendedSelection);
   View->setWordWrap(false);
+  // Rows as tall as their text needs, not the style's roomier default, so
+  // that the measurement's 36 rows fit a screen of 1080 lines.
+  for (QTableView* view : {static_cast<QTableView*>(View), static_cast<QTableView*>(FrozenView)})
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 8);
   QHeaderView* header = View->horizontalHeader();
   header->setSectionResizeMode(QHeaderView::ResizeToContents);
   // A selected row would set every header in bold, wider than the width its

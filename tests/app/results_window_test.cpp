@@ -86,8 +86,9 @@ void ResultsWindowTest::pressByItsName() {
 }
 
 // The window asks for the height of the measurement's 36 rows (the place it
-// opens at shrinks that to the screen); Esc and Ctrl+W close it; a selected
-// row sets no header in bold, which its width was not sized for.
+// opens at shrinks that to the screen), which a screen of 1080 lines holds;
+// Esc and Ctrl+W close it; a selected row sets no header in bold, which its
+// width was not sized for.
 void ResultsWindowTest::tallEnoughForTheMeasurementAndClosedByKeys() {
   TResultsWindow w;
   for (int i = 0; i < 36; ++i) w.AddRow(SampleRow());
@@ -96,6 +97,8 @@ void ResultsWindowTest::tallEnoughForTheMeasurementAndClosedByKeys() {
   QVERIFY(QTest::qWaitForWindowExposed(&w));
   QVERIFY2(w.View->rowViewportPosition(35) + w.View->rowHeight(35) <= w.View->viewport()->height(),
            qPrintable(QStringLiteral("%1 px high").arg(w.height())));
+  QVERIFY2(w.height() <= 1000, qPrintable(QStringLiteral("%1 px high").arg(w.height())));
+  QCOMPARE(w.FrozenView->rowHeight(35), w.View->rowHeight(35));
   for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)}) {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
