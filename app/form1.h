@@ -208,7 +208,7 @@ class TForm1 : public QMainWindow {
   void ShowAbout();
   void FitLayout(const QSize& client);
   void RedrawPicture();
-  void ShowViewOnBar(const TViewState& shown);
+  TViewState ShownView();
   void WireEvents();
   void PlaceOnScreen();
   void StopTimer();

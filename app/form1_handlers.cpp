@@ -164,23 +164,21 @@ void TForm1::ShowEntryState(QLineEdit* entry) {
 void TForm1::DrawScene() {
   // Asked first, so a picture finished before a failing label still shows.
   Scene->update();
-  const TViewState shown = FollowedView(Model, View);
-  ShowViewOnBar(shown);
-  ::ringjump::DrawScene(Model, shown, Scene->Canvas(),
+  ::ringjump::DrawScene(Model, ShownView(), Scene->Canvas(),
                         [this](TStatusLabel which, const std::string& text) { ShowStatus(which, text); });
 }
 
-// The vertical bar's thumb stands where the view is, also while the view
-// follows a ring above where the bar has put it; the bar's position stays
-// the user's.
-void TForm1::ShowViewOnBar(const TViewState& shown) {
+// The view as drawn: following a ring above it. The vertical bar's thumb
+// stands where that view is; the bar's position stays the user's.
+TViewState TForm1::ShownView() {
+  const TViewState shown = FollowedView(Model, View);
   if (shown.ViewOffsetY == View.ViewOffsetY) {
     ViewDownBar->SetShownValue(std::nullopt);
-    return;
+  } else {
+    const double position = ViewDownBar->maximum() * (1 - shown.ViewOffsetY / PixelsPerMeter);
+    ViewDownBar->SetShownValue(static_cast<int>(std::lround(std::fmax(-1.0, position))));
   }
-  const double max = ViewDownBar->maximum();
-  const double position = max * (1 - shown.ViewOffsetY / PixelsPerMeter);
-  ViewDownBar->SetShownValue(static_cast<int>(std::lround(std::fmax(-1.0, position))));
+  return shown;
 }
 
 // The picture again, labels untouched: after the view changed size or a
@@ -189,9 +187,7 @@ void TForm1::ShowViewOnBar(const TViewState& shown) {
 void TForm1::RedrawPicture() {
   Scene->update();
   try {
-    const TViewState shown = FollowedView(Model, View);
-    ShowViewOnBar(shown);
-    DrawScenePicture(Model, shown, Scene->Canvas());
+    DrawScenePicture(Model, ShownView(), Scene->Canvas());
   } catch (const ArithmeticError&) {
   }
 }

@@ -27,11 +27,20 @@ std::string RecordedPhase(const TModel& m) {
   return LiftedOff(m) ? "In flight" : "On the floor";
 }
 
+namespace {
+
+// How a way records, as its menu entry and the status bar say it.
+QString HowItRecords(TRecording way) {
+  if (way == TRecording::OnScreen) return QStringLiteral("as on screen");
+  return QStringLiteral("in slow motion (%1x)")
+      .arg(QString::fromStdString(FormatGeneral(1.0 / TSceneRecorder::SlowDown, UserDecimalSeparator())));
+}
+
+}  // namespace
+
 TSceneRecorder::TSceneRecorder(TForm1& form) : QObject(&form), form_(form) {
-  onScreen_ = new QAction(QStringLiteral("Record video as on screen"), this);
-  slowMotion_ = new QAction(QStringLiteral("Record video in slow motion (%1x)")
-                                .arg(QString::fromStdString(FormatGeneral(1.0 / SlowDown, UserDecimalSeparator()))),
-                            this);
+  onScreen_ = new QAction(QStringLiteral("Record video ") + HowItRecords(TRecording::OnScreen), this);
+  slowMotion_ = new QAction(QStringLiteral("Record video ") + HowItRecords(TRecording::SlowMotion), this);
   // One video at a time; none at all is allowed.
   auto* group = new QActionGroup(this);
   group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
@@ -89,9 +98,10 @@ void TSceneRecorder::Start(TRecording way) {
   way_ = way;
   since_.start();
   clock_->start();
-  FirstFrame();
-  due_ = way == TRecording::SlowMotion ? form_.Model.SimTime + 1.0 / (Fps * SlowDown) : 1.0 / Fps;
+  due_ = Now();
+  AddFramesDue();
   ShowMark();
+  form_.Say(QStringLiteral("Recording %1 %2").arg(QFileInfo(name).fileName(), HowItRecords(way)));
 }
 
 QImage TSceneRecorder::CaptionedFrame() const {
@@ -107,33 +117,30 @@ QImage TSceneRecorder::CaptionedFrame() const {
   return frame.convertToFormat(QImage::Format_RGB888);
 }
 
-// The first frame, at the start.
-void TSceneRecorder::FirstFrame() {
-  const QImage frame = CaptionedFrame();
-  video_->AddFrame(frame.constBits(), frame.bytesPerLine());
+// s on the recording's clock: simulated in slow motion, the clock's as on screen.
+double TSceneRecorder::Now() const {
+  return way_ == TRecording::SlowMotion ? form_.Model.SimTime : static_cast<double>(since_.elapsed()) / 1000.0;
 }
 
-// Slow motion: every frame due by the simulated time shows the picture as it is.
-void TSceneRecorder::SimulatedFrame() {
-  if (!video_ || way_ != TRecording::SlowMotion || form_.Model.SimTime < due_) return;
-  const QImage frame = CaptionedFrame();
-  while (form_.Model.SimTime >= due_) {
-    video_->AddFrame(frame.constBits(), frame.bytesPerLine());
-    due_ += 1.0 / (Fps * SlowDown);
-  }
-}
-
-// As on screen: the frames due by the clock, also those a late tick missed.
-void TSceneRecorder::ClockFrame() {
-  ShowMark();
-  if (!video_ || way_ != TRecording::OnScreen) return;
-  const double now = static_cast<double>(since_.elapsed()) / 1000.0;
+// Every frame due by now, also those a late tick missed, shows the picture as it is.
+void TSceneRecorder::AddFramesDue() {
+  const double now = Now();
   if (now < due_) return;
+  const double every = way_ == TRecording::SlowMotion ? 1.0 / (Fps * SlowDown) : 1.0 / Fps;  // s
   const QImage frame = CaptionedFrame();
   while (now >= due_) {
     video_->AddFrame(frame.constBits(), frame.bytesPerLine());
-    due_ += 1.0 / Fps;
+    due_ += every;
   }
+}
+
+void TSceneRecorder::SimulatedFrame() {
+  if (video_ && way_ == TRecording::SlowMotion) AddFramesDue();
+}
+
+void TSceneRecorder::ClockFrame() {
+  ShowMark();
+  if (video_ && way_ == TRecording::OnScreen) AddFramesDue();
 }
 
 void TSceneRecorder::ShowMark() {

@@ -60,7 +60,8 @@ class TSceneRecorder : public QObject {
   void Finish();
   void SimulatedFrame();
   void ClockFrame();
-  void FirstFrame();
+  double Now() const;
+  void AddFramesDue();
   void ShowMark();
 
   TForm1& form_;

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -79,6 +80,8 @@ class SceneRecorderTest : public QObject {
     recorder->Action(TRecording::SlowMotion)->setChecked(true);
     QVERIFY2(form.Scene->Mark().startsWith("REC 0:0") && form.Scene->Mark().endsWith("slow motion"),
              qPrintable(form.Scene->Mark()));
+    const QString said = form.statusBar()->currentMessage();
+    QVERIFY2(said.startsWith("Recording ringjump-") && said.endsWith(".mp4 in slow motion (0.1x)"), qPrintable(said));
     recorder->Action(TRecording::OnScreen)->setChecked(true);
     QCOMPARE(recorded.count(), 1);
     QVERIFY(!recorder->Action(TRecording::SlowMotion)->isChecked());
