@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -77,6 +78,26 @@ std::shared_ptr<bool> AnswerOverwrite(TForm1& f, QMessageBox::StandardButton ans
 
 std::shared_ptr<bool> AnswerClose(TForm1& f, QMessageBox::StandardButton answer) {
   return Answer(f, &TForm1::CloseQuestion, answer);
+}
+
+// Runs the measurement and, once it is under way, closes the window once,
+// giving the close question `answer`: the close is refused while the question
+// is asked; `thenCheck` runs after it. Whether the question came.
+bool MeasureAndCloseMidway(TForm1& f, QMessageBox::StandardButton answer, const std::function<void()>& thenCheck) {
+  bool asked = false;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (f.SweepProgress && !asked) {
+      asked = true;
+      const auto question = AnswerClose(f, answer);
+      QVERIFY(!f.close());  // refused while the run finishes
+      QVERIFY(*question);
+      if (thenCheck) thenCheck();
+    }
+  });
+  closer.start(10);
+  f.Button7->click();
+  return asked;
 }
 
 class MeasurementTest : public QObject {
@@ -327,23 +348,12 @@ void MeasurementTest::closingEndsTheSweepThenCloses() {
   TForm1& f = Open(0.395, QLocale(QLocale::English, QLocale::UnitedStates));  // four runs
   f.show();
   QVERIFY(QTest::qWaitForWindowExposed(&f));
-  bool asked = false;
-  QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [&] {
-    if (f.SweepProgress && !asked) {
-      asked = true;
-      const auto question = AnswerClose(f, QMessageBox::Close);
-      QVERIFY(!f.close());  // refused while the run finishes
-      QVERIFY(*question);
-      QVERIFY(f.isVisible());
-      // The dialog stays, saying why the window is still there.
-      QVERIFY(f.SweepProgress->isVisible());
-      QCOMPARE(f.SweepProgress->labelText(), QStringLiteral("Closing once the runs under way have finished..."));
-    }
-  });
-  closer.start(10);
-  f.Button7->click();
-  QVERIFY(asked);
+  QVERIFY(MeasureAndCloseMidway(f, QMessageBox::Close, [&f] {
+    QVERIFY(f.isVisible());
+    // The dialog stays, saying why the window is still there.
+    QVERIFY(f.SweepProgress->isVisible());
+    QCOMPARE(f.SweepProgress->labelText(), QStringLiteral("Closing once the runs under way have finished..."));
+  }));
   QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
   const QStringList lines = Lines(ReadBytes(QStringLiteral("1.txt")));
   QCOMPARE(lines.size(), 4);
@@ -358,19 +368,7 @@ void MeasurementTest::closingCanBeCalledOff() {
   TForm1& f = Open(0.345, QLocale(QLocale::English, QLocale::UnitedStates));  // two runs
   f.show();
   QVERIFY(QTest::qWaitForWindowExposed(&f));
-  bool asked = false;
-  QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [&] {
-    if (f.SweepProgress && !asked) {
-      asked = true;
-      const auto question = AnswerClose(f, QMessageBox::Cancel);
-      QVERIFY(!f.close());
-      QVERIFY(*question);
-    }
-  });
-  closer.start(10);
-  f.Button7->click();
-  QVERIFY(asked);
+  QVERIFY(MeasureAndCloseMidway(f, QMessageBox::Cancel, {}));
   QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
   QCOMPARE(Lines(ReadBytes(QStringLiteral("1.txt"))).size(), 4);  // both runs and the closing line
   QVERIFY(f.isVisible());
